@@ -1,0 +1,74 @@
+// Fatal error reports and exit codes.
+//
+// Every failure in a run is fatal. A report prints its fixed text on the console
+// and ends the run by throwing FatalStop, which only the program's entry catches
+// and turns into the process exit code. Nothing else in the program may catch
+// it; tests and fuzz targets catch it to observe a stop without a child process.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Error codes of the four families. OptionError and SectorDataError both use
+// 102; the report called decides the text.
+enum ErrorCode : int {
+  // Option errors (exit code 1).
+  SHOW_USAGE = 0,
+  INVALID_MINIMUM = 1,
+  INVALID_MAXIMUM = 2,
+  BAD_SECTOR_FILE_NAME = 3,
+  BAD_REPORT_FILE_NAME = 4,
+  INVALID_UNIVERSE_SIZE = 5,
+  INVALID_PARAMETER = 6,
+  INVALID_MAX_ENTRANCES = 7,
+  INVALID_PRIORITY_CLASS = 8,
+  INVALID_PRIORITY_DELTA = 9,
+  INVALID_ENTRANCE_MULTIPLIER = 10,
+  BAD_PLOT_FILE = 11,
+  NO_SECTOR_DATA = 12,
+  DUPLICATE_OPTION = 13,
+  INVALID_MAX_BUBBLES = 14,
+  BAD_CIM_OUT_FILE = 15,
+  ARGUMENT_TOO_LONG = 16,
+  BAD_PORT_FILE = 17,
+  INVALID_SECTOR_NUMBER = 102,
+  // Sector data errors (exit code 2).
+  EXCEEDS_UNIVERSE = 101,
+  NOT_AN_INTEGER = 102,
+  DUPLICATE_SECTOR_DATA = 103,
+  MALFORMED_PLOT_DATA = 104,
+  // File errors (exit code 4).
+  SECTOR_FILE_READ_ERROR = 201,
+  REPORT_WRITE_ERROR = 202,
+  BINARY_WRITE_ERROR = 203,
+  BINARY_FILE_INVALID = 204,
+  TOO_MANY_WARPS = 205,
+  BINARY_TOO_FEW_SECTORS = 206,
+  PORT_FILE_READ_ERROR = 207,
+  // Port data error (exit code 2).
+  MALFORMED_PORT_STRING = 300,
+};
+
+enum ExitCode : int {
+  EXIT_NORMAL = 0,
+  EXIT_OPTION_ERROR = 1,  // also the interrupt
+  EXIT_DATA_ERROR = 2,
+  EXIT_OUT_OF_MEMORY = 3,
+  EXIT_FILE_ERROR = 4,
+};
+
+// Thrown by every report once its text is on the console.
+struct FatalStop {
+  int exitCode;
+};
+
+// Usage text, then the error's own line(s); exit code 1.
+[[noreturn]] void reportOptionError(std::string_view text, int code);
+// Bad line of a capture or bad record of a database; exit code 2.
+[[noreturn]] void reportSectorDataError(std::string_view lineText, std::uint64_t lineNumber, int code);
+// Bad line of the port capture; exit code 2.
+[[noreturn]] void reportPortDataError(std::string_view lineText, std::uint64_t lineNumber, int code);
+// File and universe errors; exit code 4.
+[[noreturn]] void reportFileError(int code);
+// "Out of memory."; exit code 3.
+[[noreturn]] void reportOutOfMemory();

@@ -1,0 +1,27 @@
+// The program's entry: the one place where a fatal stop becomes an exit code.
+#include <new>
+
+#include "driver/errors.h"
+#include "driver/pipeline.h"
+#include "driver/platform.h"
+#include "driver/settings.h"
+
+#ifndef COVESCOPE_WIDE_BUILD
+#error "COVESCOPE_WIDE_BUILD must be defined (1: covescan32, 0: covescan)"
+#endif
+
+int main(int argc, char** argv) {
+  buildVariant.wide = COVESCOPE_WIDE_BUILD != 0;
+  int exitCode = EXIT_NORMAL;
+  try {
+    try {
+      exitCode = runPipeline(argc, argv);
+    } catch (const std::bad_alloc&) {
+      reportOutOfMemory();
+    }
+  } catch (const FatalStop& stop) {
+    exitCode = stop.exitCode;
+  }
+  restoreConsole();
+  return exitCode;
+}

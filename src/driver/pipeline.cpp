@@ -1,0 +1,344 @@
+#include "driver/pipeline.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/errors.h"
+#include "driver/platform.h"
+#include "driver/settings.h"
+#include "report/distances.h"
+#include "report/report_writer.h"
+#include "search/bubble.h"
+#include "search/prospecting.h"
+#include "search/trimming.h"
+#include "universe/binary_database.h"
+#include "universe/plot_reader.h"
+#include "universe/port_reader.h"
+#include "universe/sector_reader.h"
+#include "universe/universe.h"
+#include "universe/warp_passes.h"
+
+namespace {
+
+bool isFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Opens an input file; a folder counts as a file that cannot be opened.
+std::unique_ptr<std::ifstream> openInput(const std::string& path, bool binary) {
+  if (isFolder(path)) {
+    return nullptr;
+  }
+  auto file = std::make_unique<std::ifstream>(
+      path, binary ? std::ios::in | std::ios::binary : std::ios::in);
+  if (!file->is_open()) {
+    return nullptr;
+  }
+  return file;
+}
+
+std::unique_ptr<std::ofstream> openOutput(const std::string& path) {
+  if (path.empty() || isFolder(path)) {
+    return nullptr;
+  }
+  auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
+  if (!file->is_open()) {
+    return nullptr;
+  }
+  return file;
+}
+
+// Reads up to the 16 header bytes; a short file yields fewer.
+std::size_t readHeader(std::istream& in, std::uint8_t (&header)[DATABASE_HEADER_SIZE]) {
+  in.read(reinterpret_cast<char*>(header), DATABASE_HEADER_SIZE);
+  auto got = static_cast<std::size_t>(in.gcount());
+  in.clear();
+  return got;
+}
+
+// The totals printed under /warps after each input.
+struct WarpTotals {
+  std::uint32_t last = 0;
+};
+
+void printWarpTotal(const Universe& universe, WarpTotals& totals) {
+  totals.last = totalWarps(universe);
+  consoleNewline();
+  consoleWrite("Total warps: " + std::to_string(totals.last));
+  consoleNewline();
+}
+
+void printWarpsAdded(const Universe& universe, WarpTotals& totals) {
+  std::uint32_t now = totalWarps(universe);
+  consoleNewline();
+  consoleWrite("Total warps: " + std::to_string(now));
+  consoleNewline();
+  consoleNewline();
+  consoleWrite("Warps added by last input file: " + std::to_string(now - totals.last));
+  consoleNewline();
+  consoleFlush();
+  totals.last = now;
+}
+
+void markSpecialSectors(Universe& universe) {
+  if (settings.stardockOption != 0) {
+    sectorAt(universe, settings.stardockOption).portClass = PORT_STARDOCK;
+    universe.stardockSector = settings.stardockOption;
+  }
+  for (int slot = 0; slot < 2; ++slot) {
+    if (settings.class0Options[slot] != 0) {
+      sectorAt(universe, settings.class0Options[slot]).portClass = PORT_CLASS0;
+      universe.class0Sectors[slot] = settings.class0Options[slot];
+    }
+  }
+}
+
+void printBinaryLabel() {
+  beginPhase("Writing binary data for sector: ", "Writing binary sector data...");
+}
+
+bool anyDistanceOption() {
+  return settings.fromStardock || settings.fromClass0 || settings.fromTerra ||
+         settings.fromSector != 0;
+}
+
+void searchAndReport(const Universe& universe, std::ostream& report) {
+  if (buildVariant.wide) {
+    setSearchPriority(settings.priorityClass, settings.priorityDelta);
+  }
+  std::uint64_t searchStart = 0;
+  if (settings.bench) {
+    searchStart = wallClockMilliseconds();
+  }
+
+  BubbleStore potentialBubbles = createBubbleStore(settings.maxBubbles);
+  BubbleStore foundBubbles = createBubbleStore(settings.maxBubbles);
+
+  beginPhase("Prospecting potential bubbles with entrance : ",
+             "Prospecting for potential bubbles...");
+  prospectBubbles(universe, potentialBubbles);
+  endPhase();
+
+  if (potentialBubbles.count() >= 2) {
+    consoleNewline();
+    consoleWrite("Trimming " + std::to_string(potentialBubbles.count()) + " potential bubbles...");
+    consoleNewline();
+  }
+  if (potentialBubbles.count() >= 1) {
+    trimBubbles(potentialBubbles, foundBubbles);
+  }
+  consoleNewline();
+  consoleWrite("Number of bubbles found: " + std::to_string(foundBubbles.count()));
+  consoleNewline();
+
+  if (settings.bench) {
+    std::uint64_t searchEnd = wallClockMilliseconds();
+    double elapsed = static_cast<double>(searchEnd - searchStart) / 1000.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "Search time = %.3f seconds.", elapsed);
+    consoleNewline();
+    consoleWrite(text);
+    consoleNewline();
+  }
+
+  const bool distances = anyDistanceOption();
+  consoleNewline();
+  if (settings.quiet) {
+    consoleWrite(distances ? "Calculating distances and writing bubbles..." : "Writing bubbles...");
+  } else {
+    consoleWrite(distances ? "Calculating distances and writing bubble: " : "Writing bubble: ");
+    prepareBubbleCounter(foundBubbles.count());
+    consoleWrite(bubbleCounter.blanks);
+  }
+  consoleFlush();
+
+  DistanceTables tables = createDistanceTables(universe);
+  std::uint64_t number = 0;
+  for (Bubble& bubble : foundBubbles.items) {
+    showBubbleCount(++number);
+    if (settings.fromStardock) {
+      calcStardockDistance(universe, tables, bubble);
+    }
+    if (settings.fromClass0) {
+      calcClass0Distances(universe, tables, bubble);
+    }
+    if (settings.fromTerra) {
+      calcTerraDistance(universe, tables, bubble);
+    }
+    if (settings.fromSector != 0) {
+      calcFromSectorDistance(universe, tables, bubble, settings.fromSector);
+    }
+    writeBubbleEntry(report, universe, bubble);
+  }
+  consoleNewline();
+}
+
+}  // namespace
+
+int runPipeline(int argc, const char* const* argv) {
+  installInterruptHandler();
+  parseCommandLine(argc, argv);
+
+  // Binary databases and the universe size.
+  std::unique_ptr<std::ifstream> auxDatabase;
+  if (!settings.auxBinaryFile.empty()) {
+    auxDatabase = openInput(settings.auxBinaryFile, true);
+    if (!auxDatabase) {
+      reportOptionError(settings.auxBinaryFile, BAD_SECTOR_FILE_NAME);
+    }
+  }
+  const bool auxRead = auxDatabase != nullptr;
+  bool writeBinary = false;
+  std::unique_ptr<std::ifstream> mainDatabase;
+  if (!settings.binaryFile.empty()) {
+    writeBinary = true;
+    // A database that does not exist yet is not an error: the write creates it.
+    mainDatabase = openInput(settings.binaryFile, true);
+  }
+  const bool binaryRead = mainDatabase != nullptr;
+  std::uint8_t header[DATABASE_HEADER_SIZE];
+  if (binaryRead) {
+    std::size_t got = readHeader(*mainDatabase, header);
+    checkDatabaseHeader(header, got, false, false);
+  }
+  if (auxRead) {
+    std::size_t got = readHeader(*auxDatabase, header);
+    checkDatabaseHeader(header, got, true, binaryRead);
+  }
+  checkSettings();
+
+  // Text files and the plan of the run.
+  std::unique_ptr<std::ifstream> sectorCapture;
+  std::unique_ptr<std::ifstream> portCapture;
+  std::unique_ptr<std::ifstream> plotCapture;
+  if (!settings.sectorFile.empty()) {
+    sectorCapture = openInput(settings.sectorFile, false);
+    if (!sectorCapture) {
+      reportOptionError(settings.sectorFile, BAD_SECTOR_FILE_NAME);
+    }
+  }
+  if (!settings.portFile.empty()) {
+    settings.portFileGiven = true;
+    portCapture = openInput(settings.portFile, false);
+    if (!portCapture) {
+      reportOptionError({}, BAD_PORT_FILE);
+    }
+  }
+  if (!settings.plotFile.empty()) {
+    plotCapture = openInput(settings.plotFile, false);
+    if (!plotCapture) {
+      reportOptionError({}, BAD_PLOT_FILE);
+    }
+  }
+  if (!plotCapture && !sectorCapture && !binaryRead && !auxRead) {
+    reportOptionError({}, NO_SECTOR_DATA);
+  }
+  bool sortWarps = true;
+  // A database read alone is written back only under /update without /warps.
+  if (binaryRead && !plotCapture && !sectorCapture && !auxRead &&
+      (settings.runSearch || settings.showWarpTotals)) {
+    writeBinary = false;
+    sortWarps = false;
+  }
+  std::unique_ptr<std::ofstream> report;
+  if (settings.runSearch) {
+    report = openOutput(settings.reportFile);
+    if (!report) {
+      reportOptionError(settings.reportFile, BAD_REPORT_FILE_NAME);
+    }
+  }
+  std::unique_ptr<std::ofstream> cimOutput;
+  if (!settings.cimOutFile.empty()) {
+    cimOutput = openOutput(settings.cimOutFile);
+    if (!cimOutput) {
+      reportOptionError({}, BAD_CIM_OUT_FILE);
+    }
+  }
+
+  // Universe and console.
+  Universe universe;
+  createUniverse(universe, settings.universeSize);
+  prepareSectorCounter(settings.universeSize);
+  hideCursor();
+
+  WarpTotals totals;
+  if (binaryRead) {
+    beginPhase("Reading binary data for sector: ", "Reading binary sector data...");
+    readBinaryDatabase(universe, *mainDatabase);
+    endPhase();
+    mainDatabase.reset();
+    if (settings.showWarpTotals) {
+      printWarpTotal(universe, totals);
+    }
+  }
+  if (auxRead) {
+    beginPhase("Reading auxiliary binary data for sector: ",
+               "Reading auxiliary binary sector data...");
+    readBinaryDatabase(universe, *auxDatabase);
+    endPhase();
+    auxDatabase.reset();
+    if (settings.showWarpTotals) {
+      printWarpsAdded(universe, totals);
+    }
+  }
+  if (plotCapture) {
+    beginPhase("Reading zero-turn plot data for path: ", "Reading zero-turn plot data...",
+               plotPairBlanks());
+    readPlotFile(universe, *plotCapture);
+    endPhase();
+    plotCapture.reset();
+    if (settings.showWarpTotals) {
+      printWarpsAdded(universe, totals);
+    }
+  }
+  if (sectorCapture) {
+    beginPhase("Reading warp data for sector: ", "Reading sector warp data...");
+    readSectorFile(universe, *sectorCapture);
+    endPhase();
+    sectorCapture.reset();
+    if (settings.showWarpTotals) {
+      printWarpsAdded(universe, totals);
+    }
+  }
+  if (!settings.zapSectors.items.empty()) {
+    beginPhase("Zapping port for sector: ", "Zapping ports...");
+    zapPorts(universe, settings.zapSectors);
+    endPhase();
+  }
+  if (portCapture) {
+    beginPhase("Reading port data for sector: ", "Reading port data...");
+    readPortFile(universe, *portCapture);
+    endPhase();
+    portCapture.reset();
+  }
+  markSpecialSectors(universe);
+  if (sortWarps) {
+    beginPhase("Sorting outgoing warps for sector: ", "Sorting outgoing warps...");
+    sortOutWarps(universe);
+    endPhase();
+  }
+  if (writeBinary) {
+    saveBinaryDatabase(universe, settings.binaryFile, printBinaryLabel);
+    endPhase();
+  }
+  if (cimOutput) {
+    beginPhase("Writing CIM-style output for sector: ", "Writing CIM-style sector output...");
+    writeCimFile(universe, *cimOutput);
+    endPhase();
+    cimOutput.reset();
+  }
+  if (settings.runSearch) {
+    beginPhase("Setting one-way warp status for sector: ", "Setting sector one-way warp status...");
+    setOneWayStatus(universe);
+    endPhase();
+    searchAndReport(universe, *report);
+    report->close();
+  }
+  return EXIT_NORMAL;
+}

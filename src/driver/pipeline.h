@@ -1,0 +1,6 @@
+// The run from command line to report.
+#pragma once
+
+// Runs the whole program; returns 0 after a complete run. Every other end is a
+// FatalStop thrown by a report.
+int runPipeline(int argc, const char* const* argv);

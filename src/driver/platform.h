@@ -1,0 +1,41 @@
+// Thin stand-ins for the console, keyboard, signal, clock and priority services
+// a run needs, over POSIX.
+//
+// The terminal is changed only where it is one: the cursor is hidden only when
+// standard output is a terminal (an escape sequence in a redirected file would
+// corrupt it), and the keyboard is read only when standard input is a terminal.
+// Whatever was changed is restored on every way out: normal end, fatal stop and
+// interrupt.
+#pragma once
+
+#include <cstdint>
+
+// Installs the interrupt handler: "Aborting." and exit code 1.
+void installInterruptHandler();
+
+// Hides the cursor when standard output is a terminal.
+void hideCursor();
+// Restores the cursor and the keyboard mode; safe to call more than once.
+void restoreConsole();
+
+// Puts standard input into single-key mode without echo (signals stay on, so
+// Ctrl-C still interrupts) when it is a terminal. Returns false otherwise.
+bool beginKeyboardPolling();
+void endKeyboardPolling();
+// True when a key is waiting (only while polling is on).
+bool keyWaiting();
+// Reads one waiting key without echo; -1 when none could be read.
+int readKey();
+
+// Monotonic wall clock in milliseconds.
+std::uint64_t wallClockMilliseconds();
+
+// Hands /pclass and /pdelta to the scheduler for the calling thread; the
+// result is ignored, so an unprivileged user still gets a normal run.
+void setSearchPriority(std::uint32_t priorityClass, std::int32_t priorityDelta);
+// The 1-millisecond pause of the time-critical class.
+void sleepOneMillisecond();
+
+// A file the interrupt handler removes if it stops the run while the file is
+// being written (the temporary file of a database write). Empty path: none.
+void setInterruptCleanupFile(const char* path);

@@ -1,0 +1,199 @@
+#include "driver/platform.h"
+
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+constexpr char HIDE_CURSOR[] = "\033[?25l";
+constexpr char SHOW_CURSOR[] = "\033[?25h";
+constexpr std::size_t CLEANUP_PATH_MAX = 4096;
+
+// State the interrupt handler reads: only plain flags and buffers, written
+// before the handler can need them.
+volatile sig_atomic_t cursorHidden = 0;
+volatile sig_atomic_t keyboardRaw = 0;
+struct termios savedTerminal;
+char cleanupPath[CLEANUP_PATH_MAX];
+volatile sig_atomic_t cleanupPending = 0;
+
+void writeAll(int fd, const char* text, std::size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, text, length);
+    if (written <= 0) {
+      return;
+    }
+    text += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+// Only async-signal-safe calls: write, tcsetattr, unlink, _exit.
+void restoreConsoleSignalSafe() {
+  if (keyboardRaw != 0) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    keyboardRaw = 0;
+  }
+  if (cursorHidden != 0) {
+    writeAll(STDOUT_FILENO, SHOW_CURSOR, sizeof SHOW_CURSOR - 1);
+    cursorHidden = 0;
+  }
+}
+
+void onInterrupt(int) {
+  static const char MESSAGE[] = "\n\nAborting.\n";
+  writeAll(STDOUT_FILENO, MESSAGE, sizeof MESSAGE - 1);
+  if (cleanupPending != 0) {
+    unlink(cleanupPath);
+  }
+  restoreConsoleSignalSafe();
+  _exit(1);
+}
+
+}  // namespace
+
+void installInterruptHandler() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void hideCursor() {
+  if (isatty(STDOUT_FILENO) == 0 || cursorHidden != 0) {
+    return;
+  }
+  writeAll(STDOUT_FILENO, HIDE_CURSOR, sizeof HIDE_CURSOR - 1);
+  cursorHidden = 1;
+}
+
+void restoreConsole() {
+  // Block the interrupt so the handler never sees half-restored state.
+  sigset_t block;
+  sigset_t previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &block, &previous);
+  restoreConsoleSignalSafe();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool beginKeyboardPolling() {
+  if (keyboardRaw != 0) {
+    return true;
+  }
+  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) {
+    return false;
+  }
+  struct termios raw = savedTerminal;
+  // Single keys without echo; ISIG stays on so Ctrl-C still interrupts.
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  keyboardRaw = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+    keyboardRaw = 0;
+    return false;
+  }
+  return true;
+}
+
+void endKeyboardPolling() {
+  sigset_t block;
+  sigset_t previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &block, &previous);
+  if (keyboardRaw != 0) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    keyboardRaw = 0;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool keyWaiting() {
+  if (keyboardRaw == 0) {
+    return false;
+  }
+  struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+  return poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
+}
+
+int readKey() {
+  unsigned char key = 0;
+  if (keyboardRaw == 0 || read(STDIN_FILENO, &key, 1) != 1) {
+    return -1;
+  }
+  return key;
+}
+
+std::uint64_t wallClockMilliseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000U +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000U;
+}
+
+void setSearchPriority(std::uint32_t priorityClass, std::int32_t priorityDelta) {
+  // Class 1 idle time: the idle scheduling policy. Class 2 regular: the normal
+  // policy, the delta raising the priority as a lower nice value (0 .. -10).
+  // Class 3 time-critical: round-robin real-time at priority 1 + delta.
+  // Class 4 fixed high: the normal policy at nice -11 .. -20. Each applies to
+  // the calling thread only; threads it starts later inherit it. Failures
+  // (an unprivileged user) are ignored and the run goes on at normal priority.
+  const pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
+  const int delta = priorityDelta < 0 ? 0 : (priorityDelta > 31 ? 31 : priorityDelta);
+  struct sched_param param;
+  std::memset(&param, 0, sizeof param);
+  switch (priorityClass) {
+    case 1:
+      sched_setscheduler(thread, SCHED_IDLE, &param);
+      break;
+    case 2:
+      sched_setscheduler(thread, SCHED_OTHER, &param);
+      setpriority(PRIO_PROCESS, static_cast<id_t>(thread), -(delta * 10) / 31);
+      break;
+    case 3:
+      param.sched_priority = 1 + delta;
+      sched_setscheduler(thread, SCHED_RR, &param);
+      break;
+    case 4:
+      sched_setscheduler(thread, SCHED_OTHER, &param);
+      setpriority(PRIO_PROCESS, static_cast<id_t>(thread), -11 - (delta * 9) / 31);
+      break;
+    default:
+      break;
+  }
+}
+
+void sleepOneMillisecond() {
+  struct timespec pause = {0, 1000000};
+  nanosleep(&pause, nullptr);
+}
+
+void setInterruptCleanupFile(const char* path) {
+  sigset_t block;
+  sigset_t previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &block, &previous);
+  std::size_t length = std::strlen(path);
+  if (length == 0 || length >= CLEANUP_PATH_MAX) {
+    cleanupPending = 0;
+    cleanupPath[0] = '\0';
+  } else {
+    std::memcpy(cleanupPath, path, length + 1);
+    cleanupPending = 1;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}

@@ -1,0 +1,92 @@
+// The command line and the run's settings.
+//
+// Settings is one record for the whole process: created with its defaults,
+// filled by parseCommandLine, read-only afterwards except universeSize, which a
+// binary database header replaces. Rejected arguments end the run through
+// reportOptionError before any file is opened.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr std::size_t MAX_ARGUMENT_LENGTH = 255;  // longer arguments are error 16
+constexpr std::size_t MAX_OPTION_NAME = 15;        // no option name is that long
+constexpr int VERSION_MAJOR = 0;
+constexpr int VERSION_MINOR = 15;
+
+// What tells the two programs apart. The 32-bit build has the /pclass and
+// /pdelta options and the priority calls; the 16-bit build lacks them and keeps
+// narrower sector fields when it reads a database. The entry sets it once from
+// its compile-time switch.
+struct BuildVariant {
+  bool wide = true;
+};
+extern BuildVariant buildVariant;
+
+// The sectors named by /zap:#, in command-line order, repeats kept.
+struct ZapList {
+  std::vector<std::uint16_t> items;
+};
+void appendZap(ZapList& list, std::uint16_t sector);
+
+struct Settings {
+  std::uint16_t minSectors = 5;
+  std::uint16_t maxSectors = 50;
+  std::uint16_t universeSize = 1000;
+  std::uint8_t maxEntrances = 1;
+  float entranceMultiplier = 2.0F;
+  std::uint32_t maxBubbles = 1024;
+  std::uint32_t priorityClass = 2;  // 32-bit build only
+  std::int32_t priorityDelta = 0;   // 32-bit build only
+  bool tunnel = false;
+  bool avoidUnexplored = false;
+  bool bogus = false;
+  bool eatMemory = false;
+  bool quiet = false;
+  bool noExploredSet = false;
+  bool showPorts = false;
+  bool stardockGiven = false;
+  bool class0Given = false;
+  bool portFileGiven = false;
+  std::uint16_t stardockOption = 0;  // 0 = none
+  std::uint16_t class0Options[2] = {0, 0};
+  std::uint16_t fromSector = 0;
+  bool fromStardock = false;
+  bool fromClass0 = false;
+  bool fromTerra = false;
+  bool bench = false;
+  bool showWarpTotals = false;
+  bool runSearch = true;
+  ZapList zapSectors;
+  std::string sectorFile;
+  std::string portFile;
+  std::string plotFile;
+  std::string binaryFile;
+  std::string auxBinaryFile;
+  std::string reportFile = "bubbles.lst";
+  std::string cimOutFile;
+};
+
+extern Settings settings;
+
+// Puts every field back to its default (for tests and fuzz targets).
+void resetSettings();
+
+// The conversion every integer option uses: white space, one optional sign,
+// decimal digits up to the first other character, accumulated in a wrapping
+// 32-bit two's-complement integer.
+std::int32_t parseNumber(std::string_view text);
+
+// Reads the arguments after the program's own name (argv[0]) from left to
+// right. Returns only when every argument was accepted.
+void parseCommandLine(int argc, const char* const* argv);
+void parseCommandLine(const std::vector<std::string>& arguments);  // without argv[0]
+
+// The cross checks, run once universeSize is final; then the sector numbers of
+// /stardock, /class0, /from and /zap are held to 1..universeSize.
+void checkSettings();
+
+// The usage text, beginning with a line break of its own.
+std::string usageText();

@@ -1,0 +1,53 @@
+// The binary sector database: the program's own file, kept between runs.
+//
+// Layout (little-endian, written and read byte by byte):
+//   header, 16 bytes:
+//     0  8  magic 12 34 DE AD FA CE 43 21
+//     8  4  reserved, written as 0, not checked
+//    12  1  version major of the writer (0)
+//    13  1  version minor of the writer (15)
+//    14  2  sector count N, 100..65535
+//   then N records of 16 bytes, record k (1..N) at offset 16 * k for sector k:
+//     0  1  explored, written as 0 or 1
+//     1  1  port class (0..10; a larger byte is kept and written back as read)
+//     2  2  reserved, written as 0, never read
+//     4 12  six 16-bit out-warp targets in list order, unused places 0
+// In-warps are rebuilt from the out-warps; one-way flags and portUnconfirmed
+// are recomputed in every run and never stored.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "universe/universe.h"
+
+constexpr std::size_t DATABASE_HEADER_SIZE = 16;
+constexpr std::size_t DATABASE_RECORD_SIZE = 16;
+constexpr std::uint8_t DATABASE_MAGIC[8] = {0x12, 0x34, 0xDE, 0xAD, 0xFA, 0xCE, 0x43, 0x21};
+
+// Checks the first bytes of a database (length may be short: a file too short
+// to hold a header is not valid). The main file, or the auxiliary file when no
+// main file was read, sets settings.universeSize; otherwise the auxiliary size
+// must equal it. Error 204 on any failure.
+void checkDatabaseHeader(const std::uint8_t* bytes, std::size_t length, bool auxiliary,
+                         bool mainRead);
+
+// Merges every record of the database (positioned anywhere; reading starts at
+// byte 16) into the universe.
+void readBinaryDatabase(Universe& universe, std::istream& in);
+
+// Writes the header and every record; error 203 when the output fails.
+void writeBinaryDatabase(const Universe& universe, std::ostream& out);
+
+// Writes the database to path without ever losing the old file: the image goes
+// to a temporary file in the same folder, which replaces the old file only when
+// it is complete. On failure: error 203, the temporary file removed, the old
+// database untouched. The existing file's permissions are kept and a symbolic
+// link is followed to the file it names. The phase label is printed between
+// opening the temporary file and writing it (a file that cannot be opened is
+// reported before the label).
+void saveBinaryDatabase(const Universe& universe, const std::string& path,
+                        void (*afterOpen)());

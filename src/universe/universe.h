@@ -1,0 +1,79 @@
+// The universe in memory: one Sector per sector number 1..sectorCount.
+//
+// Invariants kept by the operations below:
+// - no warp list holds the same sector twice;
+// - outCount never exceeds MAX_OUT_WARPS;
+// - every reader adds both sides of a warp, so a sector's inWarps lists exactly
+//   the sectors whose outWarps hold it;
+// - every sector number in a list is in 1..sectorCount (the readers check this
+//   before adding);
+// - lists keep insertion order until sortOutWarps puts every out-warp list in
+//   ascending order; in-warp lists are never sorted.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+constexpr unsigned MAX_OUT_WARPS = 6;
+
+enum PortClass : std::uint8_t {
+  PORT_NONE = 0,  // 1..8: BBS BSB SBB SSB SBS BSS SSS BBB
+  PORT_STARDOCK = 9,
+  PORT_CLASS0 = 10,
+};
+
+struct Warp {
+  std::uint16_t sector = 0;  // the other end of the warp, 1..sectorCount
+  // Out-warp S->T: 1 when T has no warp back to S. In-warp R->S: 1 when S has
+  // out-warps and none leads back to R. Readers add 0; only the one-way pass
+  // sets it.
+  std::uint8_t oneWay = 0;
+};
+
+struct Sector {
+  // Sources of the warps into this sector. Not bounded: a sector may be the
+  // target of any number of warps.
+  std::vector<Warp> inWarps;
+  Warp outWarps[MAX_OUT_WARPS];  // the first outCount entries are used
+  std::uint8_t outCount = 0;
+  std::uint8_t explored = 0;         // nonzero = explored
+  std::uint8_t portClass = 0;        // PortClass; a damaged database may hold more
+  std::uint8_t portUnconfirmed = 0;  // port from a database, not yet listed by the port file
+
+  std::uint32_t inCount() const { return static_cast<std::uint32_t>(inWarps.size()); }
+};
+
+struct Universe {
+  std::vector<Sector> sectors;  // index = sector number - 1
+  std::uint16_t sectorCount = 0;
+  std::uint16_t stardockSector = 0;        // 0 = none known
+  std::uint16_t class0Sectors[2] = {0, 0};  // 0 = empty slot
+};
+
+// Requires: 1 <= n <= universe.sectorCount.
+inline Sector& sectorAt(Universe& universe, std::uint32_t n) { return universe.sectors[n - 1]; }
+inline const Sector& sectorAt(const Universe& universe, std::uint32_t n) {
+  return universe.sectors[n - 1];
+}
+
+// Replaces whatever the universe held by count fresh, empty sectors.
+void createUniverse(Universe& universe, std::uint16_t count);
+
+// Adds w to S's out-warps; a warp already present is kept as it is. A seventh
+// distinct out-warp is error 205 (the duplicate test comes first). True =
+// added or present; false is reserved for memory that could not be obtained.
+bool addOutWarp(Sector& sector, Warp warp);
+// The same on the in-warps, with no limit.
+bool addInWarp(Sector& sector, Warp warp);
+bool hasOutWarp(const Sector& sector, std::uint16_t n);
+bool hasInWarp(const Sector& sector, std::uint16_t n);
+
+// Adds the warp from -> to on both sides. Requires both numbers in range.
+void addWarp(Universe& universe, std::uint16_t from, std::uint16_t to);
+
+// Sum of outCount over all sectors.
+std::uint32_t totalWarps(const Universe& universe);
+
+// A copy with both warp lists, the counts and explored; the port is cleared.
+Sector copySector(const Sector& source);
+void clearPort(Sector& sector);
