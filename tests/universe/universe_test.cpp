@@ -1,0 +1,107 @@
+#include "universe/universe.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/errors.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(Universe, FreshUniverseIsEmpty) {
+  Universe universe;
+  createUniverse(universe, 100);
+  universe.stardockSector = 5;
+  sectorAt(universe, 3).explored = 1;
+  createUniverse(universe, 150);  // a second build replaces the first
+  EXPECT_EQ(universe.sectorCount, 150);
+  EXPECT_EQ(universe.sectors.size(), 150U);
+  EXPECT_EQ(universe.stardockSector, 0);
+  EXPECT_EQ(totalWarps(universe), 0U);
+  for (const Sector& s : universe.sectors) {
+    EXPECT_EQ(s.explored, 0);
+    EXPECT_EQ(s.portClass, 0);
+    EXPECT_EQ(s.outCount, 0);
+    EXPECT_TRUE(s.inWarps.empty());
+  }
+}
+
+TEST(Universe, WarpsAreAddedOnBothSidesOnce) {
+  Universe universe;
+  createUniverse(universe, 100);
+  addWarp(universe, 5, 9);
+  addWarp(universe, 5, 9);
+  EXPECT_TRUE(hasOutWarp(sectorAt(universe, 5), 9));
+  EXPECT_TRUE(hasInWarp(sectorAt(universe, 9), 5));
+  EXPECT_FALSE(hasOutWarp(sectorAt(universe, 9), 5));
+  EXPECT_FALSE(hasInWarp(sectorAt(universe, 5), 9));
+  EXPECT_EQ(sectorAt(universe, 9).inCount(), 1U);
+  EXPECT_EQ(totalWarps(universe), 1U);
+
+  // The separate operations keep the stored entry's flag on a repeat.
+  Sector& s = sectorAt(universe, 5);
+  s.outWarps[0].oneWay = 1;
+  EXPECT_TRUE(addOutWarp(s, Warp{9, 0}));
+  EXPECT_EQ(s.outCount, 1);
+  EXPECT_EQ(s.outWarps[0].oneWay, 1);
+}
+
+TEST(Universe, SeventhDistinctOutWarpStopsTheRun) {
+  Universe universe;
+  createUniverse(universe, 100);
+  for (std::uint16_t t = 2; t <= 7; ++t) {
+    addWarp(universe, 1, t);
+  }
+  // Repeats of the six known warps are accepted silently.
+  FatalResult repeat = runCapturingFatal([&] {
+    for (std::uint16_t t = 2; t <= 7; ++t) {
+      addWarp(universe, 1, t);
+      addOutWarp(sectorAt(universe, 1), Warp{t, 0});
+    }
+  });
+  EXPECT_FALSE(repeat.stopped);
+  EXPECT_EQ(sectorAt(universe, 1).outCount, 6);
+
+  FatalResult seventh = runCapturingFatal([&] { addWarp(universe, 1, 8); });
+  EXPECT_TRUE(seventh.stopped);
+  EXPECT_EQ(seventh.exitCode, EXIT_FILE_ERROR);
+  EXPECT_EQ(seventh.console,
+            "\n\nMore than 6 warps for a given sector were found.\n\n"
+            "Either invalid plot data was provided, or the sources are from different\n"
+            "universes.\n");
+  EXPECT_EQ(sectorAt(universe, 1).outCount, 6);
+}
+
+TEST(Universe, InWarpsAreNotLimitedTo255) {
+  Universe universe;
+  createUniverse(universe, 1000);
+  for (std::uint16_t s = 2; s <= 400; ++s) {
+    addWarp(universe, s, 1);
+  }
+  EXPECT_EQ(sectorAt(universe, 1).inCount(), 399U);
+  EXPECT_TRUE(hasInWarp(sectorAt(universe, 1), 400));
+}
+
+TEST(Universe, CopySectorKeepsWarpsAndDropsThePort) {
+  Universe universe = buildUniverse(100, "5-9 5>7");
+  Sector& s = sectorAt(universe, 5);
+  s.portClass = 8;
+  s.portUnconfirmed = 1;
+  s.outWarps[1].oneWay = 1;
+  Sector copy = copySector(s);
+  EXPECT_EQ(copy.outCount, 2);
+  EXPECT_EQ(copy.outWarps[1].sector, 7);
+  EXPECT_EQ(copy.outWarps[1].oneWay, 1);
+  EXPECT_EQ(copy.inCount(), 1U);
+  EXPECT_EQ(copy.explored, 1);
+  EXPECT_EQ(copy.portClass, 0);
+  EXPECT_EQ(copy.portUnconfirmed, 0);
+
+  Sector none;
+  clearPort(none);
+  EXPECT_EQ(none.portClass, 0);
+  clearPort(s);
+  EXPECT_EQ(s.portClass, 0);
+  EXPECT_EQ(s.portUnconfirmed, 0);
+}
+
+}  // namespace
