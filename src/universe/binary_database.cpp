@@ -1,0 +1,386 @@
+#include "universe/binary_database.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "driver/errors.h"
+#include "driver/platform.h"
+#include "driver/settings.h"
+
+namespace {
+
+// The oldest format this program still reads: 0.14 laid out the records as
+// they are today; anything older is a different layout.
+constexpr std::uint8_t OLDEST_READABLE_MINOR = 14;
+constexpr std::uint16_t MIN_DATABASE_SECTORS = 100;
+// Progress is shown every this many records.
+constexpr std::uint32_t PROGRESS_STEP = 100;
+// Offsets inside a record.
+constexpr std::size_t RECORD_EXPLORED = 0;
+constexpr std::size_t RECORD_PORT_CLASS = 1;
+constexpr std::size_t RECORD_WARPS = 4;
+// The 16-bit build keeps explored in one bit and the port class in four.
+constexpr std::uint8_t NARROW_EXPLORED_MASK = 0x01;
+constexpr std::uint8_t NARROW_PORT_CLASS_MASK = 0x0F;
+
+std::uint16_t getLittle16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+void putLittle16(std::uint8_t* bytes, std::uint16_t value) {
+  bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+bool isSlotted(const Universe& universe, std::uint16_t k) {
+  return universe.class0Sectors[0] == k || universe.class0Sectors[1] == k;
+}
+
+// The port class a record brings, after the Stardock and Class 0 rules: a
+// special port named on the command line overrides every one the database
+// holds, and only two Class 0 ports are tracked.
+std::uint8_t acceptPortClass(Universe& universe, std::uint16_t k, std::uint8_t portClass) {
+  if (portClass == PORT_STARDOCK) {
+    if (settings.stardockGiven) {
+      return PORT_NONE;
+    }
+    universe.stardockSector = k;
+  } else if (portClass == PORT_CLASS0) {
+    if (settings.class0Given) {
+      return PORT_NONE;
+    }
+    if (universe.class0Sectors[0] == 0) {
+      universe.class0Sectors[0] = k;
+    } else if (universe.class0Sectors[1] == 0) {
+      universe.class0Sectors[1] = k;
+    } else if (!isSlotted(universe, k)) {
+      // A third Class 0 port has no slot. A sector that already holds a slot
+      // (a second database marking the same port) keeps its port: dropping it
+      // would leave the slot naming a sector without the port, and the next
+      // write would lose the port for good.
+      return PORT_NONE;
+    }
+  }
+  return portClass;
+}
+
+void readRecord(Universe& universe, std::uint16_t k, const std::uint8_t* record) {
+  std::uint8_t explored = record[RECORD_EXPLORED];
+  std::uint8_t portClass = record[RECORD_PORT_CLASS];
+  if (!buildVariant.wide) {
+    explored &= NARROW_EXPLORED_MASK;
+    portClass &= NARROW_PORT_CLASS_MASK;
+  }
+  portClass = acceptPortClass(universe, k, portClass);
+
+  Sector& sector = sectorAt(universe, k);
+  sector.portClass = portClass;
+  // The mark follows the class it describes: a later database that replaces
+  // the port also replaces the mark.
+  sector.portUnconfirmed = settings.portFileGiven && portClass != PORT_NONE &&
+                                   portClass != PORT_STARDOCK && portClass != PORT_CLASS0
+                               ? 1
+                               : 0;
+  sector.explored = explored;
+
+  for (unsigned place = 0; place < MAX_OUT_WARPS; ++place) {
+    std::uint16_t target = getLittle16(record + RECORD_WARPS + 2 * place);
+    if (target > universe.sectorCount) {
+      reportSectorDataError(std::to_string(target), k, EXCEEDS_UNIVERSE);
+    }
+    if (target == 0 || hasOutWarp(sector, target)) {
+      // A known out-warp has its in-warp already (both sides are always added
+      // together), so a repeat changes nothing.
+      continue;
+    }
+    if (!addOutWarp(sector, Warp{target, 0})) {
+      reportOutOfMemory();
+    }
+    // The out-warp was new, so the in-warp is too: no need to scan the target's
+    // possibly long in-warp list for it.
+    sectorAt(universe, target).inWarps.push_back(Warp{k, 0});
+  }
+}
+
+void writeOrFail(std::ostream& out, const std::uint8_t* bytes, std::size_t length) {
+  out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
+  if (!out) {
+    reportFileError(BINARY_WRITE_ERROR);
+  }
+}
+
+// --- Safe replacement of the database file -------------------------------
+
+// The number of symbolic links followed before giving up, as path resolution
+// does on Linux; a longer chain is taken for a loop.
+constexpr int MAX_LINK_HOPS = 40;
+constexpr std::size_t FILE_BUFFER_SIZE = 64 * 1024;
+// A new database gets what an ordinary file creation would give it.
+constexpr mode_t NEW_FILE_MODE = 0666;
+
+// Output to a file descriptor; any failed write() turns into a failed stream.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(FILE_BUFFER_SIZE) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (!drain()) {
+      return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(ch);
+      pbump(1);
+    }
+    return traits_type::not_eof(ch);
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+ private:
+  bool drain() {
+    const char* data = pbase();
+    std::size_t left = static_cast<std::size_t>(pptr() - pbase());
+    while (left > 0) {
+      ssize_t written = ::write(fd_, data, left);
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written <= 0) {
+        return false;
+      }
+      data += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return true;
+  }
+
+  int fd_;
+  std::vector<char> buffer_;
+};
+
+// The temporary file while it exists: closed and removed on every way out
+// (a failure report unwinds through here) unless it was renamed into place.
+struct TemporaryFile {
+  std::string path;
+  int fd = -1;
+
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() { discard(); }
+
+  void discard() {
+    if (fd >= 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (!path.empty()) {
+      ::unlink(path.c_str());
+      path.clear();
+      setInterruptCleanupFile("");
+    }
+  }
+};
+
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows symbolic links to the file that is to be replaced (which need not
+// exist yet). False for a chain that does not end.
+bool resolveLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+    struct stat info;
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return true;
+    }
+    std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+    ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+      return false;
+    }
+    std::string next(link.data(), static_cast<std::size_t>(length));
+    if (next.empty()) {
+      return false;
+    }
+    target = next[0] == '/' ? next : folderOf(target) + "/" + next;
+  }
+  return false;
+}
+
+mode_t currentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+void syncFolder(const std::string& folder) {
+  // The rename is durable only once the folder is on disk; a folder that
+  // cannot be synced leaves the new file in place all the same.
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+void checkDatabaseHeader(const std::uint8_t* bytes, std::size_t length, bool auxiliary,
+                         bool mainRead) {
+  if (length < DATABASE_HEADER_SIZE) {
+    reportFileError(BINARY_FILE_INVALID);
+  }
+  for (std::size_t i = 0; i < sizeof DATABASE_MAGIC; ++i) {
+    if (bytes[i] != DATABASE_MAGIC[i]) {
+      reportFileError(BINARY_FILE_INVALID);
+    }
+  }
+  const std::uint8_t major = bytes[12];
+  const std::uint8_t minor = bytes[13];
+  if (major == 0 && minor < OLDEST_READABLE_MINOR) {
+    reportFileError(BINARY_FILE_INVALID);
+  }
+  const std::uint16_t count = getLittle16(bytes + 14);
+  if (auxiliary && mainRead) {
+    if (count != settings.universeSize) {
+      reportFileError(BINARY_FILE_INVALID);
+    }
+    return;
+  }
+  if (count < MIN_DATABASE_SECTORS) {
+    reportFileError(BINARY_FILE_INVALID);
+  }
+  settings.universeSize = count;
+}
+
+void readBinaryDatabase(Universe& universe, std::istream& in) {
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(DATABASE_HEADER_SIZE), std::ios::beg);
+  const std::uint32_t count = universe.sectorCount;
+  std::uint8_t record[DATABASE_RECORD_SIZE];
+  for (std::uint32_t k = 1; k <= count; ++k) {
+    // A stream that could not even be positioned has no records to give.
+    if (in.good()) {
+      in.read(reinterpret_cast<char*>(record), DATABASE_RECORD_SIZE);
+    }
+    if (in.bad()) {
+      reportFileError(SECTOR_FILE_READ_ERROR);
+    }
+    if (!in.good()) {
+      reportFileError(BINARY_TOO_FEW_SECTORS);
+    }
+    if (k % PROGRESS_STEP == 0) {
+      showCount(k);
+    }
+    readRecord(universe, static_cast<std::uint16_t>(k), record);
+  }
+  showCount(count);
+}
+
+void writeBinaryDatabase(const Universe& universe, std::ostream& out) {
+  std::uint8_t header[DATABASE_HEADER_SIZE] = {};
+  for (std::size_t i = 0; i < sizeof DATABASE_MAGIC; ++i) {
+    header[i] = DATABASE_MAGIC[i];
+  }
+  header[12] = static_cast<std::uint8_t>(VERSION_MAJOR);
+  header[13] = static_cast<std::uint8_t>(VERSION_MINOR);
+  putLittle16(header + 14, universe.sectorCount);
+  writeOrFail(out, header, sizeof header);
+
+  const std::uint32_t count = universe.sectorCount;
+  for (std::uint32_t k = 1; k <= count; ++k) {
+    if (k % PROGRESS_STEP == 0) {
+      showCount(k);
+    }
+    const Sector& sector = sectorAt(universe, k);
+    std::uint8_t record[DATABASE_RECORD_SIZE] = {};
+    record[RECORD_EXPLORED] = sector.explored != 0 ? 1 : 0;
+    record[RECORD_PORT_CLASS] = sector.portClass;
+    for (unsigned place = 0; place < sector.outCount; ++place) {
+      putLittle16(record + RECORD_WARPS + 2 * place, sector.outWarps[place].sector);
+    }
+    writeOrFail(out, record, sizeof record);
+  }
+  showCount(count);
+}
+
+void saveBinaryDatabase(const Universe& universe, const std::string& path,
+                        void (*afterOpen)()) {
+  std::string target;
+  if (path.empty() || !resolveLinks(path, target)) {
+    reportFileError(BINARY_WRITE_ERROR);
+  }
+  struct stat old;
+  const bool oldExists = ::stat(target.c_str(), &old) == 0;
+  // Only a plain file is replaced: renaming over a folder, a device or a pipe
+  // would destroy it rather than update a database.
+  if (oldExists && !S_ISREG(old.st_mode)) {
+    reportFileError(BINARY_WRITE_ERROR);
+  }
+
+  TemporaryFile temporary;
+  std::string pattern = target + ".XXXXXX";
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    reportFileError(BINARY_WRITE_ERROR);
+  }
+  temporary.fd = fd;
+  temporary.path = pattern;
+  setInterruptCleanupFile(temporary.path.c_str());
+
+  if (oldExists) {
+    // Ownership can only be kept by a privileged user; the mode always can.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Keeping the owner needs privilege; without it the new file is simply
+      // the writer's.
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+      temporary.discard();
+      reportFileError(BINARY_WRITE_ERROR);
+    }
+  } else if (::fchmod(fd, NEW_FILE_MODE & ~currentUmask()) != 0) {
+    temporary.discard();
+    reportFileError(BINARY_WRITE_ERROR);
+  }
+
+  if (afterOpen != nullptr) {
+    afterOpen();
+  }
+  {
+    DescriptorBuffer buffer(fd);
+    std::ostream out(&buffer);
+    writeBinaryDatabase(universe, out);
+    out.flush();
+    if (!out) {
+      temporary.discard();
+      reportFileError(BINARY_WRITE_ERROR);
+    }
+  }
+  bool written = ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  temporary.fd = -1;
+  if (!written || ::rename(temporary.path.c_str(), target.c_str()) != 0) {
+    temporary.discard();
+    reportFileError(BINARY_WRITE_ERROR);
+  }
+  // Renamed into place: nothing left to remove.
+  temporary.path.clear();
+  setInterruptCleanupFile("");
+  syncFolder(folderOf(target));
+}

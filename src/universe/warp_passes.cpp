@@ -1,0 +1,79 @@
+#include "universe/warp_passes.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "driver/console.h"
+#include "driver/settings.h"
+
+namespace {
+
+// Progress is shown every this many sectors.
+constexpr std::uint32_t PROGRESS_STEP = 100;
+// Room for one CIM line: at most 7 numbers of " %*d" with 5-digit sectors.
+constexpr std::size_t CIM_LINE_SIZE = 80;
+
+}  // namespace
+
+void sortOutWarps(Universe& universe) {
+  const std::uint32_t count = universe.sectorCount;
+  for (std::uint32_t s = 1; s <= count; ++s) {
+    if (s % PROGRESS_STEP == 0 || s == count) {
+      showCount(s);
+    }
+    Sector& sector = sectorAt(universe, s);
+    // Lists hold no duplicates, so no two keys are equal and stability does
+    // not matter.
+    std::sort(sector.outWarps, sector.outWarps + sector.outCount,
+              [](const Warp& a, const Warp& b) { return a.sector < b.sector; });
+  }
+  showCount(count);
+}
+
+void writeCimFile(const Universe& universe, std::ostream& out) {
+  const std::uint32_t count = universe.sectorCount;
+  const int width = static_cast<int>(counterWidth());
+  char line[CIM_LINE_SIZE];
+  for (std::uint32_t s = 1; s <= count; ++s) {
+    if (s % PROGRESS_STEP == 0) {
+      showCount(s);
+    }
+    const Sector& sector = sectorAt(universe, s);
+    if (sector.outCount == 0 || (settings.avoidUnexplored && sector.explored == 0)) {
+      continue;
+    }
+    int length = std::snprintf(line, sizeof line, " %*d", width, static_cast<int>(s));
+    for (unsigned i = 0; i < sector.outCount; ++i) {
+      length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
+                              " %*d", width, static_cast<int>(sector.outWarps[i].sector));
+    }
+    line[length++] = '\n';
+    out.write(line, length);
+  }
+  showCount(count);
+}
+
+void setOneWayStatus(Universe& universe) {
+  const std::uint32_t count = universe.sectorCount;
+  for (std::uint32_t s = 1; s <= count; ++s) {
+    if (s % PROGRESS_STEP == 0) {
+      showCount(s);
+    }
+    Sector& sector = sectorAt(universe, s);
+    const auto number = static_cast<std::uint16_t>(s);
+    // An in-warp into a sector whose own warps are unknown is left two-way:
+    // nothing says the way back is missing.
+    if (sector.outCount > 0) {
+      for (Warp& in : sector.inWarps) {
+        in.oneWay = hasOutWarp(sector, in.sector) ? 0 : 1;
+      }
+    }
+    // S->T is two-way when T warps back to S. T's out-warps (at most six) say
+    // the same as S's in-warps, which may be a long list.
+    for (unsigned i = 0; i < sector.outCount; ++i) {
+      Warp& out = sector.outWarps[i];
+      out.oneWay = hasOutWarp(sectorAt(universe, out.sector), number) ? 0 : 1;
+    }
+  }
+  showCount(count);
+}

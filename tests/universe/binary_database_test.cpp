@@ -1,0 +1,625 @@
+#include "universe/binary_database.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "driver/errors.h"
+#include "driver/platform.h"
+#include "driver/settings.h"
+#include "support/process.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const INVALID = "\n\nSpecified binary file is not valid.\n";
+const char* const TOO_FEW = "\n\nSpecified binary file has too few sectors.\n";
+const char* const READ_ERROR = "\n\nError reading sector file.\n";
+const char* const WRITE_ERROR = "\n\nError writing to binary sector file.\n";
+const char* const TOO_MANY =
+    "\n\nMore than 6 warps for a given sector were found.\n\n"
+    "Either invalid plot data was provided, or the sources are from different\nuniverses.\n";
+
+class BinaryDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSettings();
+    settings.quiet = true;
+    buildVariant.wide = true;
+    prepareSectorCounter(1000);
+  }
+  void TearDown() override {
+    resetSettings();
+    buildVariant.wide = true;
+  }
+};
+
+std::string imageOf(const Universe& universe) {
+  std::ostringstream out;
+  ConsoleCapture quietConsole;
+  writeBinaryDatabase(universe, out);
+  return out.str();
+}
+
+// An image of `size` empty records, to be patched record by record.
+std::string emptyImage(std::uint16_t size) {
+  Universe universe;
+  createUniverse(universe, size);
+  return imageOf(universe);
+}
+
+std::size_t recordOffset(std::uint32_t k) { return DATABASE_RECORD_SIZE * k; }
+
+void setRecord(std::string& image, std::uint32_t k, std::uint8_t explored, std::uint8_t port,
+               std::vector<std::uint16_t> warps = {}) {
+  std::size_t at = recordOffset(k);
+  image[at] = static_cast<char>(explored);
+  image[at + 1] = static_cast<char>(port);
+  for (std::size_t i = 0; i < warps.size(); ++i) {
+    image[at + 4 + 2 * i] = static_cast<char>(warps[i] & 0xFF);
+    image[at + 5 + 2 * i] = static_cast<char>(warps[i] >> 8);
+  }
+}
+
+Universe readImage(std::uint16_t size, const std::string& image) {
+  Universe universe;
+  createUniverse(universe, size);
+  std::istringstream in(image);
+  readBinaryDatabase(universe, in);
+  return universe;
+}
+
+void readInto(Universe& universe, const std::string& image) {
+  std::istringstream in(image);
+  readBinaryDatabase(universe, in);
+}
+
+std::vector<std::uint16_t> outTargets(const Sector& s) {
+  std::vector<std::uint16_t> targets;
+  for (unsigned i = 0; i < s.outCount; ++i) {
+    targets.push_back(s.outWarps[i].sector);
+  }
+  return targets;
+}
+
+std::vector<std::uint16_t> inSources(const Sector& s) {
+  std::vector<std::uint16_t> sources;
+  for (const Warp& w : s.inWarps) {
+    sources.push_back(w.sector);
+  }
+  return sources;
+}
+
+std::string headerBytes(std::uint8_t major, std::uint8_t minor, std::uint16_t count) {
+  std::string h(reinterpret_cast<const char*>(DATABASE_MAGIC), sizeof DATABASE_MAGIC);
+  h += std::string(4, '\0');
+  h += static_cast<char>(major);
+  h += static_cast<char>(minor);
+  h += static_cast<char>(count & 0xFF);
+  h += static_cast<char>(count >> 8);
+  return h;
+}
+
+FatalResult checkHeader(const std::string& header, bool auxiliary, bool mainRead) {
+  return runCapturingFatal([&] {
+    checkDatabaseHeader(reinterpret_cast<const std::uint8_t*>(header.data()), header.size(),
+                        auxiliary, mainRead);
+  });
+}
+
+// --- Writing ---------------------------------------------------------------
+
+TEST_F(BinaryDatabaseTest, WritesHeaderAndOneRecordPerSector) {
+  Universe universe = buildUniverse(1000, "1000>7 1000>300 1-2");
+  Sector& last = sectorAt(universe, 1000);
+  last.explored = 5;  // any nonzero value is stored as 1
+  last.portClass = 13;  // a damaged class is written back as read
+  last.portUnconfirmed = 1;
+  last.outWarps[0].oneWay = 1;  // never stored
+
+  std::string image = imageOf(universe);
+  ASSERT_EQ(image.size(), 16U * 1001);
+  EXPECT_EQ(image.substr(0, 16),
+            std::string("\x12\x34\xDE\xAD\xFA\xCE\x43\x21\x00\x00\x00\x00\x00\x0F\xE8\x03", 16));
+  EXPECT_EQ(image.substr(recordOffset(1000), 16),
+            std::string("\x01\x0D\x00\x00\x07\x00\x2C\x01\x00\x00\x00\x00\x00\x00\x00\x00", 16));
+  EXPECT_EQ(image.substr(recordOffset(2), 16),
+            std::string("\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16));
+  EXPECT_EQ(image.substr(recordOffset(7), 16), std::string(16, '\0'));
+}
+
+TEST_F(BinaryDatabaseTest, RoundTripKeepsWarpsExploredAndPorts) {
+  Universe original = buildUniverse(
+      300, "1>2 1>3 1>4 1>5 1>6 1>7 2-3 300>1 150>150 9>8 ?9 !77");
+  sectorAt(original, 2).portClass = 8;
+  sectorAt(original, 150).portClass = 12;
+
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "covescan32" : "covescan");
+    buildVariant.wide = wide;
+    Universe copy = readImage(300, imageOf(original));
+    for (std::uint32_t k = 1; k <= 300; ++k) {
+      const Sector& a = sectorAt(original, k);
+      const Sector& b = sectorAt(copy, k);
+      SCOPED_TRACE(k);
+      EXPECT_EQ(outTargets(b), outTargets(a));
+      EXPECT_EQ(inSources(b), inSources(a));
+      EXPECT_EQ(b.explored, a.explored);
+      EXPECT_EQ(b.portClass, a.portClass);
+    }
+  }
+}
+
+TEST_F(BinaryDatabaseTest, FailedOutputIsAWriteError) {
+  Universe universe;
+  createUniverse(universe, 100);
+  std::ostringstream out;
+  out.setstate(std::ios::badbit);
+  FatalResult result = runCapturingFatal([&] { writeBinaryDatabase(universe, out); });
+  EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
+  EXPECT_EQ(result.console, WRITE_ERROR);
+}
+
+TEST_F(BinaryDatabaseTest, ProgressShowsEveryHundredthRecordThenTheCount) {
+  settings.quiet = false;
+  prepareSectorCounter(250);
+  Universe universe;
+  createUniverse(universe, 250);
+  const std::string expected = "\b\b\b100\b\b\b200\b\b\b250";
+  std::string image;
+  {
+    ConsoleCapture console;
+    std::ostringstream out;
+    writeBinaryDatabase(universe, out);
+    image = out.str();
+    EXPECT_EQ(console.text(), expected);
+  }
+  ConsoleCapture console;
+  readImage(250, image);
+  EXPECT_EQ(console.text(), expected);
+}
+
+// --- Header ----------------------------------------------------------------
+
+TEST_F(BinaryDatabaseTest, HeaderChecks) {
+  struct Case {
+    const char* name;
+    std::string header;
+    bool auxiliary;
+    bool mainRead;
+    bool accepted;
+    std::uint16_t sizeAfter;  // settings.universeSize afterwards (1000 before)
+  };
+  std::string badMagic = headerBytes(0, 15, 1000);
+  badMagic[5] = '\xCF';
+  const Case cases[] = {
+      {"current version sets the size", headerBytes(0, 15, 5000), false, false, true, 5000},
+      {"oldest readable version", headerBytes(0, 14, 1000), false, false, true, 1000},
+      {"later major version", headerBytes(1, 0, 1000), false, false, true, 1000},
+      {"version 0.13", headerBytes(0, 13, 1000), false, false, false, 1000},
+      {"damaged magic", badMagic, false, false, false, 1000},
+      {"short header", headerBytes(0, 15, 1000).substr(0, 15), false, false, false, 1000},
+      {"empty file", "", false, false, false, 1000},
+      {"99 sectors", headerBytes(0, 15, 99), false, false, false, 1000},
+      {"100 sectors", headerBytes(0, 15, 100), false, false, true, 100},
+      {"65535 sectors", headerBytes(0, 15, 65535), false, false, true, 65535},
+      {"auxiliary alone sets the size", headerBytes(0, 15, 5000), true, false, true, 5000},
+      {"auxiliary alone below 100", headerBytes(0, 15, 99), true, false, false, 1000},
+      {"auxiliary matching the main file", headerBytes(0, 15, 1000), true, true, true, 1000},
+      {"auxiliary of another size", headerBytes(0, 15, 5000), true, true, false, 1000},
+      {"auxiliary of an old version", headerBytes(0, 13, 1000), true, true, false, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.universeSize = 1000;
+    FatalResult result = checkHeader(c.header, c.auxiliary, c.mainRead);
+    EXPECT_EQ(result.stopped, !c.accepted);
+    EXPECT_EQ(result.console, c.accepted ? "" : INVALID);
+    if (!c.accepted) {
+      EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
+    }
+    EXPECT_EQ(settings.universeSize, c.sizeAfter);
+  }
+}
+
+// --- Damaged images --------------------------------------------------------
+
+TEST_F(BinaryDatabaseTest, TruncatedImageHasTooFewSectors) {
+  const std::string image = emptyImage(1000);
+  for (std::size_t length : {std::size_t{0}, std::size_t{10}, std::size_t{16},
+                             16 + 999 * DATABASE_RECORD_SIZE,
+                             image.size() - 1}) {
+    SCOPED_TRACE(length);
+    FatalResult result = runCapturingFatal([&] { readImage(1000, image.substr(0, length)); });
+    EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
+    EXPECT_EQ(result.console, TOO_FEW);
+  }
+  // Records beyond the N-th are never looked at.
+  FatalResult longer = runCapturingFatal([&] { readImage(1000, image + "garbage"); });
+  EXPECT_FALSE(longer.stopped);
+}
+
+TEST_F(BinaryDatabaseTest, WarpBeyondTheUniverseNamesTheRecord) {
+  settings.universeSize = 1000;
+  struct Case {
+    std::uint16_t warp;
+    const char* shown;
+  };
+  for (Case c : {Case{1001, "1001"}, Case{5000, "5000"}, Case{65535, "65535"}}) {
+    SCOPED_TRACE(c.shown);
+    std::string image = emptyImage(1000);
+    setRecord(image, 37, 1, 0, {4, 0, c.warp});
+    FatalResult result = runCapturingFatal([&] { readImage(1000, image); });
+    EXPECT_EQ(result.exitCode, EXIT_DATA_ERROR);
+    EXPECT_EQ(result.console, std::string("\n\nBad sector data on line 37: ") + c.shown +
+                                  "\n\nExceeds number of sectors (1000).\n");
+  }
+  std::string edge = emptyImage(1000);
+  setRecord(edge, 37, 1, 0, {1000});
+  EXPECT_FALSE(runCapturingFatal([&] { readImage(1000, edge); }).stopped);
+}
+
+// A file that serves its first bytes, then fails as a device would (the file
+// stream throws from underflow on a failed read; the stream turns it into a
+// read failure).
+class FailingBuffer : public std::streambuf {
+ public:
+  explicit FailingBuffer(std::string bytes) : bytes_(std::move(bytes)) { seekTo(0); }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("device error"); }
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    off_type base = dir == std::ios_base::beg ? 0
+                    : dir == std::ios_base::cur ? gptr() - eback()
+                                                : static_cast<off_type>(bytes_.size());
+    return seekTo(base + off);
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode mode) override {
+    return seekoff(off_type(pos), std::ios_base::beg, mode);
+  }
+
+ private:
+  pos_type seekTo(off_type at) {
+    if (at < 0 || at > static_cast<off_type>(bytes_.size())) {
+      return pos_type(off_type(-1));
+    }
+    setg(bytes_.data(), bytes_.data() + at, bytes_.data() + bytes_.size());
+    return pos_type(at);
+  }
+
+  std::string bytes_;
+};
+
+TEST_F(BinaryDatabaseTest, ReadFailureIsAReadError) {
+  FailingBuffer buffer(emptyImage(1000).substr(0, 16 + 500 * DATABASE_RECORD_SIZE + 3));
+  std::istream in(&buffer);
+  Universe universe;
+  createUniverse(universe, 1000);
+  FatalResult result = runCapturingFatal([&] { readBinaryDatabase(universe, in); });
+  EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
+  EXPECT_EQ(result.console, READ_ERROR);
+}
+
+// --- Records ---------------------------------------------------------------
+
+TEST_F(BinaryDatabaseTest, ZeroWarpPlacesAreSkippedAndRepeatsAddedOnce) {
+  std::string image = emptyImage(100);
+  setRecord(image, 10, 1, 0, {7, 0, 3, 0, 7, 0});
+  Universe universe = readImage(100, image);
+  EXPECT_EQ(outTargets(sectorAt(universe, 10)), (std::vector<std::uint16_t>{7, 3}));
+  EXPECT_EQ(inSources(sectorAt(universe, 7)), std::vector<std::uint16_t>{10});
+  EXPECT_EQ(inSources(sectorAt(universe, 3)), std::vector<std::uint16_t>{10});
+  EXPECT_EQ(totalWarps(universe), 2U);
+}
+
+TEST_F(BinaryDatabaseTest, ExploredAndPortBytesPerBuild) {
+  struct Case {
+    std::uint8_t exploredByte;
+    std::uint8_t portByte;
+    bool wide;
+    std::uint8_t explored;
+    std::uint8_t portClass;
+  };
+  const Case cases[] = {
+      {0x00, 0x03, true, 0, 3},   {0x01, 0x03, true, 1, 3},
+      {0xFE, 0x1A, true, 0xFE, 0x1A},  // the 32-bit build keeps whole bytes
+      {0xFE, 0x1A, false, 0, 10},      // the 16-bit build one bit and four bits
+      {0x03, 0x13, false, 1, 3},  {0x80, 0xF0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.exploredByte) << "/" << int(c.portByte) << " "
+                                    << (c.wide ? "covescan32" : "covescan"));
+    buildVariant.wide = c.wide;
+    std::string image = emptyImage(100);
+    setRecord(image, 42, c.exploredByte, c.portByte);
+    Universe universe = readImage(100, image);
+    EXPECT_EQ(sectorAt(universe, 42).explored, c.explored);
+    EXPECT_EQ(sectorAt(universe, 42).portClass, c.portClass);
+  }
+}
+
+TEST_F(BinaryDatabaseTest, StardockAndClassZeroPorts) {
+  std::string image = emptyImage(100);
+  setRecord(image, 20, 1, PORT_STARDOCK);
+  setRecord(image, 30, 1, PORT_CLASS0);
+  setRecord(image, 40, 1, PORT_CLASS0);
+  setRecord(image, 50, 1, PORT_CLASS0);
+
+  Universe universe = readImage(100, image);
+  EXPECT_EQ(universe.stardockSector, 20);
+  EXPECT_EQ(sectorAt(universe, 20).portClass, PORT_STARDOCK);
+  EXPECT_EQ(universe.class0Sectors[0], 30);
+  EXPECT_EQ(universe.class0Sectors[1], 40);
+  EXPECT_EQ(sectorAt(universe, 40).portClass, PORT_CLASS0);
+  EXPECT_EQ(sectorAt(universe, 50).portClass, PORT_NONE);  // no third slot
+
+  // Ports named on the command line override the database's.
+  settings.stardockGiven = true;
+  settings.class0Given = true;
+  Universe overridden = readImage(100, image);
+  EXPECT_EQ(overridden.stardockSector, 0);
+  EXPECT_EQ(overridden.class0Sectors[0], 0);
+  EXPECT_EQ(overridden.class0Sectors[1], 0);
+  for (std::uint32_t k : {20, 30, 40, 50}) {
+    EXPECT_EQ(sectorAt(overridden, k).portClass, PORT_NONE) << k;
+  }
+}
+
+TEST_F(BinaryDatabaseTest, PortsAreUnconfirmedOnlyWithAPortFile) {
+  std::string image = emptyImage(100);
+  const std::uint8_t classes[] = {0, 3, 8, 9, 10, 12};
+  for (std::uint8_t i = 0; i < sizeof classes; ++i) {
+    setRecord(image, 11 + i, 1, classes[i]);
+  }
+  for (bool portFile : {false, true}) {
+    settings.portFileGiven = portFile;
+    Universe universe = readImage(100, image);
+    for (std::uint8_t i = 0; i < sizeof classes; ++i) {
+      bool expected = portFile && classes[i] != 0 && classes[i] != 9 && classes[i] != 10;
+      EXPECT_EQ(sectorAt(universe, 11 + i).portUnconfirmed, expected ? 1 : 0)
+          << "class " << int(classes[i]) << (portFile ? " with" : " without") << " port file";
+    }
+  }
+}
+
+// --- Merging a second database ------------------------------------------------
+
+TEST_F(BinaryDatabaseTest, SecondDatabaseUnitesWarpsAndReplacesSectorValues) {
+  settings.portFileGiven = true;
+  std::string main = emptyImage(100);
+  setRecord(main, 5, 1, 2, {6, 7});
+  setRecord(main, 8, 1, 3);
+  setRecord(main, 20, 1, PORT_STARDOCK);
+  setRecord(main, 40, 1, PORT_CLASS0);
+  std::string aux = emptyImage(100);
+  setRecord(aux, 5, 0, 0, {9, 6});
+  setRecord(aux, 8, 1, 0);
+  setRecord(aux, 30, 1, PORT_STARDOCK);
+  setRecord(aux, 40, 1, PORT_CLASS0);  // the same port fills the second slot too
+  setRecord(aux, 60, 1, PORT_CLASS0);  // beyond both slots
+
+  Universe universe = readImage(100, main);
+  readInto(universe, aux);
+  const Sector& five = sectorAt(universe, 5);
+  EXPECT_EQ(five.explored, 0);
+  EXPECT_EQ(five.portClass, 0);
+  EXPECT_EQ(five.portUnconfirmed, 0);
+  EXPECT_EQ(outTargets(five), (std::vector<std::uint16_t>{6, 7, 9}));
+  EXPECT_EQ(inSources(sectorAt(universe, 6)), std::vector<std::uint16_t>{5});
+  EXPECT_EQ(inSources(sectorAt(universe, 9)), std::vector<std::uint16_t>{5});
+  // A port the later database no longer has loses its mark with it.
+  EXPECT_EQ(sectorAt(universe, 8).portClass, 0);
+  EXPECT_EQ(sectorAt(universe, 8).portUnconfirmed, 0);
+  EXPECT_EQ(universe.stardockSector, 30);
+  EXPECT_EQ(universe.class0Sectors[0], 40);
+  EXPECT_EQ(universe.class0Sectors[1], 40);
+  EXPECT_EQ(sectorAt(universe, 40).portClass, PORT_CLASS0);
+  EXPECT_EQ(sectorAt(universe, 60).portClass, PORT_NONE);
+}
+
+TEST_F(BinaryDatabaseTest, ClassZeroPortsKnownToBothDatabasesSurviveTheMerge) {
+  std::string image = emptyImage(100);
+  setRecord(image, 40, 1, PORT_CLASS0);
+  setRecord(image, 50, 1, PORT_CLASS0);
+  Universe universe = readImage(100, image);
+  readInto(universe, image);
+  EXPECT_EQ(universe.class0Sectors[0], 40);
+  EXPECT_EQ(universe.class0Sectors[1], 50);
+  EXPECT_EQ(sectorAt(universe, 40).portClass, PORT_CLASS0);
+  EXPECT_EQ(sectorAt(universe, 50).portClass, PORT_CLASS0);
+}
+
+TEST_F(BinaryDatabaseTest, DatabasesOfDifferentUniversesExceedSixWarps) {
+  std::string main = emptyImage(100);
+  setRecord(main, 5, 1, 0, {1, 2, 3, 4, 6, 7});
+  std::string aux = emptyImage(100);
+  setRecord(aux, 5, 1, 0, {7, 6, 4, 3, 2, 1});  // the same six: accepted
+  Universe universe = readImage(100, main);
+  EXPECT_FALSE(runCapturingFatal([&] { readInto(universe, aux); }).stopped);
+
+  setRecord(aux, 5, 1, 0, {1, 2, 3, 4, 6, 8});
+  FatalResult result = runCapturingFatal([&] { readInto(universe, aux); });
+  EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
+  EXPECT_EQ(result.console, TOO_MANY);
+}
+
+// --- Saving to a file -------------------------------------------------------
+
+int labelCalls = 0;
+void countLabel() { ++labelCalls; }
+void printLabel() { consoleWrite("LABEL"); }
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat info;
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+struct ChildResult {
+  int exitCode = -1;  // exit status, or 128 + signal number
+  std::string output;
+};
+
+// Runs body in a forked child with its console on a pipe; a fatal stop becomes
+// the child's exit code, as at the program's entry.
+ChildResult runInChild(const std::function<void()>& body) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    consoleStream = stdout;
+    int code = 0;
+    try {
+      body();
+    } catch (const FatalStop& stop) {
+      code = stop.exitCode;
+    }
+    std::fflush(stdout);
+    _exit(code);
+  }
+  close(fds[1]);
+  ChildResult result;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fds[0], buffer, sizeof buffer)) > 0) {
+    result.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+TEST_F(BinaryDatabaseTest, SaveCreatesANewDatabase) {
+  TempDir dir;
+  Universe universe = buildUniverse(1000, "1-2 2>3");
+  labelCalls = 0;
+  const std::string path = dir.file("db");
+  FatalResult result =
+      runCapturingFatal([&] { saveBinaryDatabase(universe, path, countLabel); });
+  ASSERT_FALSE(result.stopped) << result.console;
+  EXPECT_EQ(labelCalls, 1);
+  EXPECT_EQ(readFileBytes(path), imageOf(universe));
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"db"});
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(modeOf(path), 0666 & ~mask);
+}
+
+TEST_F(BinaryDatabaseTest, SaveReplacesAnExistingDatabaseKeepingItsMode) {
+  TempDir dir;
+  const std::string path = dir.file("db");
+  writeFileBytes(path, "old contents");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  Universe universe = buildUniverse(100, "5>9");
+  runCapturingFatal([&] { saveBinaryDatabase(universe, path, countLabel); });
+  EXPECT_EQ(readFileBytes(path), imageOf(universe));
+  EXPECT_EQ(modeOf(path), 0640U);
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"db"});
+}
+
+TEST_F(BinaryDatabaseTest, SaveThroughASymbolicLinkReplacesTheFileItNames) {
+  TempDir dir;
+  fs::create_directory(dir.file("real"));
+  fs::create_directory(dir.file("links"));
+  writeFileBytes(dir.file("real/db"), "old contents");
+  fs::create_symlink("../real/db", dir.file("links/db"));  // relative to the link's folder
+  fs::create_symlink("real/new", dir.file("dangling"));
+  Universe universe = buildUniverse(100, "5>9");
+
+  for (const char* link : {"links/db", "dangling"}) {
+    SCOPED_TRACE(link);
+    FatalResult result = runCapturingFatal(
+        [&] { saveBinaryDatabase(universe, dir.file(link), countLabel); });
+    ASSERT_FALSE(result.stopped) << result.console;
+    EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+    EXPECT_EQ(readFileBytes(dir.file(link)), imageOf(universe));
+  }
+  EXPECT_EQ(folderEntries(dir.file("real")), (std::vector<std::string>{"db", "new"}));
+  EXPECT_EQ(folderEntries(dir.file("links")), std::vector<std::string>{"db"});
+}
+
+TEST_F(BinaryDatabaseTest, SaveFailsBeforeTheLabelWhenNoFileCanBeOpened) {
+  TempDir dir;
+  fs::create_directory(dir.file("folder"));
+  fs::create_symlink("loop", dir.file("loop"));
+  Universe universe = buildUniverse(100, "5>9");
+  for (const std::string& path :
+       {dir.file("folder"), dir.file("missing/db"), dir.file("loop"), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    labelCalls = 0;
+    FatalResult result =
+        runCapturingFatal([&] { saveBinaryDatabase(universe, path, countLabel); });
+    EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
+    EXPECT_EQ(result.console, WRITE_ERROR);
+    EXPECT_EQ(labelCalls, 0);
+  }
+  EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"folder", "loop"}));
+  EXPECT_TRUE(fs::is_empty(dir.file("folder")));
+}
+
+TEST_F(BinaryDatabaseTest, FailedWriteLeavesTheOldDatabaseUntouched) {
+  TempDir dir;
+  const std::string path = dir.file("db");
+  const std::string old = emptyImage(1000);
+  writeFileBytes(path, old);
+  Universe universe = buildUniverse(5000, "1-2");  // 80016 bytes, over the limit below
+
+  ChildResult result = runInChild([&] {
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = 20000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+    saveBinaryDatabase(universe, path, printLabel);
+  });
+  EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
+  EXPECT_EQ(result.output, std::string("LABEL") + WRITE_ERROR);
+  EXPECT_EQ(readFileBytes(path), old);
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"db"});
+}
+
+TEST_F(BinaryDatabaseTest, InterruptDuringTheWriteRemovesTheTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.file("db");
+  const std::string old = emptyImage(1000);
+  writeFileBytes(path, old);
+  Universe universe = buildUniverse(1000, "1-2");
+
+  ChildResult result = runInChild([&] {
+    installInterruptHandler();
+    saveBinaryDatabase(universe, path, [] { raise(SIGINT); });
+  });
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "\n\nAborting.\n");
+  EXPECT_EQ(readFileBytes(path), old);
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"db"});
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "universe/warp_passes.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "driver/settings.h"
+#include "support/test_support.h"
+
+namespace {
+
+class WarpPassesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSettings();
+    settings.quiet = true;
+  }
+  void TearDown() override { resetSettings(); }
+};
+
+std::string cimText(const Universe& universe) {
+  prepareSectorCounter(universe.sectorCount);
+  std::ostringstream out;
+  ConsoleCapture quietConsole;
+  writeCimFile(universe, out);
+  return out.str();
+}
+
+std::vector<std::uint16_t> outTargets(const Sector& s) {
+  std::vector<std::uint16_t> targets;
+  for (unsigned i = 0; i < s.outCount; ++i) {
+    targets.push_back(s.outWarps[i].sector);
+  }
+  return targets;
+}
+
+TEST_F(WarpPassesTest, SortPutsOutWarpsInAscendingOrderAndLeavesInWarps) {
+  Universe universe = buildUniverse(100, "5>7 5>3 5>100 5>5 5>1 8>3 2>3");
+  sortOutWarps(universe);
+  EXPECT_EQ(outTargets(sectorAt(universe, 5)), (std::vector<std::uint16_t>{1, 3, 5, 7, 100}));
+  const std::vector<Warp>& in = sectorAt(universe, 3).inWarps;
+  ASSERT_EQ(in.size(), 3U);
+  EXPECT_EQ(in[0].sector, 5);
+  EXPECT_EQ(in[1].sector, 8);
+  EXPECT_EQ(in[2].sector, 2);
+}
+
+TEST_F(WarpPassesTest, EachPassShowsItsProgress) {
+  settings.quiet = false;
+  Universe universe = buildUniverse(250, "1-2");
+  prepareSectorCounter(250);
+  struct Case {
+    const char* name;
+    void (*run)(Universe&);
+    const char* shown;
+  };
+  const Case cases[] = {
+      // The sort shows the last sector inside the loop as well as after it.
+      {"sort", [](Universe& u) { sortOutWarps(u); }, "\b\b\b100\b\b\b200\b\b\b250\b\b\b250"},
+      {"cim",
+       [](Universe& u) {
+         std::ostringstream out;
+         writeCimFile(u, out);
+       },
+       "\b\b\b100\b\b\b200\b\b\b250"},
+      {"one-way", [](Universe& u) { setOneWayStatus(u); }, "\b\b\b100\b\b\b200\b\b\b250"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleCapture console;
+    c.run(universe);
+    EXPECT_EQ(console.text(), c.shown);
+  }
+  settings.quiet = true;
+  for (const Case& c : cases) {
+    ConsoleCapture console;
+    c.run(universe);
+    EXPECT_EQ(console.text(), "") << c.name;
+  }
+}
+
+TEST_F(WarpPassesTest, CimListingHasOneLinePerSectorWithOutWarps) {
+  Universe universe =
+      buildUniverse(1000, "1>2 1>3 1>4 1>5 1>6 1>7 2>1 2>3 2>7 2>8 999>1000");
+  EXPECT_EQ(cimText(universe),
+            "    1    2    3    4    5    6    7\n"
+            "    2    1    3    7    8\n"
+            "  999 1000\n");
+}
+
+TEST_F(WarpPassesTest, CimFieldWidthFollowsTheUniverseSize) {
+  EXPECT_EQ(cimText(buildUniverse(100, "1>2")), "   1   2\n");
+  EXPECT_EQ(cimText(buildUniverse(999, "999>1")), " 999   1\n");
+  EXPECT_EQ(cimText(buildUniverse(65535, "65535>1 65535>2 65535>3 65535>4 65535>5 65535>60000")),
+            " 65535     1     2     3     4     5 60000\n");
+  EXPECT_EQ(cimText(buildUniverse(1000, "")), "");
+}
+
+TEST_F(WarpPassesTest, CimListingCanLeaveOutUnexploredSectors) {
+  // Sector 3's warps are known (as from a course plot) but it was not explored.
+  Universe universe = buildUniverse(100, "1>2 3>4 ?3");
+  EXPECT_EQ(cimText(universe), "   1   2\n   3   4\n");
+  settings.avoidUnexplored = true;
+  EXPECT_EQ(cimText(universe), "   1   2\n");
+}
+
+TEST_F(WarpPassesTest, OneWayStatus) {
+  struct Flag {
+    std::uint16_t sector;
+    bool out;  // the out-warp list, else the in-warp list
+    std::uint16_t other;
+    std::uint8_t oneWay;
+  };
+  struct Case {
+    const char* warps;
+    std::vector<Flag> flags;
+  };
+  const Case cases[] = {
+      {"5-9", {{5, true, 9, 0}, {9, false, 5, 0}, {9, true, 5, 0}, {5, false, 9, 0}}},
+      // 9's own warps are unknown: its in-warp is not called one-way.
+      {"5>9", {{5, true, 9, 1}, {9, false, 5, 0}}},
+      {"5>9 9>7", {{5, true, 9, 1}, {9, false, 5, 1}, {9, true, 7, 1}, {7, false, 9, 0}}},
+      {"5-9 9>7 7>5 4>9",
+       {{5, true, 9, 0},
+        {9, true, 5, 0},
+        {9, true, 7, 1},
+        {7, true, 5, 1},
+        {9, false, 5, 0},
+        {9, false, 4, 1},
+        {5, false, 9, 0},
+        {5, false, 7, 1},
+        {7, false, 9, 1},
+        {4, true, 9, 1}}},
+      {"6>6", {{6, true, 6, 0}, {6, false, 6, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warps);
+    Universe universe = buildUniverse(100, c.warps);
+    setOneWayStatus(universe);
+    for (const Flag& f : c.flags) {
+      const Sector& s = sectorAt(universe, f.sector);
+      const Warp* found = nullptr;
+      if (f.out) {
+        for (unsigned i = 0; i < s.outCount; ++i) {
+          if (s.outWarps[i].sector == f.other) {
+            found = &s.outWarps[i];
+          }
+        }
+      } else {
+        for (const Warp& w : s.inWarps) {
+          if (w.sector == f.other) {
+            found = &w;
+          }
+        }
+      }
+      ASSERT_NE(found, nullptr) << f.sector << (f.out ? " to " : " from ") << f.other;
+      EXPECT_EQ(found->oneWay, f.oneWay) << f.sector << (f.out ? " to " : " from ") << f.other;
+    }
+  }
+}
+
+}  // namespace
