@@ -86,7 +86,7 @@ std::string afterUsage(const std::string& console) {
 TEST_F(SettingsTest, RejectsBadArgumentsWithTheirMessage) {
   struct Case {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
   };
   const std::string long256 = "/sectfile:" + std::string(246, 'x');
   const Case cases[] = {
@@ -124,7 +124,7 @@ TEST_F(SettingsTest, RejectsBadArgumentsWithTheirMessage) {
       {{"/class0:3", "/class0:4", "-class0:5"}, "\nDuplicate option: -class0:5\n"},
       {{"/sectfile", "/sectfile:x"}, "\nDuplicate option: /sectfile:x\n"},
       {{"/q", "/Q:1"}, "\nDuplicate option: /Q:1\n"},
-      {{long256}, ("\nArgument is too long: " + long256 + "\n").c_str()},
+      {{long256}, "\nArgument is too long: " + long256 + "\n"},
       {{"/min:0", "/help"}, "\nInvalid minimum number of sectors: 0\n"},
       {{"/help", "/min:0"}, ""},
       {{"/?"}, ""},
