@@ -1,16 +1,31 @@
-// The bubble report: one entry per found bubble.
+// The bubble report: one entry per found bubble, appended in store order.
+//
+// An entry holds, in order: the distances line (only when the bubble carries a
+// distance text), the title with the bubble's size and entrances, the member
+// rows, one line per member sector with its port and marked warps, and a
+// separator line. Sector numbers in rows and sector lines are right-aligned in
+// counterWidth() columns (one more in entrance rows). Lines end with LF; many
+// end with blanks, which belong to the format. Every line is flushed as it
+// ends, so the entries written before a stop are in the file.
 #pragma once
 
 #include <ostream>
-#include <string>
+#include <string_view>
 
 #include "search/bubble.h"
 #include "universe/universe.h"
 
+// Column budget of an entrance row and of a member row.
 constexpr unsigned REPORT_ROW_LIMIT = 79;
+// Length of the line that ends every entry.
+constexpr unsigned REPORT_SEPARATOR_WIDTH = 80;
 
-// The five-character text of a port class ("(BBS)", "( 9 )", ...).
-std::string portClassText(unsigned portClass);
+// The five-character text of a port class: five blanks for none, "(BBS)" ..
+// "(BBB)" for 1..8, "( 9 )" for the Stardock, "( 0 )" for a Class 0 port and
+// "(???)" for any other value (only a damaged database holds one).
+std::string_view portClassText(unsigned portClass);
 
-// Appends the entry of b, flushing each line; error 202 when the stream fails.
+// Appends the entry of b, reading the ports, warps and one-way flags from the
+// universe and /ports and /bogus from the settings. Changes neither. Once the
+// separator is written, a stream in a failed or bad state is error 202.
 void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b);

@@ -1,0 +1,212 @@
+#include "report/distances.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A course of more warps than this holds more than MAX_PATH_SECTORS sectors and
+// is shown as unreachable.
+constexpr std::uint16_t MAX_COURSE_WARPS = MAX_PATH_SECTORS - 1;
+
+bool inUniverse(const Universe& universe, std::uint32_t n) {
+  return n >= 1 && n <= universe.sectorCount;
+}
+
+std::string joinFigures(std::string_view there, std::string_view back) {
+  std::string text;
+  text.reserve(DISTANCE_TEXT_MAX);
+  text.append(there);
+  text.push_back('/');
+  text.append(back);
+  return text;
+}
+
+std::string searchFigure(const Universe& universe, PathSearch& search) {
+  if (!findShortestPath(universe, search)) {
+    return std::string(UNREACHABLE_MARK);
+  }
+  return std::to_string(search.pathLength);
+}
+
+// The figure of a course of `warps` warps: the sectors on it, both ends
+// counted, except 0 for the target itself.
+std::string tableFigure(std::uint16_t warps) {
+  if (warps == NO_COURSE || warps > MAX_COURSE_WARPS) {
+    return std::string(UNREACHABLE_MARK);
+  }
+  return std::to_string(warps == 0 ? 0U : warps + 1U);
+}
+
+// Breadth-first search from target over out-warps (forward) or in-warps. Since
+// every in-warp list holds exactly the sources of the out-warps into its
+// sector, the backward search measures the courses from each sector to the
+// target. Sectors farther than MAX_COURSE_WARPS stay NO_COURSE: their figure is
+// "?" either way.
+void fillDistances(const Universe& universe, std::uint16_t target, bool forward,
+                   std::vector<std::uint16_t>& distance, std::vector<std::uint16_t>& queue) {
+  distance.assign(universe.sectorCount, NO_COURSE);
+  queue.clear();
+  queue.reserve(universe.sectorCount);
+  distance[target - 1] = 0;
+  queue.push_back(target);
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::uint16_t sector = queue[head];
+    const std::uint16_t next = static_cast<std::uint16_t>(distance[sector - 1] + 1);
+    if (next > MAX_COURSE_WARPS) {
+      break;  // level order: every later entry is at least as far
+    }
+    const Sector& record = sectorAt(universe, sector);
+    auto reach = [&](std::uint16_t n) {
+      if (distance[n - 1] == NO_COURSE) {
+        distance[n - 1] = next;
+        queue.push_back(n);
+      }
+    };
+    if (forward) {
+      for (unsigned i = 0; i < record.outCount; ++i) {
+        reach(record.outWarps[i].sector);
+      }
+    } else {
+      for (const Warp& warp : record.inWarps) {
+        reach(warp.sector);
+      }
+    }
+  }
+}
+
+const TargetDistances& tablesFor(const Universe& universe, DistanceTables& tables,
+                                 std::uint16_t target) {
+  for (const TargetDistances& known : tables.targets) {
+    if (known.target == target) {
+      return known;
+    }
+  }
+  TargetDistances& made = tables.targets.emplace_back();
+  made.target = target;
+  fillDistances(universe, target, true, made.fromTarget, tables.queue);
+  fillDistances(universe, target, false, made.toTarget, tables.queue);
+  return made;
+}
+
+std::uint16_t primaryEntrance(const Bubble& b) { return b.entrances.empty() ? 0 : b.entrances[0]; }
+
+}  // namespace
+
+PathSearch createPathSearch(const Universe& universe) {
+  PathSearch search;
+  search.queue.resize(universe.sectorCount);
+  search.visited.resize(universe.sectorCount);
+  return search;
+}
+
+bool findShortestPath(const Universe& universe, PathSearch& search) {
+  if (search.start == search.goal) {
+    search.pathLength = 0;
+    return true;
+  }
+  std::fill(search.visited.begin(), search.visited.end(), std::uint8_t{0});
+  search.queueLength = 0;
+  search.pathLength = 0;
+  search.queue[search.queueLength++] = QueueEntry{search.start, 0};
+  search.visited[search.start - 1] = 1;
+  for (std::uint32_t head = 0; head < search.queueLength; ++head) {
+    const Sector& record = sectorAt(universe, search.queue[head].sector);
+    const auto parent = static_cast<std::uint16_t>(head);
+    for (unsigned i = 0; i < record.outCount; ++i) {
+      const std::uint16_t n = record.outWarps[i].sector;
+      // The goal is tested the moment it is reached, so it is never marked
+      // visited and the course found has the fewest warps.
+      if (n == search.goal) {
+        search.queue[search.queueLength++] = QueueEntry{n, parent};
+        return tracePath(search);
+      }
+      if (search.visited[n - 1] == 0) {
+        search.visited[n - 1] = 1;
+        search.queue[search.queueLength++] = QueueEntry{n, parent};
+      }
+    }
+  }
+  return false;
+}
+
+bool tracePath(PathSearch& search) {
+  if (search.queueLength == 0) {
+    return false;
+  }
+  std::uint32_t index = search.queueLength - 1;
+  unsigned written = 0;
+  for (;;) {
+    if (written == MAX_PATH_SECTORS) {
+      return false;
+    }
+    search.path[MAX_PATH_SECTORS - 1 - written] = search.queue[index].sector;
+    ++written;
+    if (index == 0) {
+      break;  // the start's entry
+    }
+    index = search.queue[index].parent;
+  }
+  std::memmove(search.path, search.path + (MAX_PATH_SECTORS - written),
+               written * sizeof search.path[0]);
+  search.pathLength = static_cast<std::uint16_t>(written);
+  return true;
+}
+
+std::string makeDistanceText(const Universe& universe, std::uint16_t entrance,
+                             std::uint16_t target) {
+  if (!inUniverse(universe, entrance) || !inUniverse(universe, target)) {
+    return joinFigures(UNREACHABLE_MARK, UNREACHABLE_MARK);
+  }
+  PathSearch search = createPathSearch(universe);
+  search.start = entrance;
+  search.goal = target;
+  const std::string there = searchFigure(universe, search);
+  search.start = target;
+  search.goal = entrance;
+  const std::string back = searchFigure(universe, search);
+  return joinFigures(there, back);
+}
+
+DistanceTables createDistanceTables(const Universe& universe) {
+  DistanceTables tables;
+  tables.sectorCount = universe.sectorCount;
+  return tables;
+}
+
+std::string distanceText(const Universe& universe, DistanceTables& tables, std::uint16_t entrance,
+                         std::uint16_t target) {
+  if (!inUniverse(universe, entrance) || !inUniverse(universe, target) ||
+      tables.sectorCount != universe.sectorCount) {
+    return joinFigures(UNREACHABLE_MARK, UNREACHABLE_MARK);
+  }
+  const TargetDistances& table = tablesFor(universe, tables, target);
+  return joinFigures(tableFigure(table.toTarget[entrance - 1]),
+                     tableFigure(table.fromTarget[entrance - 1]));
+}
+
+void calcStardockDistance(const Universe& universe, DistanceTables& tables, Bubble& b) {
+  if (universe.stardockSector != 0) {
+    b.stardockDistance =
+        distanceText(universe, tables, primaryEntrance(b), universe.stardockSector);
+  }
+}
+
+void calcClass0Distances(const Universe& universe, DistanceTables& tables, Bubble& b) {
+  for (int slot = 0; slot < 2; ++slot) {
+    if (universe.class0Sectors[slot] != 0) {
+      b.class0Distances[slot] =
+          distanceText(universe, tables, primaryEntrance(b), universe.class0Sectors[slot]);
+    }
+  }
+}
+
+void calcTerraDistance(const Universe& universe, DistanceTables& tables, Bubble& b) {
+  b.terraDistance = distanceText(universe, tables, primaryEntrance(b), TERRA_SECTOR);
+}
+
+void calcFromSectorDistance(const Universe& universe, DistanceTables& tables, Bubble& b,
+                            std::uint16_t fromSector) {
+  b.fromSector = fromSector;
+  b.fromSectorDistance = distanceText(universe, tables, primaryEntrance(b), fromSector);
+}

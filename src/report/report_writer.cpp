@@ -1,0 +1,219 @@
+#include "report/report_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "driver/errors.h"
+#include "driver/settings.h"
+
+namespace {
+
+// Index = port class.
+constexpr std::string_view PORT_TEXTS[] = {
+    "     ", "(BBS)", "(BSB)", "(SBB)", "(SSB)", "(SBS)",
+    "(BSS)", "(SSS)", "(BBB)", "( 9 )", "( 0 )",
+};
+constexpr std::string_view UNKNOWN_PORT_TEXT = "(\?\?\?)";
+
+// A bubble's entrances and one-way exits, sorted for lookups: a bubble may hold
+// thousands of members, each looked up once or more.
+struct EntryLookups {
+  std::vector<std::uint16_t> entrances;
+  std::vector<std::uint16_t> oneWayExits;
+
+  bool isEntrance(std::uint16_t s) const {
+    return std::binary_search(entrances.begin(), entrances.end(), s);
+  }
+  bool isOneWayExit(std::uint16_t s) const {
+    return std::binary_search(oneWayExits.begin(), oneWayExits.end(), s);
+  }
+};
+
+EntryLookups makeLookups(const Bubble& b) {
+  EntryLookups lookups{b.entrances, b.oneWayExits};
+  std::sort(lookups.entrances.begin(), lookups.entrances.end());
+  std::sort(lookups.oneWayExits.begin(), lookups.oneWayExits.end());
+  return lookups;
+}
+
+void appendNumber(std::string& line, unsigned n, unsigned width) {
+  char buffer[16];
+  int length = std::snprintf(buffer, sizeof buffer, "%*u", static_cast<int>(width), n);
+  line.append(buffer, static_cast<std::size_t>(length));
+}
+
+// Writes line and its line end, flushes, and leaves line empty for the next.
+void endLine(std::ostream& out, std::string& line) {
+  line.push_back('\n');
+  out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  out.flush();
+  line.clear();
+}
+
+void appendDistance(std::string& line, std::string_view label, const std::string& text) {
+  line.append(label);
+  line.append(text);
+}
+
+void writeDistances(std::ostream& out, const Universe& universe, const Bubble& b,
+                    std::string& line) {
+  const bool any = b.terraDistance || b.stardockDistance || b.class0Distances[0] ||
+                   b.class0Distances[1] || b.fromSectorDistance;
+  if (!any) {
+    return;
+  }
+  line.append("Distances:");
+  if (b.terraDistance) {
+    appendDistance(line, "  Terra=", *b.terraDistance);
+  }
+  if (b.stardockDistance) {
+    appendDistance(
+        line, "  Stardock(" + std::to_string(universe.stardockSector) + ")=", *b.stardockDistance);
+  }
+  for (int slot = 0; slot < 2; ++slot) {
+    if (b.class0Distances[slot]) {
+      appendDistance(line, "  Class 0(" + std::to_string(universe.class0Sectors[slot]) + ")=",
+                     *b.class0Distances[slot]);
+    }
+  }
+  if (b.fromSectorDistance) {
+    appendDistance(line, "  " + std::to_string(b.fromSector) + "=", *b.fromSectorDistance);
+  }
+  endLine(out, line);
+  endLine(out, line);
+}
+
+void writeTitle(std::ostream& out, const Bubble& b, unsigned width, std::string& line) {
+  line.append(std::to_string(b.memberCount() - b.entranceCount()));
+  line.append("-sector ");
+  if (settings.bogus) {
+    line.append("bogus ");
+  }
+  line.append("bubble with ");
+  if (b.entranceCount() == 1) {
+    line.append("entrance at ");
+    line.append(std::to_string(b.members[0]));
+    line.append(".");
+    endLine(out, line);
+    endLine(out, line);
+    return;
+  }
+  line.append(std::to_string(b.entranceCount()));
+  line.append(" entrances at:");
+  endLine(out, line);
+  const unsigned column = width + 1;
+  unsigned onRow = 0;
+  for (std::size_t i = 0; i < b.entrances.size(); ++i) {
+    appendNumber(line, b.entrances[i], column);
+    ++onRow;
+    // The row ends when one more entrance would pass the limit.
+    if (column * (onRow + 1) > REPORT_ROW_LIMIT || i + 1 == b.entrances.size()) {
+      endLine(out, line);
+      onRow = 0;
+    }
+  }
+  endLine(out, line);
+}
+
+// Every member but the primary entrance and the other entrances.
+void writeMemberRows(std::ostream& out, const Bubble& b, const EntryLookups& lookups,
+                     unsigned width, std::string& line) {
+  line.append("Sectors in bubble:");
+  endLine(out, line);
+  const unsigned column = width + 3;
+  unsigned onRow = 0;
+  for (std::size_t i = 1; i < b.members.size(); ++i) {
+    const std::uint16_t s = b.members[i];
+    const bool last = i + 1 == b.members.size();
+    if (lookups.isEntrance(s)) {
+      if (last && onRow > 0) {
+        endLine(out, line);
+        onRow = 0;
+      }
+      continue;
+    }
+    const bool oneWayExit = lookups.isOneWayExit(s);
+    line.append(oneWayExit ? "(" : " ");
+    appendNumber(line, s, width);
+    line.append(oneWayExit ? ") " : "  ");
+    ++onRow;
+    if (column * (onRow + 1) > REPORT_ROW_LIMIT || last) {
+      endLine(out, line);
+      onRow = 0;
+    }
+  }
+  endLine(out, line);
+}
+
+void writeSectorLine(std::ostream& out, const Universe& universe, const EntryLookups& lookups,
+                     std::uint16_t s, unsigned width, std::string& line) {
+  const Sector& sector = sectorAt(universe, s);
+  line.append("Sector ");
+  appendNumber(line, s, width);
+  if (settings.showPorts) {
+    line.append(sector.portUnconfirmed != 0 ? " *" : "  ");
+    line.append(portClassText(sector.portClass));
+  }
+  line.append("  -  ");
+  // Only the one-way in-warps are shown: a warp in with a warp back says
+  // nothing the out-warps do not.
+  for (const Warp& warp : sector.inWarps) {
+    if (warp.oneWay != 0) {
+      line.append("<");
+      appendNumber(line, warp.sector, width);
+      line.append("> ");
+    }
+  }
+  for (unsigned i = 0; i < sector.outCount; ++i) {
+    const Warp& warp = sector.outWarps[i];
+    // The marks are tested in this order: a one-way warp to an entrance is
+    // shown as one-way, a two-way warp to an unexplored entrance as an entrance.
+    const char* open = " ";
+    const char* close = "  ";
+    if (warp.oneWay != 0) {
+      open = "(";
+      close = ") ";
+    } else if (lookups.isEntrance(warp.sector)) {
+      open = "{";
+      close = "} ";
+    } else if (sectorAt(universe, warp.sector).explored == 0) {
+      open = "[";
+      close = "] ";
+    }
+    line.append(open);
+    appendNumber(line, warp.sector, width);
+    line.append(close);
+  }
+  endLine(out, line);
+}
+
+}  // namespace
+
+std::string_view portClassText(unsigned portClass) {
+  if (portClass < std::size(PORT_TEXTS)) {
+    return PORT_TEXTS[portClass];
+  }
+  return UNKNOWN_PORT_TEXT;
+}
+
+void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b) {
+  const unsigned width = counterWidth();
+  const EntryLookups lookups = makeLookups(b);
+  std::string line;
+  writeDistances(out, universe, b, line);
+  writeTitle(out, b, width, line);
+  writeMemberRows(out, b, lookups, width, line);
+  for (std::uint16_t s : b.members) {
+    writeSectorLine(out, universe, lookups, s, width, line);
+  }
+  endLine(out, line);
+  line.assign(REPORT_SEPARATOR_WIDTH, '-');
+  endLine(out, line);
+  endLine(out, line);
+  if (out.fail()) {
+    reportFileError(REPORT_WRITE_ERROR);
+  }
+}
