@@ -1,0 +1,54 @@
+// Conventions shared by the readers of the three text captures (sector, port
+// and course-plot listings).
+//
+// A capture is read line by line: a line ends at a line feed, a carriage
+// return ending it is removed, and a last line without a line feed is a line
+// like any other. Lines are read whole, whatever their length, so a reader
+// never sees part of a line or the tail of one as a line of its own. Each
+// reader counts every line it reads, from 1, for its messages.
+//
+// A number token is read the way the captures were always read: leading white
+// space, one optional sign, then decimal digits up to the first other
+// character (no digits give 0); the value is kept modulo 65536, so any number
+// of digits is safe.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+
+enum class LineRead {
+  LINE,          // a line was read into the buffer
+  END_OF_INPUT,  // nothing more to read
+  READ_FAILURE,  // the input reported an error (badbit)
+};
+
+// Puts the input back to its start when it has already been read from (also
+// to its end), so that every reader sees the whole capture. An input that
+// cannot tell its position (a pipe) is read from where it stands; one that
+// has failed is left failed.
+void rewindCapture(std::istream& in);
+
+// Reads the next line into `line` (replacing its content), without the line
+// feed and without a carriage return that ends it.
+LineRead readCaptureLine(std::istream& in, std::string& line);
+
+// Walks the tokens of a line: maximal runs of characters that are not in the
+// separator set. The line must outlive the cursor and its tokens.
+struct TokenCursor {
+  std::string_view line;
+  std::size_t position = 0;  // where the search for the next token starts
+};
+
+// Separator sets of the captures: the sector and port listings split at spaces
+// only; course plots also split at the ">" between steps.
+constexpr std::string_view SPACE_SEPARATORS = " ";
+constexpr std::string_view PLOT_SEPARATORS = " >";
+
+// The next token, or an empty view when the line has no more. Tokens are never
+// empty, so an empty result means the end.
+std::string_view nextToken(TokenCursor& cursor, std::string_view separators);
+
+// The number token rule above.
+std::uint16_t tokenNumber(std::string_view token);

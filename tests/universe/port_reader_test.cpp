@@ -1,0 +1,204 @@
+#include "universe/port_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/errors.h"
+#include "driver/settings.h"
+#include "support/test_support.h"
+#include "universe/capture_test_support.h"
+
+namespace {
+
+class PortReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSettings();
+    settings.universeSize = 1000;
+    createUniverse(universe, 1000);
+    prepareSectorCounter(1000);
+  }
+  void TearDown() override { resetSettings(); }
+
+  FatalResult read(const std::string& text) {
+    std::istringstream in(text);
+    return runCapturingFatal([&] { readPortFile(universe, in); });
+  }
+
+  Universe universe;
+};
+
+std::string portMessage(std::uint64_t line, const std::string& text) {
+  return "\n\nBad port data on line " + std::to_string(line) + ": " + text +
+         "\n\nMalformed port string.\n";
+}
+
+// A port report as captured: prompt, CR LF line ends, right-aligned sector
+// numbers, a blank line, and a last line without a line feed.
+const std::string CAPTURE =
+    "Command [TL=00:00:00]:[1] (?=Help)? R\r\n"
+    "\r\n"
+    "   2 - 2440 100% - 1570  60%   1790 100%\r\n"
+    "  17   1200  80%   900  45% - 3000 100%\r\n"
+    "\r\n"
+    " 999 - 1010  34% - 2020  51% - 3030  99% trailing text\r\n"
+    ": ENDINTERROG\r\n"
+    "1000   100 100%   200 100%   300 100%";
+
+TEST_F(PortReaderTest, ReadsACapturedPortReport) {
+  FatalResult result = read(CAPTURE);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(sectorAt(universe, 2).portClass, 1);    // BBS
+  EXPECT_EQ(sectorAt(universe, 17).portClass, 4);   // SSB
+  EXPECT_EQ(sectorAt(universe, 999).portClass, 8);  // BBB
+  EXPECT_EQ(sectorAt(universe, 1000).portClass, 7); // SSS, line without a line feed
+  EXPECT_EQ(sectorAt(universe, 3).portClass, 0);
+  EXPECT_EQ(totalWarps(universe), 0U);
+  EXPECT_EQ(sectorAt(universe, 2).explored, 0);
+  EXPECT_EQ(result.console, shownCount(1000));
+}
+
+TEST_F(PortReaderTest, SignsGiveTheEightClasses) {
+  struct Case {
+    char first, second, third;
+    std::uint8_t portClass;
+  };
+  const Case cases[] = {
+      {'-', '-', ' ', 1}, {'-', ' ', '-', 2}, {' ', '-', '-', 3}, {' ', ' ', '-', 4},
+      {' ', '-', ' ', 5}, {'-', ' ', ' ', 6}, {' ', ' ', ' ', 7}, {'-', '-', '-', 8},
+  };
+  std::string text;
+  std::uint16_t sector = 10;
+  for (const Case& c : cases) {
+    text += std::to_string(sector++) + " " + c.first + "  100  10% " + c.second + "  200  20% " +
+            c.third + "  300  30%\n";
+  }
+  // Only "-" buys; another character, two blanks before the first sign, or a
+  // field too short to hold a sign all sell.
+  text += "20 + 100 10%-x%%%y\n";  // fields "+ 100 10", "-x" and "y"
+  text += "21  - 100 10% - 200 20% - 300 30%\n";
+  text += "22 -%%-%%-%\n";  // runs of "%" separate: "-", "-", "-", the last two too short
+  EXPECT_FALSE(read(text).stopped) << text;
+  sector = 10;
+  for (const Case& c : cases) {
+    EXPECT_EQ(sectorAt(universe, sector).portClass, c.portClass) << sector;
+    ++sector;
+  }
+  EXPECT_EQ(sectorAt(universe, 20).portClass, 7);  // SSS
+  EXPECT_EQ(sectorAt(universe, 21).portClass, 3);  // SBB
+  EXPECT_EQ(sectorAt(universe, 22).portClass, 6);  // BSS
+}
+
+TEST_F(PortReaderTest, ListingReplacesDatabasePortsButKeepsAStardockListedAsBBB) {
+  Sector& dockKept = sectorAt(universe, 10);
+  dockKept.portClass = PORT_STARDOCK;
+  dockKept.portUnconfirmed = 1;
+  sectorAt(universe, 11).portClass = PORT_STARDOCK;
+  sectorAt(universe, 12).portClass = 3;
+  sectorAt(universe, 12).portUnconfirmed = 1;
+  sectorAt(universe, 13).portClass = PORT_CLASS0;
+  sectorAt(universe, 14).portClass = 5;
+  sectorAt(universe, 14).portUnconfirmed = 1;
+  EXPECT_FALSE(read("10 - 1 1% - 2 2% - 3 3%\n"
+                    "11   1 1%   2 2%   3 3%\n"
+                    "12 - 1 1% - 2 2%   3 3%\n"
+                    "13   1 1%   2 2% - 3 3%\n")
+                   .stopped);
+  EXPECT_EQ(sectorAt(universe, 10).portClass, PORT_STARDOCK);
+  EXPECT_EQ(sectorAt(universe, 10).portUnconfirmed, 1);
+  EXPECT_EQ(sectorAt(universe, 11).portClass, 7);
+  EXPECT_EQ(sectorAt(universe, 12).portClass, 1);
+  EXPECT_EQ(sectorAt(universe, 12).portUnconfirmed, 0);
+  EXPECT_EQ(sectorAt(universe, 13).portClass, 4);
+  // Not listed: still as the database had it.
+  EXPECT_EQ(sectorAt(universe, 14).portClass, 5);
+  EXPECT_EQ(sectorAt(universe, 14).portUnconfirmed, 1);
+}
+
+TEST_F(PortReaderTest, BadLinesStopTheRun) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;
+  };
+  const std::string heading = "Command [TL=00:00:00]:[1] (?=Help)? R\r\n\r\n";
+  const std::string tail = " - 1 1% - 2 2% - 3 3%\r\n";
+  const Case cases[] = {
+      {"sector above the universe", heading + "1001" + tail,
+       sectorDataMessage(3, "1001", EXCEEDS_1000)},
+      {"repeated sector", heading + "  10" + tail + "  10" + tail,
+       sectorDataMessage(4, "10", DUPLICATE_DATA)},
+      {"falling sector", heading + "  10" + tail + "\r\n   9" + tail,
+       sectorDataMessage(5, "9", DUPLICATE_DATA)},
+      {"two fields", heading + "   5" + tail + "   7 - 2440 100% - 1570  60%\r\n",
+       portMessage(4, "   7")},
+      {"no fields", "7\n", portMessage(1, "7")},
+      {"blank after the number", "   7 \n", portMessage(1, "   7")},
+      {"only separators", "7 %%%%%%\n", portMessage(1, "7")},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    FatalResult result = read(c.text);
+    EXPECT_TRUE(result.stopped) << c.name;
+    EXPECT_EQ(result.exitCode, EXIT_DATA_ERROR) << c.name;
+    EXPECT_EQ(result.console, c.message) << c.name;
+  }
+}
+
+TEST_F(PortReaderTest, ReadFailureIsError207) {
+  FailingInput input("5 - 1 1% - 2 2% - 3 3%\n6 ");
+  FatalResult result = runCapturingFatal([&] { readPortFile(universe, input.in); });
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
+  EXPECT_EQ(result.console, "\n\n");
+  EXPECT_EQ(sectorAt(universe, 5).portClass, 8);
+}
+
+TEST_F(PortReaderTest, ShowsEveryFiftiethAcceptedLineThenTheLast) {
+  std::string text;
+  for (int n = 1; n <= 120; ++n) {
+    if (n % 9 == 0) {
+      text += "Sector  Fuel Ore     Organics    Equipment\n\n";
+    }
+    text += std::to_string(n) + " - 1 1% - 2 2% - 3 3%\n";
+  }
+  text += "junk at the end\n";
+  EXPECT_EQ(read(text).console, shownCount(50) + shownCount(100) + shownCount(0));
+
+  resetSettings();
+  settings.quiet = true;
+  EXPECT_EQ(read(text).console, "");
+}
+
+TEST_F(PortReaderTest, ZappingClearsListedPortsAndTheListingRestoresThem) {
+  for (std::uint16_t n : {5, 9, 11}) {
+    sectorAt(universe, n).portClass = 4;
+    sectorAt(universe, n).portUnconfirmed = 1;
+  }
+  ZapList list;
+  list.items = {5, 5, 9};
+  FatalResult zapped = runCapturingFatal([&] { zapPorts(universe, list); });
+  EXPECT_FALSE(zapped.stopped);
+  EXPECT_EQ(zapped.console, shownCount(5) + shownCount(5) + shownCount(9));
+  EXPECT_EQ(sectorAt(universe, 5).portClass, 0);
+  EXPECT_EQ(sectorAt(universe, 5).portUnconfirmed, 0);
+  EXPECT_EQ(sectorAt(universe, 9).portClass, 0);
+  EXPECT_EQ(sectorAt(universe, 11).portClass, 4);
+
+  EXPECT_FALSE(read("5   1 1%   2 2%   3 3%\n").stopped);
+  EXPECT_EQ(sectorAt(universe, 5).portClass, 7);
+
+  // A number beyond the universe names no sector; it must not be reached.
+  list.items = {1001, 65535};
+  EXPECT_FALSE(runCapturingFatal([&] { zapPorts(universe, list); }).stopped);
+
+  settings.quiet = true;
+  list.items = {11};
+  EXPECT_EQ(runCapturingFatal([&] { zapPorts(universe, list); }).console, "");
+  EXPECT_EQ(sectorAt(universe, 11).portClass, 0);
+}
+
+}  // namespace
