@@ -53,6 +53,7 @@ constexpr std::uint32_t CORE_LAST = 10;    // sectors 1..10 form the core around
 constexpr unsigned MIN_POCKET = 5;    // smaller pockets are below the search's default minimum
 constexpr unsigned MAX_POCKET = 60;   // larger than the default maximum of 50, on purpose
 constexpr double POCKET_SHARE = 0.09;  // share of all sectors planted in pockets
+constexpr unsigned FIRST_POCKET_MAX = 40;  // see chooseLayout
 constexpr unsigned MIN_MULTI_POCKET = 8;  // a pocket with 3 entrances needs 6 sectors per entrance
 constexpr double PORT_SHARE = 0.40;    // share of sectors holding a trading port
 constexpr unsigned PLOT_WRAP = 78;     // the game wraps a plotted course before column 80
@@ -191,8 +192,6 @@ std::array<std::uint16_t, MAX_WARPS> sortedWarps(const Graph& g, std::uint32_t s
   return warps;
 }
 
-enum class Role : std::uint8_t { CORE, BODY, POCKET, TUNNEL };
-
 enum class PocketKind : std::uint8_t {
   PLAIN,          // one entrance, closed
   MULTI,          // two or three entrances
@@ -201,7 +200,6 @@ enum class PocketKind : std::uint8_t {
 };
 
 struct Pocket {
-  PocketKind kind = PocketKind::PLAIN;
   std::vector<std::uint32_t> members;    // the pocket's own sectors, entrances excluded
   std::vector<std::uint32_t> entrances;  // body sectors; the first is the primary one
 };
@@ -245,7 +243,6 @@ struct Generator {
   Rng rng;
   std::uint32_t size = 0;
   Graph graph;
-  std::vector<Role> role;
   std::vector<std::uint8_t> target;  // wanted out-warp count of core and body sectors
   SparePool spare;
   std::vector<std::uint32_t> body;  // body sectors, core excluded
@@ -268,7 +265,6 @@ struct Generator {
     rng.state = o.seed;
     graph.out.assign(size + 1, {});
     graph.outCount.assign(size + 1, 0);
-    role.assign(size + 1, Role::BODY);
     target.assign(size + 1, 0);
     pocketOf.assign(size + 1, -1);
   }
@@ -373,12 +369,10 @@ void buildCore(Generator& gen) {
   linkTwoWay(g, 9, 10);
   gen.target[1] = MAX_WARPS;
   for (std::uint32_t s = 2; s <= CORE_LAST; ++s) {
-    gen.role[s] = Role::CORE;
     const unsigned extra = gen.rng.between(1, 2);
     gen.target[s] = static_cast<std::uint8_t>(std::min(MAX_WARPS, degree(g, s) + extra));
     gen.spare.add(s);
   }
-  gen.role[1] = Role::CORE;
 }
 
 unsigned drawPocketSize(Rng& rng, unsigned cap) {
@@ -431,6 +425,12 @@ Layout chooseLayout(Generator& gen) {
              : pick < 76 ? PocketKind::MULTI
              : pick < 88 ? PocketKind::ONE_WAY_IN
                          : PocketKind::ONE_WAY_OUT;
+    }
+    if (index == 0) {
+      // The first pocket is one the default search can close (at most 50
+      // sectors, less the room its capacity test needs for the warps of the
+      // sector being expanded).
+      size = std::min(size, FIRST_POCKET_MAX);
     }
     if (kind == PocketKind::MULTI && size < MIN_MULTI_POCKET) {
       if (budget - used >= MIN_MULTI_POCKET && cap >= MIN_MULTI_POCKET) {
@@ -485,7 +485,6 @@ void buildBodyTree(Generator& gen) {
       }
     }
     linkTwoWay(gen.graph, parent, s);
-    gen.role[s] = Role::BODY;
     noteBodyWarp(gen, parent);
     placed.push_back(s);
     if (degree(gen.graph, s) < gen.target[s]) {
@@ -526,17 +525,15 @@ std::vector<unsigned> depthsFrom(const Generator& gen, const std::vector<std::ui
 void plantPocket(Generator& gen, std::vector<std::uint32_t> sectors, PocketKind kind) {
   Graph& g = gen.graph;
   Pocket pocket;
-  pocket.kind = kind;
   pocket.members = sectors;
   const std::int32_t index = static_cast<std::int32_t>(gen.pockets.size());
   for (std::uint32_t s : sectors) {
-    gen.role[s] = Role::POCKET;
     gen.pocketOf[s] = index;
   }
   // A multi-entrance pocket ends in a tail sector that alone holds the links
   // to the further entrances. A two-entrance pocket also has a spur of two
   // sectors on an inside member: searched from the far entrance, the spur is
-  // still unexplored when the primary entrance comes up for expansion, so only
+  // not yet reached when the primary entrance comes up for expansion, so only
   // the search from the primary entrance closes the pocket (two finds of the
   // same sectors with the same number of entrances would cancel each other out
   // in trimming). The rest is the pocket's body.
@@ -680,11 +677,11 @@ void plantPocket(Generator& gen, std::vector<std::uint32_t> sectors, PocketKind 
   gen.pockets.push_back(std::move(pocket));
 }
 
+// Through tunnels join two body sectors by a chain of 2-warp sectors; dead-end
+// tunnels hang from one body sector and end in a 1-warp sector (from five
+// sectors on, a bubble of their own).
 void plantTunnels(Generator& gen, const Layout& layout) {
   for (const auto& chain : layout.throughTunnels) {
-    for (std::uint32_t s : chain) {
-      gen.role[s] = Role::TUNNEL;
-    }
     for (std::size_t i = 1; i < chain.size(); ++i) {
       linkTwoWay(gen.graph, chain[i - 1], chain[i]);
     }
@@ -694,9 +691,6 @@ void plantTunnels(Generator& gen, const Layout& layout) {
     linkBody(gen, b, chain.back());
   }
   for (const auto& chain : layout.deadEndTunnels) {
-    for (std::uint32_t s : chain) {
-      gen.role[s] = Role::TUNNEL;
-    }
     for (std::size_t i = 1; i < chain.size(); ++i) {
       linkTwoWay(gen.graph, chain[i - 1], chain[i]);
     }
