@@ -1,6 +1,5 @@
 #include "universe/warp_passes.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "driver/console.h"
@@ -22,10 +21,16 @@ void sortOutWarps(Universe& universe) {
       showCount(s);
     }
     Sector& sector = sectorAt(universe, s);
-    // Lists hold no duplicates, so no two keys are equal and stability does
-    // not matter.
-    std::sort(sector.outWarps, sector.outWarps + sector.outCount,
-              [](const Warp& a, const Warp& b) { return a.sector < b.sector; });
+    // At most six entries and no two keys equal: an insertion sort is the
+    // whole job.
+    for (unsigned i = 1; i < sector.outCount; ++i) {
+      const Warp moving = sector.outWarps[i];
+      unsigned j = i;
+      for (; j > 0 && sector.outWarps[j - 1].sector > moving.sector; --j) {
+        sector.outWarps[j] = sector.outWarps[j - 1];
+      }
+      sector.outWarps[j] = moving;
+    }
   }
   showCount(count);
 }
