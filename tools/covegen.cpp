@@ -991,7 +991,14 @@ std::string plotListing(Generator& gen) {
     for (std::size_t i = 0; i < course.size(); ++i) {
       const std::uint32_t s = course[i];
       const bool plain = i == 0 || gen.explored[s];
-      std::string step = plain ? std::to_string(s) : "(" + std::to_string(s) + ")";
+      std::string step;
+      if (!plain) {
+        step += '(';
+      }
+      step += std::to_string(s);
+      if (!plain) {
+        step += ')';
+      }
       if (i + 1 < course.size()) {
         step += " >";
       }

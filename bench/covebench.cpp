@@ -1,0 +1,406 @@
+// covebench: times covescan32 on universes written by covegen.
+//
+//   covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]
+//             [--work DIR] [--covegen PATH] [--covescan32 PATH]
+//
+// For every size (default 1,000, 5,000, 20,000 and 65,535 sectors), fully and
+// partly (70 %) explored, it runs covescan32 with its default options and with
+// /max:200, /maxent:3 and /bogus, each with /q /bench and the report in the
+// work folder. A run's time is the best wall time of N runs (default 3),
+// measured from the fork to the end of the child; the search time is the best
+// of the "Search time = " figures the program prints under /bench.
+//
+// It prints three tables: times per run with the time per sector; the growth
+// of the times from each size to the next, all measured in this one run so the
+// ratios compare like with like; and the thread scaling of the 65,535-sector
+// universes, each run pinned to the first 1, 2, 4, 8, ... of the processors
+// this program may use (what taskset -c 0-(k-1) does on an unrestricted
+// machine), up to all of them.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t SCALING_SIZE = 65535;  // the largest universe the game allows
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;
+  double seconds = 0.0;
+};
+
+// Runs program with arguments in folder cwd, standard output captured,
+// standard input from /dev/null. cores > 0 pins the child to the first `cores`
+// processors of `allowed`.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& cwd, const std::vector<int>& allowed = {},
+                     unsigned cores = 0) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    std::perror("covebench: pipe");
+    std::exit(2);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    std::perror("covebench: fork");
+    std::exit(2);
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    const int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, STDIN_FILENO);
+    if (cores > 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (unsigned i = 0; i < cores && i < allowed.size(); ++i) {
+        CPU_SET(allowed[i], &set);
+      }
+      if (sched_setaffinity(0, sizeof set, &set) != 0) {
+        _exit(125);
+      }
+    }
+    if (chdir(cwd.c_str()) != 0) {
+      _exit(126);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) {
+      argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  RunResult result;
+  char buffer[65536];
+  ssize_t got = 0;
+  while ((got = read(fds[0], buffer, sizeof buffer)) > 0) {
+    result.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// The processors this program may run on, in ascending order.
+std::vector<int> allowedProcessors() {
+  std::vector<int> cpus;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &set)) {
+        cpus.push_back(cpu);
+      }
+    }
+  }
+  return cpus;
+}
+
+struct Universe {
+  std::uint32_t size = 0;
+  const char* explored = "1";
+  std::string dir;
+};
+
+struct OptionSet {
+  const char* label;
+  std::vector<std::string> arguments;
+};
+
+const std::vector<OptionSet>& optionSets() {
+  // /maxent:3 fills the default store of 1,024 potential bubbles from about
+  // 20,000 sectors on, which cuts its search short; the last set shows the
+  // whole search.
+  static const std::vector<OptionSet> sets = {{"(default)", {}},
+                                              {"/max:200", {"/max:200"}},
+                                              {"/maxent:3", {"/maxent:3"}},
+                                              {"/bogus", {"/bogus"}},
+                                              {"/maxent:3 /maxbub:99999", {"/maxent:3", "/maxbub:99999"}}};
+  return sets;
+}
+
+// Best of `runs` runs of covescan32 on one universe.
+struct Timing {
+  double wall = 0.0;
+  double search = -1.0;  // < 0: no "Search time" line seen
+  long bubbles = -1;
+  std::string note;  // exit code or a full bubble store, when it happened
+};
+
+Timing timeScan(const std::string& scanner, const Universe& u, const OptionSet& options,
+                unsigned runs, const std::vector<int>& allowed = {}, unsigned cores = 0) {
+  std::vector<std::string> arguments = {"/sectfile:sectors.txt", "/portfile:ports.txt",
+                                        "/plotfile:plots.txt", "/unisize:" + std::to_string(u.size),
+                                        "/outfile:bubbles.lst", "/q", "/bench"};
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  static const std::regex searchTime("Search time = ([0-9.]+) seconds\\.");
+  static const std::regex found("Number of bubbles found: ([0-9]+)");
+  Timing timing;
+  for (unsigned run = 0; run < runs; ++run) {
+    const RunResult r = runProgram(scanner, arguments, u.dir, allowed, cores);
+    if (run == 0 || r.seconds < timing.wall) {
+      timing.wall = r.seconds;
+    }
+    std::smatch m;
+    if (std::regex_search(r.output, m, searchTime)) {
+      const double s = std::stod(m[1]);
+      if (timing.search < 0 || s < timing.search) {
+        timing.search = s;
+      }
+    }
+    if (std::regex_search(r.output, m, found)) {
+      timing.bubbles = std::stol(m[1]);
+    }
+    if (r.exitCode != 0) {
+      timing.note = "exit code " + std::to_string(r.exitCode);
+    } else if (r.output.find("Maximum bubbles (") != std::string::npos) {
+      timing.note = "store full, search cut short";
+    }
+  }
+  return timing;
+}
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string padLeft(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string padRight(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string ratio(double numerator, double denominator) {
+  if (numerator <= 0.0 || denominator <= 0.0) {
+    return "-";
+  }
+  return "x" + fixed(numerator / denominator, 2);
+}
+
+std::string searchText(double search) { return search < 0 ? "-" : fixed(search, 3); }
+
+[[noreturn]] void usage(const std::string& problem) {
+  std::cerr << "covebench: " << problem << "\n"
+            << "usage: covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]\n"
+            << "                 [--work DIR] [--covegen PATH] [--covescan32 PATH]\n";
+  std::exit(1);
+}
+
+struct Options {
+  unsigned runs = 3;
+  std::string seed = "1";
+  std::vector<std::uint32_t> sizes = {1000, 5000, 20000, 65535};
+  bool scaling = true;
+  std::string work;  // empty: a temporary folder, removed at the end
+  std::string generator = COVEGEN_PATH;
+  std::string scanner = COVESCAN32_PATH;
+};
+
+Options parseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--no-scaling") {
+      o.scaling = false;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      usage("missing value after " + name);
+    }
+    const std::string value = argv[++i];
+    if (name == "--runs") {
+      o.runs = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
+      if (o.runs == 0) {
+        usage("--runs must be at least 1");
+      }
+    } else if (name == "--seed") {
+      o.seed = value;
+    } else if (name == "--sizes") {
+      o.sizes.clear();
+      std::size_t start = 0;
+      while (start <= value.size()) {
+        std::size_t end = value.find(',', start);
+        if (end == std::string::npos) {
+          end = value.size();
+        }
+        const unsigned long size = std::strtoul(value.substr(start, end - start).c_str(), nullptr, 10);
+        if (size < 100 || size > 65535) {
+          usage("sizes must be 100 to 65535: " + value);
+        }
+        o.sizes.push_back(static_cast<std::uint32_t>(size));
+        start = end + 1;
+      }
+      std::sort(o.sizes.begin(), o.sizes.end());
+    } else if (name == "--work") {
+      o.work = value;
+    } else if (name == "--covegen") {
+      o.generator = value;
+    } else if (name == "--covescan32") {
+      o.scanner = value;
+    } else {
+      usage("unknown option " + name);
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parseOptions(argc, argv);
+  fs::path work;
+  if (options.work.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "covebench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("covebench: mkdtemp");
+      return 2;
+    }
+    work = pattern;
+  } else {
+    work = options.work;
+    fs::create_directories(work);
+  }
+
+  // Universes: every size, fully and 70 % explored.
+  std::vector<Universe> universes;
+  for (std::uint32_t size : options.sizes) {
+    for (const char* explored : {"1", "0.7"}) {
+      Universe u;
+      u.size = size;
+      u.explored = explored;
+      u.dir = (work / ("u" + std::to_string(size) + "-" + explored)).string();
+      fs::create_directories(u.dir);
+      const RunResult r = runProgram(options.generator,
+                                     {"--seed", options.seed, "--size", std::to_string(size),
+                                      "--explored", explored, "--out", u.dir},
+                                     u.dir);
+      if (r.exitCode != 0) {
+        std::cerr << "covebench: covegen failed for " << size << " sectors, explored " << explored
+                  << "\n";
+        return 2;
+      }
+      universes.push_back(u);
+    }
+  }
+
+  std::cout << "covescan32 on covegen universes (seed " << options.seed << "), best of "
+            << options.runs << " runs; wall = whole run, search = its \"Search time\"\n\n";
+  std::cout << "Sectors  Explored  Options                  Wall s  Search s  Wall us/sector  Bubbles  Note\n";
+  // timings[universe][option set]
+  std::vector<std::vector<Timing>> timings(universes.size());
+  for (std::size_t u = 0; u < universes.size(); ++u) {
+    for (const OptionSet& set : optionSets()) {
+      const Timing t = timeScan(options.scanner, universes[u], set, options.runs);
+      timings[u].push_back(t);
+      std::cout << padLeft(std::to_string(universes[u].size), 7) << "  "
+                << padLeft(universes[u].explored, 8) << "  " << padRight(set.label, 23)
+                << padLeft(fixed(t.wall, 3), 7) << padLeft(searchText(t.search), 10)
+                << padLeft(fixed(t.wall * 1e6 / universes[u].size, 2), 16)
+                << padLeft(t.bubbles < 0 ? "-" : std::to_string(t.bubbles), 9) << "  " << t.note
+                << "\n"
+                << std::flush;
+    }
+  }
+
+  if (options.sizes.size() > 1) {
+    std::cout << "\nGrowth from each size to the next: wall ratio / search ratio (size ratio in "
+                 "the heading)\n\n";
+    std::string heading = padRight("Explored  Options", 34);
+    for (std::size_t i = 1; i < options.sizes.size(); ++i) {
+      heading += "  " + padRight(std::to_string(options.sizes[i - 1]) + "->" +
+                                     std::to_string(options.sizes[i]) + " " +
+                                     ratio(options.sizes[i], options.sizes[i - 1]),
+                                 21);
+    }
+    std::cout << heading << "\n";
+    for (std::size_t e = 0; e < 2; ++e) {
+      for (std::size_t o = 0; o < optionSets().size(); ++o) {
+        std::string row = padRight(std::string(universes[e].explored), 10) +
+                          padRight(optionSets()[o].label, 24);
+        for (std::size_t i = 1; i < options.sizes.size(); ++i) {
+          const Timing& small = timings[2 * (i - 1) + e][o];
+          const Timing& big = timings[2 * i + e][o];
+          row += "  " + padRight(ratio(big.wall, small.wall) + " / " + ratio(big.search, small.search), 21);
+        }
+        std::cout << row << "\n";
+      }
+    }
+  }
+
+  if (options.scaling) {
+    const std::vector<int> allowed = allowedProcessors();
+    std::vector<unsigned> coreCounts;
+    for (unsigned k = 1; k < allowed.size(); k *= 2) {
+      coreCounts.push_back(k);
+    }
+    coreCounts.push_back(static_cast<unsigned>(allowed.size()));
+    std::cout << "\nThread scaling: " << SCALING_SIZE
+              << " sectors, default options, pinned to the first k of " << allowed.size()
+              << " processors\n\n";
+    std::cout << "Explored  Cores  Wall s  Search s  Wall speed-up  Search speed-up\n";
+    for (const char* explored : {"1", "0.7"}) {
+      Universe u;
+      u.size = SCALING_SIZE;
+      u.explored = explored;
+      u.dir = (work / ("u" + std::to_string(SCALING_SIZE) + "-" + explored)).string();
+      if (std::find(options.sizes.begin(), options.sizes.end(), SCALING_SIZE) ==
+          options.sizes.end()) {
+        fs::create_directories(u.dir);
+        const RunResult r = runProgram(options.generator,
+                                       {"--seed", options.seed, "--size",
+                                        std::to_string(SCALING_SIZE), "--explored", explored,
+                                        "--out", u.dir},
+                                       u.dir);
+        if (r.exitCode != 0) {
+          std::cerr << "covebench: covegen failed for the scaling universe\n";
+          return 2;
+        }
+      }
+      Timing single;
+      for (unsigned cores : coreCounts) {
+        const Timing t = timeScan(options.scanner, u, optionSets()[0], options.runs, allowed, cores);
+        if (cores == 1) {
+          single = t;
+        }
+        std::cout << padLeft(explored, 8) << padLeft(std::to_string(cores), 7)
+                  << padLeft(fixed(t.wall, 3), 8) << padLeft(searchText(t.search), 10)
+                  << padLeft(ratio(single.wall, t.wall), 15)
+                  << padLeft(ratio(single.search, t.search), 17) << "  " << t.note << "\n"
+                  << std::flush;
+      }
+    }
+  }
+
+  if (options.work.empty()) {
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+  }
+  return 0;
+}
