@@ -7,8 +7,8 @@
 //   sectors.txt  the sector warp listing of the explored sectors, ascending,
 //                each line "sector warp warp ..." in right-aligned columns;
 //   ports.txt    the port listing of the explored sectors that hold a port;
-//   plots.txt    a few course plots ("FM > a", "TO > b", the path wrapped over
-//                several lines, unexplored sectors in parentheses).
+//   plots.txt    a few course plots ("FM > a", "TO > b", then the course,
+//                wrapped before column 80, unexplored sectors in parentheses).
 //
 // The same seed and options give byte-identical files on every machine and
 // compiler: the generator has its own PRNG, never asks the standard library for
@@ -54,14 +54,19 @@ constexpr unsigned MIN_POCKET = 5;    // smaller pockets are below the search's 
 constexpr unsigned MAX_POCKET = 60;   // larger than the default maximum of 50, on purpose
 constexpr double POCKET_SHARE = 0.09;  // share of all sectors planted in pockets
 constexpr unsigned FIRST_POCKET_MAX = 40;  // see chooseLayout
-constexpr unsigned MIN_MULTI_POCKET = 8;  // a pocket with 3 entrances needs 6 sectors per entrance
+constexpr unsigned MIN_MULTI_POCKET = 8;  // a body of five, a spur of two and the tail
+// Only warps outside the two-way backbone tree are made one-way, and they are
+// about a fifth of all warps; 15 % is always within reach.
+constexpr double MAX_ONE_WAY_SHARE = 0.15;
 constexpr double PORT_SHARE = 0.40;    // share of sectors holding a trading port
 constexpr unsigned PLOT_WRAP = 78;     // the game wraps a plotted course before column 80
 constexpr unsigned PLOT_CANDIDATES = 12;  // destinations weighed for each plot
 
-// Relative weights of 1..6 out-warps for the sectors of the main body. Tunnels
-// (2 warps each) and the core (4 to 6) shift the whole mix, so the body's
-// weights sit slightly off the target of 8/31/32/18/7/4.
+// Relative weights of 1..6 out-warps for the sectors of the main body. Spare
+// room the random matching leaves unfilled and the warps made one-way lower
+// the counts, and tunnels add 2-warp sectors, so the body's weights lean to
+// more warps than the target mix of 8/31/32/18/7/4 (the generator test checks
+// the mix that comes out).
 constexpr std::array<unsigned, MAX_WARPS> BODY_DEGREE_WEIGHTS = {6, 25, 34, 21, 8, 6};
 // Inside a pocket the links to the entrance come on top, so the weights lean
 // to fewer warps.
@@ -243,7 +248,7 @@ struct Generator {
   Rng rng;
   std::uint32_t size = 0;
   Graph graph;
-  std::vector<std::uint8_t> target;  // wanted out-warp count of core and body sectors
+  std::vector<std::uint8_t> target;  // wanted out-warp count of core and body sectors, 0 for others
   SparePool spare;
   std::vector<std::uint32_t> body;  // body sectors, core excluded
   std::vector<Pocket> pockets;
@@ -279,7 +284,7 @@ bool canLink(const Generator& gen, std::uint32_t a, std::uint32_t b) {
          !linked(gen.graph, a, b) && gen.forbidden.count(pairKey(a, b)) == 0;
 }
 
-// Takes a body sector's warp off its spare room once it reaches its target.
+// Takes a body sector out of the spare pool once it reaches its target.
 void noteBodyWarp(Generator& gen, std::uint32_t s) {
   if (degree(gen.graph, s) >= gen.target[s]) {
     gen.spare.remove(s);
@@ -1041,7 +1046,7 @@ void generate(Generator& gen) {
             << "  --seed N      any unsigned 64-bit number; the same seed gives the same files\n"
             << "  --size S      number of sectors, 100 to 65535\n"
             << "  --explored F  explored fraction of the universe, 0 to 1; default 1\n"
-            << "  --oneway F    fraction of one-way warps, 0 to 0.5; default 0.03\n"
+            << "  --oneway F    fraction of one-way warps, 0 to 0.15; default 0.03\n"
             << "  --out DIR     folder for sectors.txt, ports.txt, plots.txt; default .\n";
   std::exit(1);
 }
@@ -1101,8 +1106,8 @@ Options parseOptions(int argc, char** argv) {
         usage("explored fraction must be 0 to 1: " + value);
       }
     } else if (name == "--oneway") {
-      if (!parseFraction(value, 0.0, 0.5, options.oneWay)) {
-        usage("one-way fraction must be 0 to 0.5: " + value);
+      if (!parseFraction(value, 0.0, MAX_ONE_WAY_SHARE, options.oneWay)) {
+        usage("one-way fraction must be 0 to 0.15: " + value);
       }
     } else if (name == "--out") {
       options.outDir = value;

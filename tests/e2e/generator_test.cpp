@@ -331,6 +331,7 @@ TEST(Generator, RejectsBadArgumentsAndWritesNothing) {
       {"--seed", "1"},
       {"--seed", "1", "--size", "1000", "--explored", "1.5"},
       {"--seed", "1", "--size", "1000", "--oneway", "-0.1"},
+      {"--seed", "1", "--size", "1000", "--oneway", "0.3"},
       {"--seed", "1", "--size", "1000", "--colour", "red"},
       {"--seed", "1", "--size"},
   };
