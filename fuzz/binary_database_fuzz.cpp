@@ -1,0 +1,118 @@
+// Fuzz target: the binary database header check and reader on the same bytes,
+// as a run reads a main database; then a write and a read back of what was
+// read, which must give the same universe.
+//
+// The four reserved header bytes (8..11), which neither the check nor the
+// reader looks at, choose the circumstances of the read:
+//   byte 8 bit 0  read the image a second time as the auxiliary database
+//          bit 1  /stardock was given
+//          bit 2  /class0 was given
+//          bit 3  /portfile was given
+//          bit 4  the 16-bit build
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/errors.h"
+#include "driver/settings.h"
+#include "fuzz_support.h"
+#include "universe/binary_database.h"
+
+namespace {
+
+constexpr std::size_t OPTIONS_BYTE = 8;
+constexpr std::uint8_t READ_AS_AUXILIARY = 0x01;
+constexpr std::uint8_t STARDOCK_GIVEN = 0x02;
+constexpr std::uint8_t CLASS0_GIVEN = 0x04;
+constexpr std::uint8_t PORT_FILE_GIVEN = 0x08;
+constexpr std::uint8_t NARROW_BUILD = 0x10;
+
+bool sameDatabaseContent(const Universe& a, const Universe& b) {
+  if (a.sectorCount != b.sectorCount || a.stardockSector != b.stardockSector) {
+    return false;
+  }
+  for (std::uint32_t s = 1; s <= a.sectorCount; ++s) {
+    const Sector& x = sectorAt(a, s);
+    const Sector& y = sectorAt(b, s);
+    if (x.outCount != y.outCount || (x.explored != 0) != (y.explored != 0) ||
+        x.portClass != y.portClass) {
+      return false;
+    }
+    for (unsigned i = 0; i < x.outCount; ++i) {
+      if (x.outWarps[i].sector != y.outWarps[i].sector) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  beginFuzzInput();
+  const std::uint8_t options = size > OPTIONS_BYTE ? data[OPTIONS_BYTE] : 0;
+  settings.stardockGiven = (options & STARDOCK_GIVEN) != 0;
+  settings.class0Given = (options & CLASS0_GIVEN) != 0;
+  settings.portFileGiven = (options & PORT_FILE_GIVEN) != 0;
+  buildVariant.wide = (options & NARROW_BUILD) == 0;
+  const bool twice = (options & READ_AS_AUXILIARY) != 0;
+
+  const std::string image(reinterpret_cast<const char*>(data), size);
+  Universe universe;
+  try {
+    checkDatabaseHeader(data, size, false, false);
+    if (twice) {
+      checkDatabaseHeader(data, size, true, true);
+    }
+  } catch (const FatalStop& stop) {
+    checkExitCode(stop.exitCode, {EXIT_FILE_ERROR}, "database header");
+    return 0;
+  }
+  if (settings.universeSize < 100) {
+    fuzzFinding("a header with fewer than 100 sectors was accepted");
+  }
+  prepareSectorCounter(settings.universeSize);
+  createUniverse(universe, settings.universeSize);
+  try {
+    std::istringstream in(image);
+    readBinaryDatabase(universe, in);
+    if (twice) {
+      std::istringstream again(image);
+      readBinaryDatabase(universe, again);
+    }
+  } catch (const FatalStop& stop) {
+    // A warp beyond the universe (2); too few records, a seventh warp (4).
+    checkExitCode(stop.exitCode, {EXIT_DATA_ERROR, EXIT_FILE_ERROR}, "database reader");
+    checkUniverseInvariants(universe);
+    return 0;
+  }
+  checkUniverseInvariants(universe);
+
+  std::ostringstream written;
+  try {
+    writeBinaryDatabase(universe, written);
+  } catch (const FatalStop&) {
+    fuzzFinding("writing to memory failed");
+  }
+  const std::string copy = written.str();
+  if (copy.size() != DATABASE_HEADER_SIZE * (1U + universe.sectorCount)) {
+    fuzzFinding("the written database has the wrong size");
+  }
+  Universe reread;
+  try {
+    checkDatabaseHeader(reinterpret_cast<const std::uint8_t*>(copy.data()), copy.size(), false,
+                        false);
+    createUniverse(reread, settings.universeSize);
+    std::istringstream in(copy);
+    readBinaryDatabase(reread, in);
+  } catch (const FatalStop&) {
+    fuzzFinding("a database just written could not be read back");
+  }
+  if (!sameDatabaseContent(universe, reread)) {
+    fuzzFinding("reading back a written database gave another universe");
+  }
+  return 0;
+}

@@ -1,0 +1,80 @@
+// Fuzz target: the command line parser and its cross checks.
+//
+// Input format, the same as the args file of an end-to-end case: the first
+// line names the program ("covescan" for the 16-bit build, anything else the
+// 32-bit one), every further line is one argument (a final line feed ends the
+// last argument and adds none). An input without a line feed is a program
+// name with no argument, which shows the usage.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/errors.h"
+#include "driver/settings.h"
+#include "fuzz_support.h"
+
+namespace {
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Once the checks have passed, no sector number from the command line may
+// name a sector beyond the universe, and the search limits must hold.
+void checkAcceptedSettings() {
+  const std::uint32_t n = settings.universeSize;
+  auto inUniverse = [n](std::uint16_t s) { return s <= n; };
+  if (!inUniverse(settings.stardockOption) || !inUniverse(settings.class0Options[0]) ||
+      !inUniverse(settings.class0Options[1]) || !inUniverse(settings.fromSector)) {
+    fuzzFinding("a special sector beyond the universe passed the checks");
+  }
+  for (const std::uint16_t zap : settings.zapSectors.items) {
+    if (zap == 0 || !inUniverse(zap)) {
+      fuzzFinding("a zapped sector outside the universe passed the checks");
+    }
+  }
+  const std::uint32_t minimum = settings.minSectors;
+  const std::uint32_t maximum = settings.maxSectors;
+  if (minimum < 2 || minimum + settings.maxEntrances > maximum || maximum > n) {
+    fuzzFinding("search limits that the checks should refuse were accepted");
+  }
+  if (!(settings.entranceMultiplier >= 2.0F && settings.entranceMultiplier <= 1000.0F)) {
+    fuzzFinding("an entrance multiplier outside 2.0..1000.0 was accepted");
+  }
+  if (settings.maxBubbles == 0) {
+    fuzzFinding("room for no bubble was accepted");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  beginFuzzInput();
+  std::vector<std::string> lines =
+      splitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!lines.empty()) {
+    buildVariant.wide = lines.front() != "covescan";
+    lines.erase(lines.begin());
+  }
+  try {
+    parseCommandLine(lines);
+    checkSettings();
+  } catch (const FatalStop& stop) {
+    checkExitCode(stop.exitCode, {EXIT_OPTION_ERROR}, "command line");
+    return 0;
+  }
+  checkAcceptedSettings();
+  return 0;
+}

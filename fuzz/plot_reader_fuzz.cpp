@@ -1,0 +1,30 @@
+// Fuzz target: the course-plot capture reader.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/errors.h"
+#include "driver/settings.h"
+#include "fuzz_support.h"
+#include "universe/plot_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  beginFuzzInput();
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  settings.universeSize = captureUniverseSize(text);
+  prepareSectorCounter(settings.universeSize);
+  Universe universe;
+  createUniverse(universe, settings.universeSize);
+
+  std::istringstream in(text);
+  try {
+    readPlotFile(universe, in);
+  } catch (const FatalStop& stop) {
+    // Bad plots (2); a capture cut inside a path and a seventh warp (4).
+    checkExitCode(stop.exitCode, {EXIT_DATA_ERROR, EXIT_FILE_ERROR}, "plot reader");
+  }
+  checkUniverseInvariants(universe);
+  return 0;
+}

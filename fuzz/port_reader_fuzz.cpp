@@ -1,0 +1,59 @@
+// Fuzz target: the port capture reader, in a universe that already holds a
+// Stardock (sector 2) and a Class 0 port (sector 3) from a database, so that
+// the rules for known special ports are reached too.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/errors.h"
+#include "driver/settings.h"
+#include "fuzz_support.h"
+#include "universe/port_reader.h"
+
+namespace {
+
+constexpr std::uint16_t KNOWN_STARDOCK = 2;
+constexpr std::uint16_t KNOWN_CLASS0 = 3;
+// The largest port class a port line can give (BBB).
+constexpr std::uint8_t LARGEST_READ_CLASS = 8;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  beginFuzzInput();
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  settings.universeSize = captureUniverseSize(text);
+  settings.portFileGiven = true;
+  prepareSectorCounter(settings.universeSize);
+  Universe universe;
+  createUniverse(universe, settings.universeSize);
+  if (universe.sectorCount >= KNOWN_CLASS0) {
+    sectorAt(universe, KNOWN_STARDOCK).portClass = PORT_STARDOCK;
+    universe.stardockSector = KNOWN_STARDOCK;
+    sectorAt(universe, KNOWN_CLASS0).portClass = PORT_CLASS0;
+    universe.class0Sectors[0] = KNOWN_CLASS0;
+  }
+
+  std::istringstream in(text);
+  try {
+    readPortFile(universe, in);
+  } catch (const FatalStop& stop) {
+    // Bad lines (2); a read error (4).
+    checkExitCode(stop.exitCode, {EXIT_DATA_ERROR, EXIT_FILE_ERROR}, "port reader");
+  }
+  // The reader sets port classes only: no warp, no explored flag, and no
+  // class it cannot read from a line except the Stardock it leaves standing.
+  for (std::uint32_t s = 1; s <= universe.sectorCount; ++s) {
+    const Sector& sector = sectorAt(universe, s);
+    if (sector.outCount != 0 || !sector.inWarps.empty() || sector.explored != 0) {
+      fuzzFinding("the port reader changed warps or explored flags");
+    }
+    const bool known = s == KNOWN_STARDOCK || s == KNOWN_CLASS0;
+    if (sector.portClass > LARGEST_READ_CLASS && !known) {
+      fuzzFinding("the port reader gave a class no port line can give");
+    }
+  }
+  return 0;
+}

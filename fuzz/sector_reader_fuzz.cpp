@@ -1,0 +1,49 @@
+// Fuzz target: the sector capture reader, then the passes that follow it in a
+// run (out-warp sort, CIM-style listing, one-way status) on whatever universe
+// the capture built.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/errors.h"
+#include "driver/settings.h"
+#include "fuzz_support.h"
+#include "universe/sector_reader.h"
+#include "universe/warp_passes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  beginFuzzInput();
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  settings.universeSize = captureUniverseSize(text);
+  prepareSectorCounter(settings.universeSize);
+  Universe universe;
+  createUniverse(universe, settings.universeSize);
+
+  std::istringstream in(text);
+  try {
+    readSectorFile(universe, in);
+  } catch (const FatalStop& stop) {
+    // Bad lines (2); read errors and a seventh warp (4).
+    checkExitCode(stop.exitCode, {EXIT_DATA_ERROR, EXIT_FILE_ERROR}, "sector reader");
+    checkUniverseInvariants(universe);
+    return 0;
+  }
+  checkUniverseInvariants(universe);
+
+  sortOutWarps(universe);
+  for (std::uint32_t s = 1; s <= universe.sectorCount; ++s) {
+    const Sector& sector = sectorAt(universe, s);
+    for (unsigned i = 1; i < sector.outCount; ++i) {
+      if (sector.outWarps[i - 1].sector >= sector.outWarps[i].sector) {
+        fuzzFinding("out-warps not ascending after the sort");
+      }
+    }
+  }
+  std::ostringstream listing;
+  writeCimFile(universe, listing);
+  setOneWayStatus(universe);
+  checkUniverseInvariants(universe);
+  return 0;
+}

@@ -1,0 +1,465 @@
+// Hostile inputs to whole runs: captures with control bytes, huge lines, huge
+// numbers and a million lines; databases of random bytes, cut short or from
+// another universe; an interrupt in the middle of the database write. Each case
+// states the exact console text and exit code a player gets.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/process.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const char* const PROGRAMS[] = {COVESCAN32_PATH, COVESCAN_PATH};
+
+const std::string READING_SECTORS = "\nReading sector warp data...";
+const std::string READING_DATABASE = "\nReading binary sector data...";
+const std::string UPDATE_TAIL =
+    "\n\nSorting outgoing warps...\n\nWriting CIM-style sector output...\n";
+
+std::string sectorDataError(std::uint64_t line, const std::string& text,
+                            const std::string& detail) {
+  return "\n\nBad sector data on line " + std::to_string(line) + ": " + text + "\n\n" + detail +
+         "\n";
+}
+
+const std::string NOT_AN_INTEGER = "Not a valid integer.";
+const std::string EXCEEDS_1000 = "Exceeds number of sectors (1000).";
+const std::string NOT_VALID = "\n\nSpecified binary file is not valid.\n";
+const std::string TOO_FEW_SECTORS = "\n\nSpecified binary file has too few sectors.\n";
+
+std::size_t filesIn(const std::string& folder) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
+    ++n;
+  }
+  return n;
+}
+
+// Reads a capture quietly and lists what it added as CIM-style lines.
+struct CaptureRun {
+  ProcessResult result;
+  std::string listing;
+};
+
+CaptureRun readCapture(const std::string& capture, const std::vector<std::string>& options = {}) {
+  TempDir work;
+  writeFileBytes(work.file("sectors.txt"), capture);
+  std::vector<std::string> arguments = {"/q", "/update", "/sectfile:sectors.txt",
+                                        "/cimoutfile:cim.txt"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  CaptureRun run;
+  run.result = runProgram(COVESCAN32_PATH, arguments, work.path());
+  run.listing = readFileBytes(work.file("cim.txt"));
+  return run;
+}
+
+TEST(HostileCapture, ControlBytesStayInsideTheirTokens) {
+  // Only the blank separates tokens: a tab, NUL, backspace, form feed or a
+  // carriage return inside a line belongs to its token, and a number token
+  // ends at its first character that is not a digit.
+  const std::string capture =
+      "\x1b[2J\x1b[H junk 5\r\n"  // a heading of escape codes
+      "5\t6 7\r\n"                // "5\t6" reads as 5
+      "7 5\0 8\b\r\n"             // "5\0" and "8\b"
+      "8\f 7\r\n"
+      "\0 9\r\n"  // a NUL heading
+      "9 8\r 7\r\n"s;
+  CaptureRun run = readCapture(capture);
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.output, READING_SECTORS + UPDATE_TAIL);
+  EXPECT_EQ(run.listing,
+            "    5    7\n"
+            "    7    5    8\n"
+            "    8    7\n"
+            "    9    7    8\n");
+
+  // A token that is a NUL byte alone is no number, and the message shows it
+  // as it stands in the capture.
+  run = readCapture("1 2\n7 \0 8\n"s);
+  EXPECT_EQ(run.result.exitCode, 2);
+  EXPECT_EQ(run.result.output,
+            READING_SECTORS + sectorDataError(2, std::string(1, '\0'), NOT_AN_INTEGER));
+}
+
+TEST(HostileCapture, LinesOfSeveralMegabytesAreReadWhole) {
+  CaptureRun run = readCapture("5" + std::string(5'000'000, ' ') + "6\r\n6 5\r\n");
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.output, READING_SECTORS + UPDATE_TAIL);
+  EXPECT_EQ(run.listing, "    5    6\n    6    5\n");
+
+  const std::string junk(3'000'000, 'x');
+  run = readCapture("5 6\n6 " + junk + "\n");
+  EXPECT_EQ(run.result.exitCode, 2);
+  EXPECT_EQ(run.result.output, READING_SECTORS + sectorDataError(2, junk, NOT_AN_INTEGER));
+}
+
+TEST(HostileCapture, AMillionLinesAreCountedBeyondSixteenBits) {
+  // 1000 sectors in a ring, each line repeated a thousand times.
+  std::string capture;
+  constexpr unsigned LINES = 1'000'000;
+  capture.reserve(std::size_t{LINES} * 10);
+  for (unsigned k = 0; k < LINES; ++k) {
+    capture += std::to_string(k % 1000 + 1) + " " + std::to_string((k + 1) % 1000 + 1) + "\n";
+  }
+  std::string ring;
+  for (unsigned s = 1; s <= 1000; ++s) {
+    char line[16];
+    std::snprintf(line, sizeof line, " %4u %4u\n", s, s % 1000 + 1);
+    ring += line;
+  }
+  CaptureRun run = readCapture(capture);
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.output, READING_SECTORS + UPDATE_TAIL);
+  EXPECT_EQ(run.listing, ring);
+
+  run = readCapture(capture + "5 0\n");
+  EXPECT_EQ(run.result.exitCode, 2);
+  EXPECT_EQ(run.result.output, READING_SECTORS + sectorDataError(1'000'001, "0", NOT_AN_INTEGER));
+}
+
+TEST(HostileCapture, NumbersOfHundredsOfDigitsKeepTheirLowSixteenBits) {
+  // 10^300 - 1 is 65535 modulo 65536; leading zeros change nothing.
+  const std::string nines(300, '9');
+  const std::string capture = std::string(300, '0') + "5 " + nines + "\n";
+  CaptureRun run = readCapture(capture);
+  EXPECT_EQ(run.result.exitCode, 2);
+  EXPECT_EQ(run.result.output, READING_SECTORS + sectorDataError(1, nines, EXCEEDS_1000));
+
+  run = readCapture(capture, {"/unisize:65535"});
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.output, READING_SECTORS + UPDATE_TAIL);
+  EXPECT_EQ(run.listing, "     5 65535\n");
+}
+
+TEST(HostileOptions, NumbersOfHundredsOfDigitsWrapOrOverflowSafely) {
+  const std::string usage =
+      readFileBytes(std::string(FIXTURE_DIR) + "/usage_help_32/expected/stdout");
+  ASSERT_FALSE(usage.empty());
+  const std::string zeros(230, '0');
+  const std::string nines(230, '9');
+  struct Case {
+    std::string argument;
+    std::string message;  // after the usage; empty = accepted
+  };
+  const Case cases[] = {
+      // 10^230 is 0 modulo 2^32.
+      {"/unisize:1" + zeros, "\nInvalid number of sectors: 1" + zeros + "\n"},
+      {"/maxbub:1" + zeros, "\nInvalid maximum number of bubbles: 1" + zeros + "\n"},
+      {"/stardock:1" + zeros, "\nInvalid sector number: 1" + zeros + "\n"},
+      // 10^230 - 1 is 2^32 - 1 modulo 2^32, kept as 65535.
+      {"/max:" + nines, "\nInvalid maximum number of sectors: 65535\n"},
+      // Beyond the range of a float, and below its smallest value.
+      {"/entmult:2" + zeros, "\nInvalid entrance multiplier: 2" + zeros + "\n"},
+      {"/entmult:0." + zeros + "2", "\nInvalid entrance multiplier: 0." + zeros + "2\n"},
+      {"/entmult:2." + zeros + "1", ""},
+      {"/min:" + zeros + "6", ""},
+  };
+  TempDir work;
+  writeFileBytes(work.file("sectors.txt"), "1 2\n2 1\n");
+  for (const Case& c : cases) {
+    ProcessResult run = runProgram(
+        COVESCAN32_PATH, {"/q", "/update", "/sectfile:sectors.txt", c.argument}, work.path());
+    if (c.message.empty()) {
+      EXPECT_EQ(run.exitCode, 0) << c.argument;
+      EXPECT_EQ(run.output, READING_SECTORS + "\n\nSorting outgoing warps...\n") << c.argument;
+    } else {
+      EXPECT_EQ(run.exitCode, 1) << c.argument;
+      EXPECT_EQ(run.output, usage + c.message) << c.argument;
+    }
+  }
+}
+
+TEST(HostileCapture, AnEndlessLineEndsAsAReadErrorWhenMemoryRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit does not fit the address sanitizer's shadow memory";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "an address-space limit does not fit the address sanitizer's shadow memory";
+#endif
+#endif
+  // A capture without a line end (here an endless one) is read as one line,
+  // which grows until memory runs out; the input then reports a failure.
+  TempDir work;
+  ProcessResult run = runProgram(COVESCAN32_PATH, {"/q", "/sectfile:/dev/zero"}, work.path(), [] {
+    struct rlimit limit = {512UL << 20, 512UL << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  });
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_EQ(run.output, READING_SECTORS + "\n\nError reading sector file.\n");
+}
+
+// --- Binary databases ----------------------------------------------------
+
+std::string databaseHeader(std::uint16_t sectors) {
+  std::string header = {'\x12', '\x34', '\xDE', '\xAD', '\xFA', '\xCE', '\x43',
+                        '\x21', 0,      0,      0,      0,      0,      15};
+  header += static_cast<char>(sectors & 0xFF);
+  header += static_cast<char>(sectors >> 8);
+  return header;
+}
+
+// Records of random bytes; the generator is fully specified by the standard,
+// so the image is the same on every machine.
+std::string randomRecords(std::uint32_t count, std::uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::string records(16 * static_cast<std::size_t>(count), '\0');
+  for (char& byte : records) {
+    byte = static_cast<char>(generator() & 0xFF);
+  }
+  return records;
+}
+
+TEST(HostileDatabase, RandomRecordsBehindAValidHeader) {
+  // In 1000 sectors: the first warp place holding a number above 1000 stops
+  // the run, with its record as the line.
+  const std::string records = randomRecords(1000, 2024);
+  std::uint32_t badRecord = 0;
+  unsigned badWarp = 0;
+  for (std::uint32_t k = 0; k < 1000 && badRecord == 0; ++k) {
+    for (unsigned place = 0; place < 6; ++place) {
+      const std::size_t at = 16 * k + 4 + 2 * place;
+      const unsigned warp = static_cast<unsigned char>(records[at]) |
+                            (static_cast<unsigned char>(records[at + 1]) << 8);
+      if (warp > 1000) {
+        badRecord = k + 1;
+        badWarp = warp;
+        break;
+      }
+    }
+  }
+  ASSERT_NE(badRecord, 0U);
+  for (const char* program : PROGRAMS) {
+    TempDir work;
+    const std::string image = databaseHeader(1000) + records;
+    writeFileBytes(work.file("db.bin"), image);
+    ProcessResult run = runProgram(program, {"/q", "/binfile:db.bin"}, work.path());
+    EXPECT_EQ(run.exitCode, 2) << program;
+    EXPECT_EQ(run.output,
+              READING_DATABASE + sectorDataError(badRecord, std::to_string(badWarp), EXCEEDS_1000))
+        << program;
+    EXPECT_EQ(readFileBytes(work.file("db.bin")), image);
+  }
+
+  // In 65535 sectors every warp number exists: the whole run goes through,
+  // with explored bytes and port classes no program ever wrote, and the
+  // database, read alone for a search, is left as it was.
+  const std::string image = databaseHeader(65535) + randomRecords(65535, 7);
+  for (const char* program : PROGRAMS) {
+    TempDir work;
+    writeFileBytes(work.file("db.bin"), image);
+    ProcessResult run = runProgram(program,
+                                   {"/q", "/binfile:db.bin", "/ports", "/min:2", "/max:10",
+                                    "/fromsd", "/fromc0", "/fromterra"},
+                                   work.path());
+    EXPECT_EQ(run.exitCode, 0) << program << run.output;
+    const std::string start = READING_DATABASE +
+                              "\n\nSetting sector one-way warp status...\n"
+                              "\nProspecting for potential bubbles...\n";
+    EXPECT_EQ(run.output.substr(0, start.size()), start) << program;
+    EXPECT_NE(run.output.find("\nNumber of bubbles found: "), std::string::npos) << program;
+    const std::string end = "\n\nCalculating distances and writing bubbles...\n";
+    ASSERT_GE(run.output.size(), end.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end) << program;
+    EXPECT_EQ(readFileBytes(work.file("db.bin")), image);
+  }
+}
+
+// A database of 1000 sectors written by the program itself.
+std::string writeDatabase(const TempDir& work, std::uint16_t sectors) {
+  writeFileBytes(work.file("first.txt"), "1 2 3\n2 1\n3 1 2\n");
+  ProcessResult first = runProgram(COVESCAN32_PATH,
+                                   {"/q", "/update", "/unisize:" + std::to_string(sectors),
+                                    "/binfile:db.bin", "/sectfile:first.txt"},
+                                   work.path());
+  EXPECT_EQ(first.exitCode, 0) << first.output;
+  return readFileBytes(work.file("db.bin"));
+}
+
+TEST(HostileDatabase, CutShortInsideARecordOrTheHeader) {
+  struct Case {
+    std::size_t length;
+    std::string output;
+  };
+  const Case cases[] = {
+      {16 * 501 + 7, READING_DATABASE + TOO_FEW_SECTORS},    // inside record 501
+      {16 * 1000 + 15, READING_DATABASE + TOO_FEW_SECTORS},  // one byte short of the last
+      {10, NOT_VALID},                                       // inside the header
+  };
+  for (const Case& c : cases) {
+    for (const char* program : PROGRAMS) {
+      TempDir work;
+      const std::string cut = writeDatabase(work, 1000).substr(0, c.length);
+      writeFileBytes(work.file("db.bin"), cut);
+      writeFileBytes(work.file("more.txt"), "4 5\n5 4\n");
+      ProcessResult run = runProgram(
+          program, {"/q", "/update", "/binfile:db.bin", "/sectfile:more.txt"}, work.path());
+      EXPECT_EQ(run.exitCode, 4) << program << " " << c.length;
+      EXPECT_EQ(run.output, c.output) << program << " " << c.length;
+      EXPECT_EQ(readFileBytes(work.file("db.bin")), cut);
+    }
+  }
+}
+
+TEST(HostileDatabase, AuxiliaryFromAnotherUniverseSizeIsRefused) {
+  for (const std::uint16_t auxSectors : {100, 999, 1001, 5000, 65535}) {
+    for (const char* program : PROGRAMS) {
+      TempDir work;
+      const std::string main = writeDatabase(work, 1000);
+      writeFileBytes(work.file("aux.bin"),
+                     databaseHeader(auxSectors) + std::string(std::size_t{16} * auxSectors, '\0'));
+      ProcessResult run = runProgram(
+          program, {"/q", "/update", "/binfile:db.bin", "/auxbinfile:aux.bin"}, work.path());
+      EXPECT_EQ(run.exitCode, 4) << program << " " << auxSectors;
+      EXPECT_EQ(run.output, NOT_VALID) << program << " " << auxSectors;
+      EXPECT_EQ(readFileBytes(work.file("db.bin")), main);
+    }
+  }
+}
+
+// --- An interrupt during the database write ------------------------------
+
+// A child whose standard output is a pipe of one page: once the test stops
+// reading, the child blocks in its next console write. That holds a run at a
+// known point without any timing guess.
+struct BlockingChild {
+  pid_t pid = -1;
+  int output = -1;
+};
+
+BlockingChild startBlockingChild(const std::string& program,
+                                 const std::vector<std::string>& arguments,
+                                 const std::string& cwd) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return {};
+  }
+  // The smallest pipe the system allows (a page).
+  fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, STDIN_FILENO);
+    if (chdir(cwd.c_str()) != 0) {
+      _exit(126);
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) {
+      argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  return BlockingChild{pid, fds[0]};
+}
+
+// Reads one byte at a time until `marker` has been read, so that nothing after
+// it is taken out of the pipe. False if the output ends first.
+bool readThrough(int fd, std::string& seen, const std::string& marker) {
+  char byte;
+  while (seen.size() < marker.size() ||
+         seen.compare(seen.size() - marker.size(), marker.size(), marker) != 0) {
+    if (read(fd, &byte, 1) != 1) {
+      return false;
+    }
+    seen += byte;
+  }
+  return true;
+}
+
+// Waits until the child is blocked writing to the pipe: what the pipe holds
+// stops growing while the child sleeps. (How much a pipe of one page takes
+// before a writer blocks depends on where the reader stopped in the page.)
+bool waitForBlockedWriter(pid_t pid, int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int last = -1;
+  int stableRounds = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int queued = 0;
+    if (ioctl(fd, FIONREAD, &queued) != 0) {
+      return false;
+    }
+    const std::string stat = readFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    const bool sleeping =
+        paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
+    stableRounds = queued > 0 && queued == last && sleeping ? stableRounds + 1 : 0;
+    last = queued;
+    if (stableRounds >= 10) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string readAll(int fd, std::string seen) {
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+    seen.append(buffer, static_cast<std::size_t>(got));
+  }
+  return seen;
+}
+
+TEST(HostileInterrupt, DuringTheDatabaseWriteLeavesTheOldDatabase) {
+  // 65535 records: the write shows its counter 655 times, far more than the
+  // page of pipe, so the child is held inside the write.
+  const std::string label = "\nWriting binary data for sector: ";
+  for (const char* program : PROGRAMS) {
+    TempDir work;
+    const std::string old = writeDatabase(work, 65535);
+    ASSERT_EQ(old.size(), 16U * 65536U);
+    writeFileBytes(work.file("more.txt"), "4 5 6\n5 4\n6 4\n");
+    ASSERT_EQ(filesIn(work.path()), 3U);
+
+    BlockingChild child = startBlockingChild(
+        program, {"/update", "/binfile:db.bin", "/sectfile:more.txt"}, work.path());
+    ASSERT_GT(child.pid, 0);
+    std::string seen;
+    const bool labelSeen = readThrough(child.output, seen, label);
+    const bool blocked = labelSeen && waitForBlockedWriter(child.pid, child.output);
+    kill(child.pid, SIGINT);
+    const std::string output = readAll(child.output, seen);
+    close(child.output);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+
+    ASSERT_TRUE(labelSeen) << program << ": " << output;
+    EXPECT_TRUE(blocked) << program;
+    ASSERT_TRUE(WIFEXITED(status)) << program;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << program;
+    const std::string tail = "\n\nAborting.\n";
+    ASSERT_GE(output.size(), tail.size());
+    EXPECT_EQ(output.substr(output.size() - tail.size()), tail) << program;
+    // The interrupt came before the write ended: its counter never reached
+    // the last sector.
+    EXPECT_EQ(output.find("65535", output.find(label)), std::string::npos) << program;
+    EXPECT_EQ(readFileBytes(work.file("db.bin")), old) << program;
+    // db.bin, first.txt and more.txt: the temporary file is gone.
+    EXPECT_EQ(filesIn(work.path()), 3U) << program;
+  }
+}
+
+}  // namespace
