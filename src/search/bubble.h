@@ -4,7 +4,8 @@
 // is the primary entrance, and the extra entrances of a multi-entrance bubble
 // are members too and stand at the end. entrances holds the primary entrance
 // first, then the extra ones in member order. The size the report prints is
-// memberCount - entranceCount.
+// memberCount - entranceCount. A bubble owns its lists and distance texts; a
+// store owns its bubbles.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include "universe/universe.h"
 
 struct Bubble {
+  // A sector joins at most once during growth; only a sector that warps to
+  // itself can make the primary entrance appear twice.
   std::vector<std::uint16_t> members;
   std::vector<std::uint16_t> entrances;
   // An expanded member once for each of its one-way out-warps.
@@ -33,35 +36,43 @@ struct Bubble {
   std::size_t oneWayExitCount() const { return oneWayExits.size(); }
 };
 
-// memberCapacity = maxSectors + maxEntrances (up to 65535 + 50).
+// The longest members list a candidate may reach: maxSectors + maxEntrances
+// (up to 65535 + 50, hence 32 bits).
 std::uint32_t memberCapacity();
 
 // A bubble of the entrance alone. With /eatmem the member and entrance lists
-// are given room for their full capacity up front.
+// are given room for their full capacity up front, so appends never reallocate.
 Bubble createBubble(std::uint16_t entrance);
-// The lists and flags of b; no distance texts.
+// The lists and flags of b, sized as createBubble sizes them; no distance texts.
 Bubble copyBubble(const Bubble& b);
 
+// Scans of one list.
 bool hasMember(const Bubble& b, std::uint16_t s);
 bool hasEntrance(const Bubble& b, std::uint16_t s);
 bool hasOneWayExit(const Bubble& b, std::uint16_t s);
 
-// Same counts, same oneWayEntry, members equal in order.
+// Same member, entrance and one-way exit counts, same oneWayEntry, members
+// equal in order. The entrance and exit lists themselves are not compared.
 bool sameBubble(const Bubble& a, const Bubble& b);
-// big holds every member of small and needs no more entrances.
+// big has at least as many members, holds every member of small (in any order)
+// and needs no more entrances.
 bool coversBubble(const Bubble& big, const Bubble& small);
-// The final test of a bogus bubble: a one-way warp from a non-member into a
-// member that is not an entrance.
+// The final test of a bogus bubble: oneWayEntry is set and some member that is
+// not an entrance (the primary entrance is never examined) has a one-way
+// in-warp from a sector outside the bubble. Requires one-way flags set.
 bool confirmOneWayEntry(const Universe& universe, const Bubble& b);
 
 // Bubbles in the order they were added, at most capacity of them. The room
-// grows as bubbles arrive; nothing is reserved up front.
+// grows as bubbles arrive; nothing is reserved up front, so a huge /maxbub
+// costs nothing until bubbles are found. The count is not limited to 16 bits.
 struct BubbleStore {
   std::vector<Bubble> items;
   std::uint32_t capacity = 0;  // maxBubbles
   std::size_t count() const { return items.size(); }
+  bool full() const { return items.size() >= capacity; }
 };
 
 BubbleStore createBubbleStore(std::uint32_t capacity);
-// False (b untouched) when the store is full.
+// Takes b and returns true while the store has room; false (b untouched) when
+// the store is full.
 bool addBubble(BubbleStore& store, Bubble&& b);

@@ -1,11 +1,26 @@
 // Bubble prospecting: every sector tried as the primary entrance, every split
-// of its out-warps, each candidate grown breadth-first.
+// of its out-warps into inside and outside warps, each candidate grown
+// breadth-first over its own members list, and every candidate (or snapshot of
+// one, when several entrances are allowed) that qualifies stored in order.
+//
+// The universe is only read. All working state (the candidate, its membership
+// marks, the outside targets, the expand position) belongs to one worker, so
+// several workers can search the same universe at once. The stored bubbles, their
+// order and the console output are the same for any number of threads.
 #pragma once
 
 #include "search/bubble.h"
 #include "universe/universe.h"
 
 // Requires: one-way flags set (and out-warps sorted when the run sorts them).
-// Ends when every entrance is done, at a space key, or when the store is full
-// (after printing the store-full message).
+// Ends when every entrance is done, at a space key (only read when standard
+// input is a terminal), or when the store is full (after printing the
+// store-full message). The counter of the prospecting line is advanced here.
+// Memory that cannot be obtained ends the run with the out-of-memory report.
+// Uses every hardware thread.
 void prospectBubbles(const Universe& universe, BubbleStore& potentialBubbles);
+// The same with `threads` workers (0 counts as 1). With one thread the search
+// runs in the calling thread and polls the keyboard at each entrance; with more
+// the calling thread merges the workers' results in entrance order, advances the
+// counter and polls the keyboard while they work.
+void prospectBubbles(const Universe& universe, BubbleStore& potentialBubbles, unsigned threads);

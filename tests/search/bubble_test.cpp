@@ -1,0 +1,125 @@
+#include "search/bubble.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/settings.h"
+#include "search/search_fixtures.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class BubbleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetSettings(); }
+  void TearDown() override { resetSettings(); }
+};
+
+Bubble makeBubble(std::vector<std::uint16_t> members, std::vector<std::uint16_t> entrances,
+                  std::vector<std::uint16_t> exits = {}, std::uint8_t oneWayEntry = 0) {
+  Bubble b;
+  b.members = std::move(members);
+  b.entrances = std::move(entrances);
+  b.oneWayExits = std::move(exits);
+  b.oneWayEntry = oneWayEntry;
+  return b;
+}
+
+TEST_F(BubbleTest, CopiesCarryListsAndFlagButNoDistances) {
+  for (bool eatMemory : {false, true}) {
+    settings.eatMemory = eatMemory;
+    settings.maxSectors = 40;
+    settings.maxEntrances = 3;
+    Bubble created = createBubble(7);
+    EXPECT_EQ(bubbleText(created), "7 [7] ()");
+    Bubble b = makeBubble({7, 8, 9}, {7, 9}, {8, 8}, 1);
+    b.terraDistance = "3/4";
+    b.class0Distances[1] = "?/2";
+    b.fromSector = 12;
+    const Bubble copy = copyBubble(b);
+    EXPECT_EQ(bubbleText(copy), "7,8,9 [7,9] (8,8) *");
+    EXPECT_FALSE(copy.terraDistance.has_value());
+    EXPECT_FALSE(copy.class0Distances[1].has_value());
+    EXPECT_EQ(copy.fromSector, 0);
+    // /eatmem: room for the full capacity up front, so appends never move.
+    EXPECT_GE(copy.members.capacity(), eatMemory ? 43U : 3U);
+    EXPECT_GE(created.members.capacity(), eatMemory ? 43U : 1U);
+    EXPECT_GE(created.entrances.capacity(), eatMemory ? 3U : 1U);
+  }
+}
+
+TEST_F(BubbleTest, SameBubbleComparesCountsFlagAndMemberOrder) {
+  const Bubble base = makeBubble({1, 2, 3}, {1}, {2});
+  struct Case {
+    Bubble other;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {makeBubble({1, 2, 3}, {1}, {3}), true},     // exit contents are not compared
+      {makeBubble({1, 2, 3}, {3}, {2}), true},     // nor entrance contents
+      {makeBubble({1, 3, 2}, {1}, {2}), false},    // member order is
+      {makeBubble({1, 2, 3}, {1}, {}), false},     // exit count
+      {makeBubble({1, 2, 3}, {1, 3}, {2}), false}, // entrance count
+      {makeBubble({1, 2, 3}, {1}, {2}, 1), false}, // oneWayEntry
+      {makeBubble({1, 2}, {1}, {2}), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sameBubble(base, c.other), c.same) << bubbleText(c.other);
+    EXPECT_EQ(sameBubble(c.other, base), c.same) << bubbleText(c.other);
+  }
+}
+
+TEST_F(BubbleTest, CoversBubbleNeedsAllMembersAndNoMoreEntrances) {
+  const Bubble small = makeBubble({5, 6, 7, 8}, {5, 8});
+  struct Case {
+    Bubble big;
+    bool covers;
+  };
+  const std::vector<Case> cases = {
+      {makeBubble({9, 8, 7, 6, 5}, {9}), true},        // any order, fewer entrances
+      {makeBubble({8, 7, 6, 5}, {8, 5}), true},        // equal counts
+      {makeBubble({5, 6, 7, 8, 9}, {5, 8, 9}), false}, // more entrances
+      {makeBubble({5, 6, 7, 9}, {5}), false},          // 8 missing
+      {makeBubble({5, 6, 7}, {5}), false},             // fewer members
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(coversBubble(c.big, small), c.covers) << bubbleText(c.big);
+  }
+}
+
+TEST_F(BubbleTest, OneWayEntryCountsOnlyFromOutsideIntoNonEntrances) {
+  // 9 warps one-way into 3, 10 one-way into the entrance 1.
+  const Universe u = searchUniverse(100, "1-2 2-3 3-4 9>3 10>1 9-11 10-12");
+  struct Case {
+    Bubble b;
+    bool confirmed;
+  };
+  const std::vector<Case> cases = {
+      {makeBubble({1, 2, 3, 4}, {1}, {}, 1), true},
+      {makeBubble({1, 2, 3, 4}, {1}, {}, 0), false},     // never marked
+      {makeBubble({1, 2, 3, 4}, {1, 3}, {}, 1), false},  // 3 is an entrance
+      {makeBubble({1, 2, 3, 4, 9}, {1}, {}, 1), false},  // 9 is a member
+      {makeBubble({1, 2}, {1}, {}, 1), false},            // 10 only reaches the entrance
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(confirmOneWayEntry(u, c.b), c.confirmed) << bubbleText(c.b);
+  }
+}
+
+TEST_F(BubbleTest, StoreTakesBubblesUpToItsCapacityAndReservesNothing) {
+  BubbleStore huge = createBubbleStore(4000000000U);
+  EXPECT_EQ(huge.items.capacity(), 0U);
+  BubbleStore store = createBubbleStore(2);
+  EXPECT_TRUE(addBubble(store, createBubble(1)));
+  EXPECT_TRUE(addBubble(store, createBubble(2)));
+  Bubble refused = createBubble(3);
+  EXPECT_FALSE(addBubble(store, std::move(refused)));
+  EXPECT_EQ(bubbleText(refused), "3 [3] ()");  // left with the caller
+  EXPECT_THAT(storeText(store), ElementsAre("1 [1] ()", "2 [2] ()"));
+}
+
+}  // namespace

@@ -1,0 +1,401 @@
+#include "search/prospecting.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "driver/settings.h"
+#include "search/random_universe.h"
+#include "search/reference_search.h"
+#include "search/search_fixtures.h"
+#include "support/test_support.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+class ProspectingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSettings();
+    settings.quiet = true;
+    settings.universeSize = 100;
+    prepareSectorCounter(100);
+  }
+  void TearDown() override { resetSettings(); }
+
+  // The bubbles one search stores, and its console text.
+  std::vector<std::string> search(const Universe& u, std::string* console = nullptr) {
+    BubbleStore store = createBubbleStore(settings.maxBubbles);
+    ConsoleCapture capture;
+    prospectBubbles(u, store, 1);
+    if (console != nullptr) {
+      *console = capture.text();
+    }
+    return storeText(store);
+  }
+
+  // Only the bubbles whose primary entrance is e.
+  std::vector<std::string> searchFrom(const Universe& u, std::uint16_t e) {
+    BubbleStore store = createBubbleStore(settings.maxBubbles);
+    ConsoleCapture capture;
+    prospectBubbles(u, store, 1);
+    std::vector<std::string> texts;
+    for (const Bubble& b : store.items) {
+      if (b.entrances[0] == e) {
+        texts.push_back(bubbleText(b));
+      }
+    }
+    return texts;
+  }
+};
+
+// A ring of 60 sectors, larger than any candidate may grow, with a chain
+// pocket 70.. hung off sector 1: only the pocket can close.
+std::string ringWithPocket(unsigned pocketLength) {
+  std::string text = ringText(1, 60) + "1-70 ";
+  for (unsigned i = 1; i < pocketLength; ++i) {
+    text += std::to_string(69 + i) + "-" + std::to_string(70 + i) + " ";
+  }
+  return text;
+}
+
+TEST_F(ProspectingTest, ClosedPocketNeedsMinSectorsBesidesItsEntrance) {
+  EXPECT_THAT(search(searchUniverse(100, ringWithPocket(5))),
+              ElementsAre("1,70,71,72,73,74 [1] ()"));
+  EXPECT_THAT(search(searchUniverse(100, ringWithPocket(4))), IsEmpty());
+}
+
+TEST_F(ProspectingTest, OutsideTargetsAreReachedOnlyByOneWayExits) {
+  struct Case {
+    const char* extra;
+    bool bogus;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"74-2", false, {}},  // two-way warp to the outside target 2
+      {"74-2", true, {}},
+      {"2>74", false, {}},  // the outside target warps in
+      {"2>74", true, {}},
+      {"74>2", false, {"1,70,71,72,73,74 [1] (74)"}},  // one-way exit: harmless
+  };
+  for (const Case& c : cases) {
+    settings.bogus = c.bogus;
+    EXPECT_THAT(search(searchUniverse(100, ringWithPocket(5) + c.extra)),
+                ElementsAreArray(c.expected))
+        << c.extra << (c.bogus ? " /bogus" : "");
+  }
+}
+
+TEST_F(ProspectingTest, OneWayEntryJoinsTheBubbleUnlessBogus) {
+  const Universe u = searchUniverse(100, ringWithPocket(5) + "80>72");
+  // 80 joins, is expanded in its turn and leaves one-way; the pocket without
+  // sector 1 is now big enough to count from entrance 70 too.
+  EXPECT_THAT(search(u), ElementsAre("1,70,71,72,73,80,74 [1] (80)",
+                                     "70,71,72,73,80,74 [70] (80)"));
+  settings.bogus = true;
+  EXPECT_THAT(search(u), ElementsAre("1,70,71,72,73,74 [1] () *"));
+  // A bogus search keeps only bogus bubbles.
+  EXPECT_THAT(search(searchUniverse(100, ringWithPocket(5))), IsEmpty());
+}
+
+TEST_F(ProspectingTest, BogusEntryMustComeFromOutsideAtTheEnd) {
+  // 74 warps one-way into 71 before the growth reaches 74 by the chain: the
+  // candidate is marked, but at the end the source is a member.
+  settings.bogus = true;
+  EXPECT_THAT(search(searchUniverse(100, ringWithPocket(5) + "74>71")), IsEmpty());
+  // A one-way warp into the entrance alone does not make a bogus bubble.
+  EXPECT_THAT(search(searchUniverse(100, ringWithPocket(5) + "80>1")), IsEmpty());
+}
+
+TEST_F(ProspectingTest, ExploredMarksAndKnownWarpsDecideMembersAndNeighbours) {
+  struct Case {
+    const char* extra;
+    bool avoidUnexplored;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      // Unexplored, but its warps are known.
+      {"?72", false, {"1,70,71,72,73,74 [1] ()"}},
+      {"?72", true, {}},
+      // Explored, but no warp out of it is known.
+      {"73>80 !80", false, {}},
+      {"73>80 !80", true, {"1,70,71,72,73,74 [1] (73)"}},
+  };
+  for (const Case& c : cases) {
+    settings.avoidUnexplored = c.avoidUnexplored;
+    EXPECT_THAT(search(searchUniverse(100, ringWithPocket(5) + c.extra)),
+                ElementsAreArray(c.expected))
+        << c.extra << (c.avoidUnexplored ? " /avoidunex" : "");
+  }
+}
+
+TEST_F(ProspectingTest, SplitsComeInMaskOrderOrOneInsideWarpAtATimeWithTunnel) {
+  // Sector 1 with three two-sector pockets; 11, 21 and 31 have one warp each.
+  const Universe u = searchUniverse(100, "1-10 10-11 1-20 20-21 1-30 30-31");
+  settings.minSectors = 2;
+  EXPECT_THAT(searchFrom(u, 1),
+              ElementsAre("1,20,30,21,31 [1] ()",  // splitMask 1: warp 0 outside
+                          "1,10,30,11,31 [1] ()",  // 2
+                          "1,30,31 [1] ()",        // 3
+                          "1,10,20,11,21 [1] ()",  // 4
+                          "1,20,21 [1] ()",        // 5
+                          "1,10,11 [1] ()"));      // 6
+  EXPECT_THAT(searchFrom(u, 11), IsEmpty());
+  settings.tunnel = true;
+  EXPECT_THAT(searchFrom(u, 1),
+              ElementsAre("1,10,11 [1] ()", "1,20,21 [1] ()", "1,30,31 [1] ()"));
+  // One out-warp: one split, with nothing outside.
+  EXPECT_THAT(searchFrom(u, 11), ElementsAre("11,10,1,20,30,21,31 [11] ()"));
+}
+
+TEST_F(ProspectingTest, CapacityIsTestedBeforeEachWarpLoop) {
+  settings.minSectors = 2;
+  settings.maxSectors = 6;  // memberCapacity 7
+  struct Case {
+    std::string text;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      // Expanding 72: 5 members + 2 out-warps, then + 2 in-warps: fits.
+      {ringWithPocket(4), {"1,70,71,72,73 [1] ()"}},
+      // Five fit in six, but expanding 73 meets 6 members + 2 out-warps.
+      {ringWithPocket(5), {}},
+      // Six fit in six, but the first expansion meets 2 members + 6 out-warps.
+      {ringText(1, 60) + "1-70 70-71 70-72 70-73 70-74 70-75", {}},
+      // Expanding 72: 5 members + 3 in-warps.
+      {ringWithPocket(4) + "70>72", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(searchFrom(searchUniverse(100, c.text), 1), ElementsAreArray(c.expected)) << c.text;
+  }
+}
+
+TEST_F(ProspectingTest, SnapshotsTakeTheUnexpandedMembersAsEntrances) {
+  // A chain 10..25 from entrance 1 that comes back to its outside target 2
+  // through 3: the candidate fails, but its snapshots stand.
+  std::string text = "1-2 2-3 1-10 25-3 ";
+  for (unsigned s = 10; s < 25; ++s) {
+    text += std::to_string(s) + "-" + std::to_string(s + 1) + " ";
+  }
+  const Universe u = searchUniverse(100, text);
+  settings.maxEntrances = 2;
+  auto chainSnapshots = [&] {
+    std::vector<std::string> texts;
+    for (const std::string& t : searchFrom(u, 1)) {
+      if (t.rfind("1,10,", 0) == 0) {
+        texts.push_back(t);
+      }
+    }
+    return texts;
+  };
+  // After expanding index k with one member left: (2 x multiplier) < k + 1,
+  // and k + 1 > minSectors (5).
+  struct Case {
+    float multiplier;
+    std::size_t count;
+    const char* first;
+  };
+  for (const Case& c : {Case{2.0F, 12, "1,10,11,12,13,14,15 [1,15] ()"},
+                        Case{2.5F, 12, "1,10,11,12,13,14,15 [1,15] ()"},
+                        Case{3.0F, 11, "1,10,11,12,13,14,15,16 [1,16] ()"}}) {
+    settings.entranceMultiplier = c.multiplier;
+    const std::vector<std::string> snapshots = chainSnapshots();
+    ASSERT_EQ(snapshots.size(), c.count) << c.multiplier;
+    EXPECT_EQ(snapshots.front(), c.first);
+    EXPECT_EQ(snapshots.back(), "1,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,3 [1,3] ()");
+  }
+}
+
+TEST_F(ProspectingTest, ClosingSnapshotIsStoredBeforeTheIdenticalBubble) {
+  settings.maxEntrances = 2;
+  std::vector<std::string> chain;
+  for (const std::string& t : searchFrom(searchUniverse(100, ringWithPocket(7)), 1)) {
+    if (t.rfind("1,70,", 0) == 0) {
+      chain.push_back(t);
+    }
+  }
+  EXPECT_THAT(chain, ElementsAre("1,70,71,72,73,74,75 [1,75] ()", "1,70,71,72,73,74,75,76 [1,76] ()",
+                                 "1,70,71,72,73,74,75,76 [1] ()", "1,70,71,72,73,74,75,76 [1] ()"));
+}
+
+std::string counterText(std::uint32_t value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "\b\b\b%3u", value);
+  return buffer;
+}
+
+const char* const STORE_FULL_TEXT =
+    "\n\nMaximum bubbles (1) exceeded, terminating search.\n\n"
+    "Either adjust parameters to find less bubbles, or use the\n"
+    "/maxbub switch to reserve more storage.\n";
+
+TEST_F(ProspectingTest, CounterShowsEveryTenthEntranceAndTheLastTwice) {
+  settings.quiet = false;
+  std::string console;
+  search(searchUniverse(100, ringWithPocket(5)), &console);
+  std::string expected;
+  for (std::uint32_t e = 10; e <= 100; e += 10) {
+    expected += counterText(e);
+  }
+  EXPECT_EQ(console, expected + counterText(100));
+}
+
+TEST_F(ProspectingTest, FullStoreEndsTheSearchWithItsMessage) {
+  settings.quiet = false;
+  settings.minSectors = 2;
+  settings.maxBubbles = 1;
+  std::string console;
+  // Entrance 23 stores six bubbles unless the store is full.
+  EXPECT_THAT(search(searchUniverse(100, "23-40 40-41 23-50 50-51 23-60 60-61"), &console),
+              ElementsAre("23,50,60,51,61 [23] ()"));
+  EXPECT_EQ(console, counterText(10) + counterText(20) + STORE_FULL_TEXT);
+  settings.quiet = true;
+  search(searchUniverse(100, "23-40 40-41 23-50 50-51 23-60 60-61"), &console);
+  EXPECT_EQ(console, STORE_FULL_TEXT);
+}
+
+// Option sets for the comparison with the reference search: every rule, and
+// sizes small enough that candidates close often.
+struct OptionSet {
+  const char* name;
+  std::function<void()> apply;
+};
+
+const std::vector<OptionSet>& optionSets() {
+  static const std::vector<OptionSet> sets = {
+      {"defaults", [] {}},
+      {"/min:2 /max:8", [] { settings.minSectors = 2; settings.maxSectors = 8; }},
+      {"/min:2 /max:3", [] { settings.minSectors = 2; settings.maxSectors = 3; }},
+      {"/min:3 /max:12 /maxent:3",
+       [] { settings.minSectors = 3; settings.maxSectors = 12; settings.maxEntrances = 3; }},
+      {"/min:2 /max:10 /maxent:3 /entmult:2.5",
+       [] {
+         settings.minSectors = 2; settings.maxSectors = 10; settings.maxEntrances = 3;
+         settings.entranceMultiplier = 2.5F;
+       }},
+      {"/min:2 /max:10 /bogus", [] { settings.minSectors = 2; settings.maxSectors = 10; settings.bogus = true; }},
+      {"/min:2 /max:12 /maxent:2 /bogus",
+       [] {
+         settings.minSectors = 2; settings.maxSectors = 12; settings.maxEntrances = 2;
+         settings.bogus = true;
+       }},
+      {"/min:2 /max:10 /tunnel", [] { settings.minSectors = 2; settings.maxSectors = 10; settings.tunnel = true; }},
+      {"/min:2 /max:10 /avoidunex",
+       [] { settings.minSectors = 2; settings.maxSectors = 10; settings.avoidUnexplored = true; }},
+      {"/min:2 /max:9 /maxent:2 /tunnel /avoidunex",
+       [] {
+         settings.minSectors = 2; settings.maxSectors = 9; settings.maxEntrances = 2;
+         settings.tunnel = true; settings.avoidUnexplored = true;
+       }},
+      {"/min:2 /max:10 /maxbub:5",
+       [] { settings.minSectors = 2; settings.maxSectors = 10; settings.maxBubbles = 5; }},
+      {"/min:2 /max:10 /maxent:3 /maxbub:40",
+       [] {
+         settings.minSectors = 2; settings.maxSectors = 10; settings.maxEntrances = 3;
+         settings.maxBubbles = 40;
+       }},
+      {"/min:2 /max:10 /maxent:2 /eatmem",
+       [] {
+         settings.minSectors = 2; settings.maxSectors = 10; settings.maxEntrances = 2;
+         settings.eatMemory = true;
+       }},
+  };
+  return sets;
+}
+
+struct UniverseVariant {
+  const char* name;
+  RandomUniverseShape shape;
+};
+
+const std::vector<UniverseVariant>& universeVariants() {
+  static const std::vector<UniverseVariant> variants = {
+      {"sorted", {.size = 150, .seed = 0, .pocketCount = 14, .maxPocketSize = 9}},
+      {"unsorted", {.size = 220, .seed = 0, .pocketCount = 18, .maxPocketSize = 12, .sortWarps = false}},
+      {"self warps", {.size = 120, .seed = 0, .pocketCount = 10, .maxPocketSize = 7, .selfWarps = 12}},
+  };
+  return variants;
+}
+
+TEST_F(ProspectingTest, StoresWhatTheLiteralSearchStores) {
+  settings.quiet = false;
+  for (const UniverseVariant& variant : universeVariants()) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+      RandomUniverseShape shape = variant.shape;
+      shape.seed = seed;
+      const Universe u = buildRandomUniverse(shape);
+      settings.universeSize = shape.size;
+      prepareSectorCounter(shape.size);
+      for (const OptionSet& set : optionSets()) {
+        resetSettings();
+        settings.universeSize = shape.size;
+        set.apply();
+        BubbleStore expected = createBubbleStore(settings.maxBubbles);
+        std::string expectedConsole;
+        {
+          ConsoleCapture capture;
+          ASSERT_TRUE(reference::prospect(u, expected)) << "capacity refused";
+          expectedConsole = capture.text();
+        }
+        BubbleStore actual = createBubbleStore(settings.maxBubbles);
+        std::string actualConsole;
+        {
+          ConsoleCapture capture;
+          prospectBubbles(u, actual, 1);
+          actualConsole = capture.text();
+        }
+        ASSERT_EQ(storeText(actual), storeText(expected))
+            << variant.name << " seed " << seed << " " << set.name;
+        ASSERT_EQ(actualConsole, expectedConsole) << variant.name << " seed " << seed << " " << set.name;
+      }
+    }
+  }
+}
+
+TEST_F(ProspectingTest, RandomUniversesMeetEveryOutcome) {
+  // Guards the comparison above against universes too dull to show anything:
+  // over the seeds, bubbles are found, snapshots taken, bogus bubbles confirmed
+  // and the small store fills.
+  std::size_t plain = 0;
+  std::size_t snapshots = 0;
+  std::size_t bogus = 0;
+  std::size_t fullStores = 0;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    RandomUniverseShape shape = universeVariants()[0].shape;
+    shape.seed = seed;
+    const Universe u = buildRandomUniverse(shape);
+    for (const char* name : {"/min:2 /max:8", "/min:3 /max:12 /maxent:3", "/min:2 /max:10 /bogus",
+                             "/min:2 /max:10 /maxbub:5"}) {
+      resetSettings();
+      settings.quiet = true;
+      for (const OptionSet& set : optionSets()) {
+        if (std::string(set.name) == name) {
+          set.apply();
+        }
+      }
+      BubbleStore store = createBubbleStore(settings.maxBubbles);
+      ConsoleCapture capture;
+      prospectBubbles(u, store, 1);
+      for (const Bubble& b : store.items) {
+        plain += b.entranceCount() == 1 && b.oneWayEntry == 0 ? 1 : 0;
+        snapshots += b.entranceCount() > 1 ? 1 : 0;
+        bogus += b.oneWayEntry != 0 ? 1 : 0;
+      }
+      fullStores += capture.text().find("Maximum bubbles") != std::string::npos ? 1 : 0;
+    }
+  }
+  EXPECT_GT(plain, 20U);
+  EXPECT_GT(snapshots, 20U);
+  EXPECT_GT(bogus, 5U);
+  EXPECT_GT(fullStores, 3U);
+}
+
+}  // namespace
