@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -84,6 +83,12 @@ struct TwoWayNode {
   std::uint32_t childBegin = 0;  // children: children[childBegin .. next sector's childBegin)
 };
 
+// A sector's two-way neighbours, in out-warp order.
+struct TwoWayList {
+  std::uint16_t sectors[MAX_OUT_WARPS] = {};
+  std::uint8_t count = 0;
+};
+
 // The universe's warps in two flat arrays indexed by sector number, with the
 // member and neighbour tests folded into one flag per sector. Built once per
 // search and only read afterwards, so every worker shares it.
@@ -97,6 +102,7 @@ struct SearchGraph {
   // the neighbour test. Expanding a member without it always fails, and a
   // failed expansion ends its candidate whichever test failed first.
   std::vector<std::uint8_t> expandable;
+  std::vector<TwoWayList> twoWayLists;  // index = sector number
 };
 
 // Only used by searches with one entrance, where it spares most growth walks.
@@ -136,67 +142,73 @@ void forSectorRanges(std::uint32_t n, unsigned threads, const Body& body) {
 // stack (a chain of 65535 sectors would overflow the call stack).
 TwoWayForest buildTwoWayForest(const SearchGraph& g) {
   const std::uint32_t n = g.sectorCount;
+  // The walk's own state, kept small: it is looked up at random.
+  struct Visit {
+    std::uint32_t order = 0;
+    std::uint32_t low = 0;
+    std::uint32_t subtree = 0;
+    std::uint32_t cutOff = 0;
+    std::uint16_t parent = 0;
+    std::uint8_t next = 0;  // index of the next two-way neighbour to try
+  };
+  std::vector<Visit> visit(n + 1);
+  std::vector<std::uint16_t> byOrder(n + 1, 0);
+  std::vector<std::uint16_t> stack;
+  std::uint32_t order = 0;
   TwoWayForest forest;
   std::vector<TwoWayNode>& node = forest.nodes;
   node.assign(n + 2, TwoWayNode{});
-  struct Walk {
-    std::uint32_t nextWarp;
-    std::uint16_t parent;
-  };
-  std::vector<Walk> walk(n + 1, Walk{0, 0});
-  std::vector<std::uint16_t> byOrder(n + 1, 0);
-  std::vector<std::uint16_t> stack;
-  // The preorder numbers again, compact: the walk looks them up at random.
-  std::vector<std::uint32_t> orderOf(n + 1, 0);
-  std::uint32_t order = 0;
   for (std::uint32_t root = 1; root <= n; ++root) {
-    if (orderOf[root] != 0) {
+    if (visit[root].order != 0) {
       continue;
     }
     const std::uint32_t firstOrder = order + 1;
-    auto visit = [&](std::uint32_t v, std::uint32_t from) {
-      orderOf[v] = node[v].order = node[v].low = ++order;
-      node[v].subtree = 1;
+    auto enter = [&](std::uint32_t v, std::uint32_t from) {
+      Visit& at = visit[v];
+      at.order = at.low = ++order;
+      at.subtree = 1;
+      at.parent = static_cast<std::uint16_t>(from);
       byOrder[order] = static_cast<std::uint16_t>(v);
-      walk[v] = Walk{g.outBegin[v], static_cast<std::uint16_t>(from)};
       stack.push_back(static_cast<std::uint16_t>(v));
     };
-    visit(root, 0);
+    enter(root, 0);
     while (!stack.empty()) {
       const std::uint16_t v = stack.back();
-      Walk& at = walk[v];
-      if (at.nextWarp < g.outBegin[v + 1]) {
-        const std::uint32_t warp = g.outWarps[at.nextWarp++];
-        if ((warp & TWO_WAY_BIT) == 0) {
-          continue;
-        }
-        const std::uint16_t w = warpSector(warp);
-        if (orderOf[w] == 0) {
-          visit(w, v);
+      Visit& at = visit[v];
+      const TwoWayList& near = g.twoWayLists[v];
+      if (at.next < near.count) {
+        const std::uint16_t w = near.sectors[at.next++];
+        if (visit[w].order == 0) {
+          enter(w, v);
         } else if (w != at.parent) {
-          node[v].low = std::min(node[v].low, orderOf[w]);
+          at.low = std::min(at.low, visit[w].order);
         }
         continue;
       }
       stack.pop_back();
-      const std::uint16_t p = at.parent;
-      if (p != 0) {
-        node[p].low = std::min(node[p].low, node[v].low);
-        node[p].subtree += node[v].subtree;
-        if (node[v].low >= node[p].order) {
-          node[p].cutOff += node[v].subtree;
+      if (at.parent != 0) {
+        Visit& up = visit[at.parent];
+        up.low = std::min(up.low, at.low);
+        up.subtree += at.subtree;
+        if (at.low >= up.order) {
+          up.cutOff += at.subtree;
         }
       }
     }
     for (std::uint32_t k = firstOrder; k <= order; ++k) {
       node[byOrder[k]].componentFirst = firstOrder;
-      node[byOrder[k]].componentSize = node[root].subtree;
+      node[byOrder[k]].componentSize = visit[root].subtree;
     }
   }
-  // Children lists, each in preorder: count, sum up, then place in preorder.
+  // The nodes, then the children lists, each in preorder: count, sum up, then
+  // place in preorder.
   for (std::uint32_t s = 1; s <= n; ++s) {
-    if (walk[s].parent != 0) {
-      ++node[walk[s].parent + 1].childBegin;
+    node[s].order = visit[s].order;
+    node[s].low = visit[s].low;
+    node[s].subtree = visit[s].subtree;
+    node[s].cutOff = visit[s].cutOff;
+    if (visit[s].parent != 0) {
+      ++node[visit[s].parent + 1].childBegin;
     }
   }
   for (std::uint32_t s = 1; s <= n + 1; ++s) {
@@ -209,8 +221,8 @@ TwoWayForest buildTwoWayForest(const SearchGraph& g) {
   }
   for (std::uint32_t k = 1; k <= order; ++k) {
     const std::uint16_t v = byOrder[k];
-    if (walk[v].parent != 0) {
-      forest.children[fill[walk[v].parent]++] = v;
+    if (visit[v].parent != 0) {
+      forest.children[fill[visit[v].parent]++] = v;
     }
   }
   return forest;
@@ -231,8 +243,9 @@ std::uint32_t twoWaySizeWithout(const TwoWayForest& f, std::uint16_t e, std::uin
   // Below e: in the subtree of the last child of e visited before t.
   const std::uint16_t* first = f.children.data() + ne.childBegin;
   const std::uint16_t* last = f.children.data() + f.nodes[e + 1].childBegin;
-  const std::uint16_t* after = std::upper_bound(
-      first, last, nt.order, [&](std::uint32_t o, std::uint16_t c) { return o < f.nodes[c].order; });
+  const std::uint16_t* after =
+      std::upper_bound(first, last, nt.order,
+                       [&](std::uint32_t o, std::uint16_t c) { return o < f.nodes[c].order; });
   const TwoWayNode& child = f.nodes[*(after - 1)];
   return child.low >= ne.order ? child.subtree : rest;
 }
@@ -250,6 +263,7 @@ SearchGraph buildSearchGraph(const Universe& universe, unsigned threads) {
     g.outBegin[s + 1] = g.outBegin[s] + sector.outCount;
     g.inBegin[s + 1] = g.inBegin[s] + sector.inCount();
   }
+  g.twoWayLists.resize(n + 1);
   g.outWarps.resize(g.outBegin[n + 1]);
   g.inWarps.resize(g.inBegin[n + 1]);
   auto neighbourOk = [&](std::uint16_t t) {
@@ -260,7 +274,8 @@ SearchGraph buildSearchGraph(const Universe& universe, unsigned threads) {
   forSectorRanges(n, threads, [&](std::uint32_t first, std::uint32_t last) {
     for (std::uint32_t s = first; s <= last; ++s) {
       const Sector& sector = sectorAt(universe, s);
-      bool ok = avoidUnexplored ? sector.explored != 0 : (sector.explored != 0 || sector.outCount > 0);
+      bool ok =
+          avoidUnexplored ? sector.explored != 0 : (sector.explored != 0 || sector.outCount > 0);
       std::uint32_t* out = g.outWarps.data() + g.outBegin[s];
       for (unsigned j = 0; j < sector.outCount; ++j) {
         const Warp& w = sector.outWarps[j];
@@ -270,7 +285,11 @@ SearchGraph buildSearchGraph(const Universe& universe, unsigned threads) {
           const Sector& target = sectorAt(universe, w.sector);
           for (unsigned m = 0; m < target.outCount; ++m) {
             if (target.outWarps[m].sector == s) {
-              packed |= target.outWarps[m].oneWay == 0 ? TWO_WAY_BIT : 0;
+              if (target.outWarps[m].oneWay == 0) {
+                packed |= TWO_WAY_BIT;
+                TwoWayList& near = g.twoWayLists[s];
+                near.sectors[near.count++] = w.sector;
+              }
               break;
             }
           }
@@ -296,7 +315,7 @@ struct Reach {
   // Too many sectors for memberCapacity, or one that fails its expansion: a
   // candidate holding this target cannot close.
   bool doomed = false;
-  std::uint8_t hits = 0;  // bit j: the growth meets the entrance's out-warp j
+  std::uint8_t hits = 0;   // bit j: the growth meets the entrance's out-warp j
   std::uint32_t size = 0;  // sectors reached (when not doomed)
 };
 
@@ -329,7 +348,10 @@ struct Worker {
   const TwoWayForest* forest = nullptr;  // none yet
 
   Worker(const SearchGraph& g, const SearchOptions& o)
-      : graph(g), options(o), mark(g.sectorCount + 1, 0), slot(g.sectorCount + 1, 0),
+      : graph(g),
+        options(o),
+        mark(g.sectorCount + 1, 0),
+        slot(g.sectorCount + 1, 0),
         members(std::max<std::uint32_t>(o.capacity, 1) + 1, 0) {}
 
   void nextGeneration() {
@@ -577,7 +599,10 @@ bool splitCanClose(Worker& w, std::uint8_t insideMask) {
 template <class Emit>
 bool searchSplit(Worker& w, std::uint8_t insideMask, Emit& emit) {
   const std::uint8_t allWarps = static_cast<std::uint8_t>((1U << w.targetCount) - 1);
-  const auto insideCount = static_cast<std::uint32_t>(std::popcount(insideMask));
+  std::uint32_t insideCount = 0;
+  for (unsigned m = insideMask; m != 0; m &= m - 1) {
+    ++insideCount;
+  }
   if (1 + insideCount > w.options.capacity) {
     return true;
   }
@@ -720,9 +745,11 @@ struct ChunkResult {
 
 struct ParallelSearch {
   ParallelSearch(const SearchGraph& g, const SearchOptions& o)
-      : graph(g), options(o),
+      : graph(g),
+        options(o),
         chunkCount((g.sectorCount + ENTRANCES_PER_CHUNK - 1) / ENTRANCES_PER_CHUNK),
-        chunks(chunkCount), lastUsefulEntrance(g.sectorCount) {}
+        chunks(chunkCount),
+        lastUsefulEntrance(g.sectorCount) {}
 
   const SearchGraph& graph;
   const SearchOptions& options;
@@ -739,6 +766,9 @@ struct ParallelSearch {
   std::atomic<const TwoWayForest*> forest{nullptr};
   std::mutex lock;
   std::condition_variable chunkDone;
+  // The chunk the merging thread waits for (guarded by lock); only its end
+  // wakes that thread, so most chunks finish without a wake-up.
+  std::uint32_t awaited = 0;
 };
 
 void lowerLastUseful(std::atomic<std::uint32_t>& last, std::uint32_t e) {
@@ -791,11 +821,15 @@ void runWorker(ParallelSearch& ps) {
       } catch (const std::bad_alloc&) {
         noteOutOfMemory(ps);
       }
+      bool wake = false;
       {
         std::lock_guard<std::mutex> guard(ps.lock);
         result.done = true;
+        wake = c == ps.awaited || ps.outOfMemory;
       }
-      ps.chunkDone.notify_all();
+      if (wake) {
+        ps.chunkDone.notify_one();
+      }
     }
   } catch (const std::bad_alloc&) {
     // The worker's own buffers: the chunks it never took stay undone.
@@ -836,9 +870,14 @@ void prospectInThreads(const SearchGraph& graph, const SearchOptions& o, BubbleS
     return;
   }
   ParallelSearch ps(graph, o);
-  threads = std::min<unsigned>(threads, std::max<std::uint32_t>(ps.chunkCount, 1));
+  const unsigned workerCount =
+      std::min<unsigned>(threads, std::max<std::uint32_t>(ps.chunkCount, 1));
+  TwoWayForest forest;
+  if (o.maxEntrances == 1) {
+    forest = buildTwoWayForest(graph);
+    ps.forest.store(&forest);
+  }
 
-  TwoWayForest forest;  // outlives the workers, which are joined before it goes
   std::vector<std::thread> workers;
   auto joinAll = [&] {
     ps.stop = true;
@@ -850,22 +889,16 @@ void prospectInThreads(const SearchGraph& graph, const SearchOptions& o, BubbleS
   };
   bool finished = false;
   try {
-    for (unsigned i = 0; i < threads; ++i) {
+    for (unsigned i = 0; i < workerCount; ++i) {
       workers.emplace_back(runWorker, std::ref(ps));
     }
-    if (o.maxEntrances == 1) {
-      try {
-        forest = buildTwoWayForest(graph);
-        ps.forest.store(&forest, std::memory_order_release);
-      } catch (const std::bad_alloc&) {
-        // The search is the same without it, only slower.
-      }
-    }
+
     std::uint32_t c = 0;
     bool interrupted = false;
     for (; c < ps.chunkCount; ++c) {
       {
         std::unique_lock<std::mutex> guard(ps.lock);
+        ps.awaited = c;
         while (!ps.chunks[c].done && !ps.outOfMemory) {
           if (keyboard.active) {
             ps.chunkDone.wait_for(guard, KEY_POLL_INTERVAL);

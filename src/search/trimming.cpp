@@ -50,7 +50,8 @@ struct MemberIndex {
   std::vector<std::size_t> setBegin;  // set of bubble i: sets[setBegin[i] .. setBegin[i+1])
   std::vector<std::uint16_t> sets;
   std::vector<std::uint64_t> signatures;
-  std::vector<std::size_t> holderBegin;  // holders of s: holders[holderBegin[s] .. holderBegin[s+1])
+  std::vector<std::size_t>
+      holderBegin;  // holders of s: holders[holderBegin[s] .. holderBegin[s+1])
   std::vector<std::uint32_t> holders;
 };
 

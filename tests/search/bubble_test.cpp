@@ -59,12 +59,12 @@ TEST_F(BubbleTest, SameBubbleComparesCountsFlagAndMemberOrder) {
     bool same;
   };
   const std::vector<Case> cases = {
-      {makeBubble({1, 2, 3}, {1}, {3}), true},     // exit contents are not compared
-      {makeBubble({1, 2, 3}, {3}, {2}), true},     // nor entrance contents
-      {makeBubble({1, 3, 2}, {1}, {2}), false},    // member order is
-      {makeBubble({1, 2, 3}, {1}, {}), false},     // exit count
-      {makeBubble({1, 2, 3}, {1, 3}, {2}), false}, // entrance count
-      {makeBubble({1, 2, 3}, {1}, {2}, 1), false}, // oneWayEntry
+      {makeBubble({1, 2, 3}, {1}, {3}), true},      // exit contents are not compared
+      {makeBubble({1, 2, 3}, {3}, {2}), true},      // nor entrance contents
+      {makeBubble({1, 3, 2}, {1}, {2}), false},     // member order is
+      {makeBubble({1, 2, 3}, {1}, {}), false},      // exit count
+      {makeBubble({1, 2, 3}, {1, 3}, {2}), false},  // entrance count
+      {makeBubble({1, 2, 3}, {1}, {2}, 1), false},  // oneWayEntry
       {makeBubble({1, 2}, {1}, {2}), false},
   };
   for (const Case& c : cases) {
@@ -80,11 +80,11 @@ TEST_F(BubbleTest, CoversBubbleNeedsAllMembersAndNoMoreEntrances) {
     bool covers;
   };
   const std::vector<Case> cases = {
-      {makeBubble({9, 8, 7, 6, 5}, {9}), true},        // any order, fewer entrances
-      {makeBubble({8, 7, 6, 5}, {8, 5}), true},        // equal counts
-      {makeBubble({5, 6, 7, 8, 9}, {5, 8, 9}), false}, // more entrances
-      {makeBubble({5, 6, 7, 9}, {5}), false},          // 8 missing
-      {makeBubble({5, 6, 7}, {5}), false},             // fewer members
+      {makeBubble({9, 8, 7, 6, 5}, {9}), true},         // any order, fewer entrances
+      {makeBubble({8, 7, 6, 5}, {8, 5}), true},         // equal counts
+      {makeBubble({5, 6, 7, 8, 9}, {5, 8, 9}), false},  // more entrances
+      {makeBubble({5, 6, 7, 9}, {5}), false},           // 8 missing
+      {makeBubble({5, 6, 7}, {5}), false},              // fewer members
   };
   for (const Case& c : cases) {
     EXPECT_EQ(coversBubble(c.big, small), c.covers) << bubbleText(c.big);
@@ -103,7 +103,7 @@ TEST_F(BubbleTest, OneWayEntryCountsOnlyFromOutsideIntoNonEntrances) {
       {makeBubble({1, 2, 3, 4}, {1}, {}, 0), false},     // never marked
       {makeBubble({1, 2, 3, 4}, {1, 3}, {}, 1), false},  // 3 is an entrance
       {makeBubble({1, 2, 3, 4, 9}, {1}, {}, 1), false},  // 9 is a member
-      {makeBubble({1, 2}, {1}, {}, 1), false},            // 10 only reaches the entrance
+      {makeBubble({1, 2}, {1}, {}, 1), false},           // 10 only reaches the entrance
   };
   for (const Case& c : cases) {
     EXPECT_EQ(confirmOneWayEntry(u, c.b), c.confirmed) << bubbleText(c.b);
@@ -118,7 +118,8 @@ TEST_F(BubbleTest, StoreTakesBubblesUpToItsCapacityAndReservesNothing) {
   EXPECT_TRUE(addBubble(store, createBubble(2)));
   Bubble refused = createBubble(3);
   EXPECT_FALSE(addBubble(store, std::move(refused)));
-  EXPECT_EQ(bubbleText(refused), "3 [3] ()");  // left with the caller
+  // A refused bubble is left with the caller, untouched.
+  EXPECT_EQ(bubbleText(refused), "3 [3] ()");  // NOLINT(bugprone-use-after-move)
   EXPECT_THAT(storeText(store), ElementsAre("1 [1] ()", "2 [2] ()"));
 }
 

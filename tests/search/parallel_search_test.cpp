@@ -44,27 +44,54 @@ struct OptionSet {
 TEST(ParallelSearchTest, AnyThreadCountStoresAndPrintsTheSame) {
   const std::vector<OptionSet> sets = {
       {"defaults", [] {}},
-      {"/min:2 /max:12", [] { settings.minSectors = 2; settings.maxSectors = 12; }},
+      {"/min:2 /max:12",
+       [] {
+         settings.minSectors = 2;
+         settings.maxSectors = 12;
+       }},
       {"/min:2 /max:12 /maxent:3",
-       [] { settings.minSectors = 2; settings.maxSectors = 12; settings.maxEntrances = 3; }},
-      {"/min:2 /max:12 /bogus", [] { settings.minSectors = 2; settings.maxSectors = 12; settings.bogus = true; }},
+       [] {
+         settings.minSectors = 2;
+         settings.maxSectors = 12;
+         settings.maxEntrances = 3;
+       }},
+      {"/min:2 /max:12 /bogus",
+       [] {
+         settings.minSectors = 2;
+         settings.maxSectors = 12;
+         settings.bogus = true;
+       }},
       {"/min:2 /max:10 /maxent:2 /tunnel /avoidunex",
        [] {
-         settings.minSectors = 2; settings.maxSectors = 10; settings.maxEntrances = 2;
-         settings.tunnel = true; settings.avoidUnexplored = true;
+         settings.minSectors = 2;
+         settings.maxSectors = 10;
+         settings.maxEntrances = 2;
+         settings.tunnel = true;
+         settings.avoidUnexplored = true;
        }},
       {"/min:2 /max:12 /maxbub:150 (fills)",
-       [] { settings.minSectors = 2; settings.maxSectors = 12; settings.maxBubbles = 150; }},
+       [] {
+         settings.minSectors = 2;
+         settings.maxSectors = 12;
+         settings.maxBubbles = 150;
+       }},
       {"/min:2 /max:12 /maxent:3 /maxbub:2 (fills at once)",
        [] {
-         settings.minSectors = 2; settings.maxSectors = 12; settings.maxEntrances = 3;
+         settings.minSectors = 2;
+         settings.maxSectors = 12;
+         settings.maxEntrances = 3;
          settings.maxBubbles = 2;
        }},
       {"/min:2 /max:12 /pclass:3",
-       [] { settings.minSectors = 2; settings.maxSectors = 12; settings.priorityClass = 3; }},
+       [] {
+         settings.minSectors = 2;
+         settings.maxSectors = 12;
+         settings.priorityClass = 3;
+       }},
   };
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-    const RandomUniverseShape shape{.size = 3000, .seed = seed, .pocketCount = 300, .maxPocketSize = 14};
+    const RandomUniverseShape shape{
+        .size = 3000, .seed = seed, .pocketCount = 300, .maxPocketSize = 14};
     const Universe u = buildRandomUniverse(shape);
     for (const OptionSet& set : sets) {
       resetSettings();
@@ -78,8 +105,10 @@ TEST(ParallelSearchTest, AnyThreadCountStoresAndPrintsTheSame) {
       }
       for (unsigned threads : {2U, 8U}) {
         const SearchRun many = runSearch(u, threads);
-        ASSERT_EQ(many.bubbles, one.bubbles) << "seed " << seed << " " << set.name << ", " << threads << " threads";
-        ASSERT_EQ(many.console, one.console) << "seed " << seed << " " << set.name << ", " << threads << " threads";
+        ASSERT_EQ(many.bubbles, one.bubbles)
+            << "seed " << seed << " " << set.name << ", " << threads << " threads";
+        ASSERT_EQ(many.console, one.console)
+            << "seed " << seed << " " << set.name << ", " << threads << " threads";
       }
     }
   }

@@ -98,8 +98,8 @@ TEST_F(ProspectingTest, OneWayEntryJoinsTheBubbleUnlessBogus) {
   const Universe u = searchUniverse(100, ringWithPocket(5) + "80>72");
   // 80 joins, is expanded in its turn and leaves one-way; the pocket without
   // sector 1 is now big enough to count from entrance 70 too.
-  EXPECT_THAT(search(u), ElementsAre("1,70,71,72,73,80,74 [1] (80)",
-                                     "70,71,72,73,80,74 [70] (80)"));
+  EXPECT_THAT(search(u),
+              ElementsAre("1,70,71,72,73,80,74 [1] (80)", "70,71,72,73,80,74 [70] (80)"));
   settings.bogus = true;
   EXPECT_THAT(search(u), ElementsAre("1,70,71,72,73,74 [1] () *"));
   // A bogus search keeps only bogus bubbles.
@@ -150,8 +150,7 @@ TEST_F(ProspectingTest, SplitsComeInMaskOrderOrOneInsideWarpAtATimeWithTunnel) {
                           "1,10,11 [1] ()"));      // 6
   EXPECT_THAT(searchFrom(u, 11), IsEmpty());
   settings.tunnel = true;
-  EXPECT_THAT(searchFrom(u, 1),
-              ElementsAre("1,10,11 [1] ()", "1,20,21 [1] ()", "1,30,31 [1] ()"));
+  EXPECT_THAT(searchFrom(u, 1), ElementsAre("1,10,11 [1] ()", "1,20,21 [1] ()", "1,30,31 [1] ()"));
   // One out-warp: one split, with nothing outside.
   EXPECT_THAT(searchFrom(u, 11), ElementsAre("11,10,1,20,30,21,31 [11] ()"));
 }
@@ -222,8 +221,9 @@ TEST_F(ProspectingTest, ClosingSnapshotIsStoredBeforeTheIdenticalBubble) {
       chain.push_back(t);
     }
   }
-  EXPECT_THAT(chain, ElementsAre("1,70,71,72,73,74,75 [1,75] ()", "1,70,71,72,73,74,75,76 [1,76] ()",
-                                 "1,70,71,72,73,74,75,76 [1] ()", "1,70,71,72,73,74,75,76 [1] ()"));
+  EXPECT_THAT(chain,
+              ElementsAre("1,70,71,72,73,74,75 [1,75] ()", "1,70,71,72,73,74,75,76 [1,76] ()",
+                          "1,70,71,72,73,74,75,76 [1] ()", "1,70,71,72,73,74,75,76 [1] ()"));
 }
 
 std::string counterText(std::uint32_t value) {
@@ -272,39 +272,80 @@ struct OptionSet {
 const std::vector<OptionSet>& optionSets() {
   static const std::vector<OptionSet> sets = {
       {"defaults", [] {}},
-      {"/min:2 /max:8", [] { settings.minSectors = 2; settings.maxSectors = 8; }},
-      {"/min:2 /max:3", [] { settings.minSectors = 2; settings.maxSectors = 3; }},
+      {"/min:2 /max:8",
+       [] {
+         settings.minSectors = 2;
+         settings.maxSectors = 8;
+       }},
+      {"/min:2 /max:3",
+       [] {
+         settings.minSectors = 2;
+         settings.maxSectors = 3;
+       }},
       {"/min:3 /max:12 /maxent:3",
-       [] { settings.minSectors = 3; settings.maxSectors = 12; settings.maxEntrances = 3; }},
+       [] {
+         settings.minSectors = 3;
+         settings.maxSectors = 12;
+         settings.maxEntrances = 3;
+       }},
       {"/min:2 /max:10 /maxent:3 /entmult:2.5",
        [] {
-         settings.minSectors = 2; settings.maxSectors = 10; settings.maxEntrances = 3;
+         settings.minSectors = 2;
+         settings.maxSectors = 10;
+         settings.maxEntrances = 3;
          settings.entranceMultiplier = 2.5F;
        }},
-      {"/min:2 /max:10 /bogus", [] { settings.minSectors = 2; settings.maxSectors = 10; settings.bogus = true; }},
-      {"/min:2 /max:12 /maxent:2 /bogus",
+      {"/min:2 /max:10 /bogus",
        [] {
-         settings.minSectors = 2; settings.maxSectors = 12; settings.maxEntrances = 2;
+         settings.minSectors = 2;
+         settings.maxSectors = 10;
          settings.bogus = true;
        }},
-      {"/min:2 /max:10 /tunnel", [] { settings.minSectors = 2; settings.maxSectors = 10; settings.tunnel = true; }},
+      {"/min:2 /max:12 /maxent:2 /bogus",
+       [] {
+         settings.minSectors = 2;
+         settings.maxSectors = 12;
+         settings.maxEntrances = 2;
+         settings.bogus = true;
+       }},
+      {"/min:2 /max:10 /tunnel",
+       [] {
+         settings.minSectors = 2;
+         settings.maxSectors = 10;
+         settings.tunnel = true;
+       }},
       {"/min:2 /max:10 /avoidunex",
-       [] { settings.minSectors = 2; settings.maxSectors = 10; settings.avoidUnexplored = true; }},
+       [] {
+         settings.minSectors = 2;
+         settings.maxSectors = 10;
+         settings.avoidUnexplored = true;
+       }},
       {"/min:2 /max:9 /maxent:2 /tunnel /avoidunex",
        [] {
-         settings.minSectors = 2; settings.maxSectors = 9; settings.maxEntrances = 2;
-         settings.tunnel = true; settings.avoidUnexplored = true;
+         settings.minSectors = 2;
+         settings.maxSectors = 9;
+         settings.maxEntrances = 2;
+         settings.tunnel = true;
+         settings.avoidUnexplored = true;
        }},
       {"/min:2 /max:10 /maxbub:5",
-       [] { settings.minSectors = 2; settings.maxSectors = 10; settings.maxBubbles = 5; }},
+       [] {
+         settings.minSectors = 2;
+         settings.maxSectors = 10;
+         settings.maxBubbles = 5;
+       }},
       {"/min:2 /max:10 /maxent:3 /maxbub:40",
        [] {
-         settings.minSectors = 2; settings.maxSectors = 10; settings.maxEntrances = 3;
+         settings.minSectors = 2;
+         settings.maxSectors = 10;
+         settings.maxEntrances = 3;
          settings.maxBubbles = 40;
        }},
       {"/min:2 /max:10 /maxent:2 /eatmem",
        [] {
-         settings.minSectors = 2; settings.maxSectors = 10; settings.maxEntrances = 2;
+         settings.minSectors = 2;
+         settings.maxSectors = 10;
+         settings.maxEntrances = 2;
          settings.eatMemory = true;
        }},
   };
@@ -319,8 +360,10 @@ struct UniverseVariant {
 const std::vector<UniverseVariant>& universeVariants() {
   static const std::vector<UniverseVariant> variants = {
       {"sorted", {.size = 150, .seed = 0, .pocketCount = 14, .maxPocketSize = 9}},
-      {"unsorted", {.size = 220, .seed = 0, .pocketCount = 18, .maxPocketSize = 12, .sortWarps = false}},
-      {"self warps", {.size = 120, .seed = 0, .pocketCount = 10, .maxPocketSize = 7, .selfWarps = 12}},
+      {"unsorted",
+       {.size = 220, .seed = 0, .pocketCount = 18, .maxPocketSize = 12, .sortWarps = false}},
+      {"self warps",
+       {.size = 120, .seed = 0, .pocketCount = 10, .maxPocketSize = 7, .selfWarps = 12}},
   };
   return variants;
 }
@@ -354,7 +397,8 @@ TEST_F(ProspectingTest, StoresWhatTheLiteralSearchStores) {
         }
         ASSERT_EQ(storeText(actual), storeText(expected))
             << variant.name << " seed " << seed << " " << set.name;
-        ASSERT_EQ(actualConsole, expectedConsole) << variant.name << " seed " << seed << " " << set.name;
+        ASSERT_EQ(actualConsole, expectedConsole)
+            << variant.name << " seed " << seed << " " << set.name;
       }
     }
   }

@@ -79,9 +79,7 @@ TEST_F(TrimmingTest, KeepsTheLastOfIdenticalAndDropsTheContained) {
       {"oneWayEntry differs: not identical, so they cover each other",
        {bubble({1, 2, 3}, 1, {}, 1), bubble({1, 2, 3}, 1)},
        {}},
-      {"oneWayExit count differs",
-       {bubble({1, 2, 3}, 1, {2}), bubble({1, 2, 3}, 1)},
-       {}},
+      {"oneWayExit count differs", {bubble({1, 2, 3}, 1, {2}), bubble({1, 2, 3}, 1)}, {}},
       {"a covering bubble between two copies drops the later copy too",
        {bubble({1, 2, 3}, 1), bubble({1, 2, 3, 4}, 1), bubble({1, 2, 3}, 1)},
        {"1,2,3,4 [1] ()"}},
@@ -119,7 +117,8 @@ BubbleStore randomStore(std::uint32_t seed, std::size_t count, std::uint32_t sec
         members.push_back(s);
       }
     }
-    const std::size_t entrances = 1 + rng.below(static_cast<std::uint32_t>(std::min<std::size_t>(3, size)));
+    const std::size_t entrances =
+        1 + rng.below(static_cast<std::uint32_t>(std::min<std::size_t>(3, size)));
     std::vector<std::uint16_t> exits(rng.below(3), members[0]);
     bubbles.push_back(bubble(members, entrances, exits, static_cast<std::uint8_t>(rng.chance(10))));
   }
@@ -147,7 +146,8 @@ TEST_F(TrimmingTest, MatchesEveryPairComparedOnRandomStores) {
 
 TEST_F(TrimmingTest, MatchesEveryPairComparedOnSearchResults) {
   for (std::uint32_t seed = 1; seed <= 10; ++seed) {
-    const Universe u = buildRandomUniverse({.size = 300, .seed = seed, .pocketCount = 24, .maxPocketSize = 12});
+    const Universe u =
+        buildRandomUniverse({.size = 300, .seed = seed, .pocketCount = 24, .maxPocketSize = 12});
     resetSettings();
     settings.quiet = true;
     settings.minSectors = 2;
