@@ -34,7 +34,7 @@ fuzz_seconds="${FUZZ_SECONDS:-60}"
 asan_dir="${SANITIZER_BUILD_DIR:-build-asan}"
 fuzz_dir="${FUZZ_BUILD_DIR:-build-fuzz}"
 jobs="${CTEST_JOBS:-$(nproc)}"
-targets=(sector_reader port_reader plot_reader binary_database command_line)
+targets=(sector_reader port_reader plot_reader binary_database command_line whole_run)
 
 step() { printf '\n== %s\n' "$*"; }
 fail() { printf 'run-sanitizers: FAILED: %s\n' "$*" >&2; exit 1; }
@@ -125,7 +125,7 @@ run_fuzzers() {
       -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
       -print_final_stats=1 -dict="$(dictionary_of "$target")" \
       -artifact_prefix="$work/artifacts/$target-" \
-      "$work/corpus/$target" "fuzz/corpus/$target" >"$work/$target.log" 2>&1 &
+      "$work/corpus/$target" "fuzz/corpus/$target" </dev/null >"$work/$target.log" 2>&1 &
     pid_of[$target]=$!
   done
 

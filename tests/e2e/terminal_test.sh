@@ -45,7 +45,11 @@ socket="$work/tmux.socket"
 tm() { tmux -S "$socket" "$@"; }
 cleanup() {
   tm kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
+  # The pane's processes may still be writing into the folder as they end.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    rm -rf "$work" 2>/dev/null && break
+    sleep 0.2
+  done
 }
 trap cleanup EXIT
 
@@ -57,9 +61,14 @@ fail() {
 pass() { echo "ok: $*"; }
 
 # A clean shell in a pane wide enough for every line; the raw bytes the pane
-# receives are kept too.
+# receives are kept too. Sanitizer settings pass through, so that a sanitized
+# build reports the way the rest of the suite does.
+pane_env=(PATH="$PATH" HOME="$work" TERM=xterm-256color PS1='$ ')
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+  [ -n "${!name:-}" ] && pane_env+=("$name=${!name}")
+done
 tm -f /dev/null new-session -d -s covescope -x 200 -y 50 \
-  "env -i PATH='$PATH' HOME='$work' TERM=xterm-256color PS1='$ ' bash --norc --noprofile -i"
+  "env -i $(printf '%q ' "${pane_env[@]}") bash --norc --noprofile -i"
 tm set-option -g history-limit 50000
 tm pipe-pane -t covescope -o "cat >> '$work/raw.log'"
 
