@@ -15,7 +15,7 @@
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$root"
+cd "$root" || exit 1
 build="${1:-build-lint}"
 jobs="${LINT_JOBS:-$(nproc)}"
 
@@ -38,6 +38,7 @@ echo "== clang-format"
 mapfile -t formatted < <(find src tests tools bench fuzz -type f \
   \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 # One line per file that differs; clang-format --dry-run FILE shows where.
+# shellcheck disable=SC2016  # $1 belongs to the inner shell
 mapfile -t unformatted < <(printf '%s\n' "${formatted[@]}" |
   xargs -P "$jobs" -I{} sh -c 'clang-format --dry-run -Werror "$1" >/dev/null 2>&1 || echo "$1"' _ {} |
   sort)

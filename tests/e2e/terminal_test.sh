@@ -117,6 +117,9 @@ wait_for_screen() {
     fi
   done
 }
+expect_exit() {  # expect_exit ACTUAL EXPECTED WHAT
+  if [ "$1" = "$2" ]; then pass "$3: exit code $2"; else fail "$3: exit code $1, not $2"; fi
+}
 expect_line() {  # the screen holds this exact line
   if on_screen -Fxq -- "$1"; then pass "line \"$1\""; else fail "no line \"$1\""; fi
 }
@@ -158,7 +161,7 @@ for program in "$covescan32" "$covescan"; do
   start_in_pane "cd '$work/small' && '$program' /update /binfile:db.bin /sectfile:sectors.txt \
 /plotfile:plots.txt /portfile:ports.txt /zap:9 /cimoutfile:cim.txt"
   rc="$(wait_for_exit)"
-  [ "$rc" = 0 ] && pass "$name: update run exit code 0" || fail "$name: update run exit code $rc"
+  expect_exit "$rc" 0 "$name: update run"
   expect_line "Reading zero-turn plot data for path:    3 ->    7"
   expect_line "Reading warp data for sector:   10"
   expect_line "Zapping port for sector:    9"
@@ -170,7 +173,7 @@ for program in "$covescan32" "$covescan"; do
   clear_screen
   start_in_pane "'$program' /binfile:db.bin"
   rc="$(wait_for_exit)"
-  [ "$rc" = 0 ] && pass "$name: search run exit code 0" || fail "$name: search run exit code $rc"
+  expect_exit "$rc" 0 "$name: search run"
   expect_line "Reading binary data for sector: 1000"
   expect_line "Setting one-way warp status for sector: 1000"
   expect_line "Prospecting potential bubbles with entrance : 1000"
@@ -196,7 +199,7 @@ fi
 sleep 1
 tm send-keys -t covescope Space
 rc="$(wait_for_exit)"
-[ "$rc" = 0 ] && pass "space: exit code 0" || fail "space: exit code $rc"
+expect_exit "$rc" 0 "space"
 shown="$(prospecting_counter)"
 if [ -n "$shown" ] && [ "$shown" -lt 65535 ]; then
   pass "space: prospecting ended at entrance $shown of 65535"
@@ -219,7 +222,7 @@ for program in "$covescan32" "$covescan"; do
   wait_for_screen '^Prospecting potential bubbles with entrance : +[0-9]+$'
   tm send-keys -t covescope C-c
   rc="$(wait_for_exit)"
-  [ "$rc" = 1 ] && pass "$name: Ctrl-C exit code 1" || fail "$name: Ctrl-C exit code $rc"
+  expect_exit "$rc" 1 "$name: Ctrl-C"
   # "Aborting." on a line of its own after an empty line.
   if [ "$(on_screen -B1 -Fx "Aborting." | head -1)" = "" ] && on_screen -Fxq "Aborting."; then
     pass "$name: \"Aborting.\" after an empty line"
