@@ -1,5 +1,7 @@
 #include "universe/text_capture.h"
 
+#include <streambuf>
+
 namespace {
 
 // White space of the C locale, which the number rule skips.
@@ -23,13 +25,36 @@ void rewindCapture(std::istream& in) {
 }
 
 LineRead readCaptureLine(std::istream& in, std::string& line) {
-  std::getline(in, line);
-  if (in.bad()) {
+  line.clear();
+  std::istream::sentry ready(in, true);
+  if (!ready) {
+    return in.bad() ? LineRead::READ_FAILURE : LineRead::END_OF_INPUT;
+  }
+  std::streambuf* buffer = in.rdbuf();
+  bool extracted = false;
+  try {
+    for (;;) {
+      const int c = buffer->sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        in.setstate(extracted ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+        break;
+      }
+      extracted = true;
+      if (c == '\n') {
+        break;
+      }
+      if (line.size() >= MAX_CAPTURE_LINE) {
+        in.setstate(std::ios::badbit);
+        return LineRead::READ_FAILURE;
+      }
+      line.push_back(static_cast<char>(c));
+    }
+  } catch (...) {
+    // A failing input (or memory for the line) is the input's read failure.
+    in.setstate(std::ios::badbit);
     return LineRead::READ_FAILURE;
   }
-  // getline sets failbit only when it extracted nothing at all: the end of
-  // the input. A last line without a line feed comes back with eofbit alone.
-  if (in.fail()) {
+  if (!extracted) {
     return LineRead::END_OF_INPUT;
   }
   if (!line.empty() && line.back() == '\r') {

@@ -5,7 +5,10 @@
 // return ending it is removed, and a last line without a line feed is a line
 // like any other. Lines are read whole, whatever their length, so a reader
 // never sees part of a line or the tail of one as a line of its own. Each
-// reader counts every line it reads, from 1, for its messages.
+// reader counts every line it reads, from 1, for its messages. A line longer
+// than MAX_CAPTURE_LINE is no capture of the game's listings (a file without
+// line ends, a device that never ends): it counts as a read failure, so that
+// memory stays bounded whatever the input.
 //
 // A number token is read the way the captures were always read: leading white
 // space, one optional sign, then decimal digits up to the first other
@@ -18,10 +21,14 @@
 #include <string>
 #include <string_view>
 
+// Far beyond any listing line (the longest real one is under 80 characters),
+// small enough to hold in memory.
+constexpr std::size_t MAX_CAPTURE_LINE = std::size_t{16} << 20;
+
 enum class LineRead {
   LINE,          // a line was read into the buffer
   END_OF_INPUT,  // nothing more to read
-  READ_FAILURE,  // the input reported an error (badbit)
+  READ_FAILURE,  // the input reported an error (badbit), or a line too long
 };
 
 // Puts the input back to its start when it has already been read from (also

@@ -185,23 +185,18 @@ TEST(HostileOptions, NumbersOfHundredsOfDigitsWrapOrOverflowSafely) {
   }
 }
 
-TEST(HostileCapture, AnEndlessLineEndsAsAReadErrorWhenMemoryRunsOut) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "an address-space limit does not fit the address sanitizer's shadow memory";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "an address-space limit does not fit the address sanitizer's shadow memory";
-#endif
-#endif
-  // A capture without a line end (here an endless one) is read as one line,
-  // which grows until memory runs out; the input then reports a failure.
+TEST(HostileCapture, AnEndlessLineEndsAsAReadError) {
+  // A capture without a line end (here an endless one) would be one line that
+  // grows without bound; past the longest line a capture may hold, the input
+  // counts as failing, with no memory limit needed to stop it.
   TempDir work;
-  ProcessResult run = runProgram(COVESCAN32_PATH, {"/q", "/sectfile:/dev/zero"}, work.path(), [] {
-    struct rlimit limit = {512UL << 20, 512UL << 20};
-    setrlimit(RLIMIT_AS, &limit);
-  });
+  ProcessResult run = runProgram(COVESCAN32_PATH, {"/q", "/sectfile:/dev/zero"}, work.path());
   EXPECT_EQ(run.exitCode, 4);
   EXPECT_EQ(run.output, READING_SECTORS + "\n\nError reading sector file.\n");
+  ProcessResult ports =
+      runProgram(COVESCAN32_PATH, {"/q", "/sectfile:/dev/null", "/portfile:/dev/zero"}, work.path());
+  EXPECT_EQ(ports.exitCode, 4);
+  EXPECT_EQ(ports.output.substr(ports.output.size() - 2), "\n\n");
 }
 
 // --- Binary databases ----------------------------------------------------
