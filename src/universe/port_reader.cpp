@@ -58,75 +58,51 @@ void zapPorts(Universe& universe, const ZapList& list) {
 
 void readPortFile(Universe& universe, std::istream& in) {
   const std::uint32_t sectorCount = universe.sectorCount;
-  std::uint64_t lineNumber = 0;
   unsigned sinceShown = 0;
   // Numbers of data lines strictly increase; 0 lets any first sector pass.
   std::uint16_t previousSector = 0;
-  // The number of the first token of the last line that had a token, shown
-  // once more at the end.
-  std::uint16_t lastFirstNumber = 0;
-  std::string line;
+  const std::uint16_t lastFirstNumber =
+      readListing(in, PORT_FILE_READ_ERROR, [&](ListingLine& listing) {
+        const std::uint16_t sector = listing.sector;
+        if (sector > sectorCount) {
+          reportSectorDataError(listing.first, listing.number, EXCEEDS_UNIVERSE);
+        }
+        if (sector <= previousSector) {
+          reportSectorDataError(listing.first, listing.number, DUPLICATE_SECTOR_DATA);
+        }
+        previousSector = sector;
 
-  rewindCapture(in);
-  for (;;) {
-    const LineRead read = readCaptureLine(in, line);
-    if (read == LineRead::END_OF_INPUT) {
-      break;
-    }
-    if (read == LineRead::READ_FAILURE) {
-      reportFileError(PORT_FILE_READ_ERROR);
-    }
-    ++lineNumber;
+        if (++sinceShown == PORT_PROGRESS_STEP) {
+          sinceShown = 0;
+          showCount(sector);
+        }
 
-    TokenCursor cursor{line};
-    const std::string_view first = nextToken(cursor, SPACE_SEPARATORS);
-    if (first.empty()) {
-      continue;
-    }
-    const std::uint16_t sector = tokenNumber(first);
-    lastFirstNumber = sector;
-    if (sector == 0) {
-      continue;
-    }
-    if (sector > sectorCount) {
-      reportSectorDataError(first, lineNumber, EXCEEDS_UNIVERSE);
-    }
-    if (sector <= previousSector) {
-      reportSectorDataError(first, lineNumber, DUPLICATE_SECTOR_DATA);
-    }
-    previousSector = sector;
+        // The fields begin after the one blank that ends the sector number.
+        const std::string_view line = listing.text;
+        const std::size_t numberEnd = listing.cursor.position;
+        TokenCursor fields{line, numberEnd < line.size() ? numberEnd + 1 : numberEnd};
+        unsigned signs = 0;
+        for (unsigned index = 0; index < COMMODITY_FIELDS; ++index) {
+          const std::string_view field = nextToken(fields, FIELD_SEPARATORS);
+          if (field.empty()) {
+            reportPortDataError(line.substr(0, numberEnd), listing.number, MALFORMED_PORT_STRING);
+          }
+          signs = (signs << 1) | (fieldBuys(field, index) ? 1U : 0U);
+        }
+        const std::uint8_t portClass = PORT_CLASS_BY_SIGNS[signs];
 
-    if (++sinceShown == PORT_PROGRESS_STEP) {
-      sinceShown = 0;
-      showCount(sector);
-    }
-
-    // The fields begin after the one blank that ends the sector number.
-    const std::size_t numberEnd = cursor.position;
-    TokenCursor fields{line, numberEnd < line.size() ? numberEnd + 1 : numberEnd};
-    unsigned signs = 0;
-    for (unsigned index = 0; index < COMMODITY_FIELDS; ++index) {
-      const std::string_view field = nextToken(fields, FIELD_SEPARATORS);
-      if (field.empty()) {
-        reportPortDataError(std::string_view(line).substr(0, numberEnd), lineNumber,
-                            MALFORMED_PORT_STRING);
-      }
-      signs = (signs << 1) | (fieldBuys(field, index) ? 1U : 0U);
-    }
-    const std::uint8_t portClass = PORT_CLASS_BY_SIGNS[signs];
-
-    // The Stardock is listed as a port buying all three commodities, so a BBB
-    // line for the known Stardock sector confirms it and keeps class 9; any
-    // other class means another port stands there now.
-    Sector& record = sectorAt(universe, sector);
-    if (record.portClass == PORT_STARDOCK) {
-      if (portClass != PORT_BBB) {
-        record.portClass = portClass;
-      }
-    } else {
-      record.portClass = portClass;
-      record.portUnconfirmed = 0;
-    }
-  }
+        // The Stardock is listed as a port buying all three commodities, so a
+        // BBB line for the known Stardock sector confirms it and keeps class 9;
+        // any other class means another port stands there now.
+        Sector& record = sectorAt(universe, sector);
+        if (record.portClass == PORT_STARDOCK) {
+          if (portClass != PORT_BBB) {
+            record.portClass = portClass;
+          }
+        } else {
+          record.portClass = portClass;
+          record.portUnconfirmed = 0;
+        }
+      });
   showCount(lastFirstNumber);
 }

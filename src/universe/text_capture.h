@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/errors.h"
+
 // Far beyond any listing line (the longest real one is under 80 characters),
 // small enough to hold in memory.
 constexpr std::size_t MAX_CAPTURE_LINE = std::size_t{16} << 20;
@@ -59,3 +61,46 @@ std::string_view nextToken(TokenCursor& cursor, std::string_view separators);
 
 // The number token rule above.
 std::uint16_t tokenNumber(std::string_view token);
+
+// One line of a sector or port listing whose first token is a sector number.
+struct ListingLine {
+  std::string_view text;
+  std::uint64_t number = 0;   // line number, counting every line from 1
+  TokenCursor cursor;         // just after the first token
+  std::string_view first;     // the first token
+  std::uint16_t sector = 0;   // its number, never 0
+};
+
+// Reads a sector or port listing from its start and calls onLine for every
+// line whose first token is a nonzero number (headings, prompts and blank
+// lines are skipped, but counted). A read failure is reported with
+// readErrorCode. Returns the number of the first token of the last line that
+// had a token (0 when that token was no number, or the input had none), which
+// the readers show once more at the end.
+template <class OnLine>
+std::uint16_t readListing(std::istream& in, int readErrorCode, OnLine&& onLine) {
+  std::uint64_t lineNumber = 0;
+  std::uint16_t lastFirstNumber = 0;
+  std::string line;
+  rewindCapture(in);
+  for (;;) {
+    const LineRead read = readCaptureLine(in, line);
+    if (read == LineRead::END_OF_INPUT) {
+      return lastFirstNumber;
+    }
+    if (read == LineRead::READ_FAILURE) {
+      reportFileError(readErrorCode);
+    }
+    ++lineNumber;
+    ListingLine listing{line, lineNumber, TokenCursor{line}, {}, 0};
+    listing.first = nextToken(listing.cursor, SPACE_SEPARATORS);
+    if (listing.first.empty()) {
+      continue;
+    }
+    listing.sector = tokenNumber(listing.first);
+    lastFirstNumber = listing.sector;
+    if (listing.sector != 0) {
+      onLine(listing);
+    }
+  }
+}

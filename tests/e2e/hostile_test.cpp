@@ -332,43 +332,6 @@ TEST(HostileDatabase, AuxiliaryFromAnotherUniverseSizeIsRefused) {
 // A child whose standard output is a pipe of one page: once the test stops
 // reading, the child blocks in its next console write. That holds a run at a
 // known point without any timing guess.
-struct BlockingChild {
-  pid_t pid = -1;
-  int output = -1;
-};
-
-BlockingChild startBlockingChild(const std::string& program,
-                                 const std::vector<std::string>& arguments,
-                                 const std::string& cwd) {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return {};
-  }
-  // The smallest pipe the system allows (a page).
-  fcntl(fds[1], F_SETPIPE_SZ, 4096);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
-    if (chdir(cwd.c_str()) != 0) {
-      _exit(126);
-    }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments) {
-      argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  return BlockingChild{pid, fds[0]};
-}
-
 // Reads one byte at a time until `marker` has been read, so that nothing after
 // it is taken out of the pipe. False if the output ends first.
 bool readThrough(int fd, std::string& seen, const std::string& marker) {
@@ -429,8 +392,9 @@ TEST(HostileInterrupt, DuringTheDatabaseWriteLeavesTheOldDatabase) {
     writeFileBytes(work.file("more.txt"), "4 5 6\n5 4\n6 4\n");
     ASSERT_EQ(filesIn(work.path()), 3U);
 
-    BlockingChild child = startBlockingChild(
-        program, {"/update", "/binfile:db.bin", "/sectfile:more.txt"}, work.path());
+    // The smallest pipe the system allows (a page).
+    RunningProgram child = startProgram(
+        program, {"/update", "/binfile:db.bin", "/sectfile:more.txt"}, work.path(), {}, 4096);
     ASSERT_GT(child.pid, 0);
     std::string seen;
     const bool labelSeen = readThrough(child.output, seen, label);
@@ -438,13 +402,11 @@ TEST(HostileInterrupt, DuringTheDatabaseWriteLeavesTheOldDatabase) {
     kill(child.pid, SIGINT);
     const std::string output = readAll(child.output, seen);
     close(child.output);
-    int status = 0;
-    waitpid(child.pid, &status, 0);
+    const int exitCode = waitForProgram(child);
 
     ASSERT_TRUE(labelSeen) << program << ": " << output;
     EXPECT_TRUE(blocked) << program;
-    ASSERT_TRUE(WIFEXITED(status)) << program;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << program;
+    EXPECT_EQ(exitCode, 1) << program;
     const std::string tail = "\n\nAborting.\n";
     ASSERT_GE(output.size(), tail.size());
     EXPECT_EQ(output.substr(output.size() - tail.size()), tail) << program;

@@ -16,37 +16,6 @@
 
 namespace {
 
-struct Child {
-  pid_t pid = -1;
-  int output = -1;
-};
-
-Child startProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& cwd) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
-    if (chdir(cwd.c_str()) != 0) {
-      _exit(126);
-    }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments) {
-      argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  return Child{pid, fds[0]};
-}
-
 // Reads what the child printed until `marker` appears (or 10 s pass).
 bool readUntil(int fd, std::string& seen, const std::string& marker) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -82,7 +51,7 @@ TEST(Interrupt, CtrlCPrintsAbortingAndExitsWithOne) {
   for (const char* program : {COVESCAN32_PATH, COVESCAN_PATH}) {
     TempDir work;
     ASSERT_EQ(mkfifo(work.file("sectors.txt").c_str(), 0600), 0);
-    Child child = startProgram(program, {"/sectfile:sectors.txt"}, work.path());
+    RunningProgram child = startProgram(program, {"/sectfile:sectors.txt"}, work.path());
     int writer = open(work.file("sectors.txt").c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     const char lines[] = "1 2 3\n2 1\n";
@@ -93,10 +62,7 @@ TEST(Interrupt, CtrlCPrintsAbortingAndExitsWithOne) {
     std::string output = readRest(child.output, seen);
     close(writer);
     close(child.output);
-    int status = 0;
-    waitpid(child.pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(waitForProgram(child), 1);
     EXPECT_EQ(output, "\nReading warp data for sector:     \n\nAborting.\n");
   }
 }

@@ -10,11 +10,15 @@
 #include <sstream>
 #include <stdexcept>
 
-ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& cwd, const std::function<void()>& beforeExec) {
+RunningProgram startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& cwd, const std::function<void()>& beforeExec,
+                            int pipeSize) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) {
     throw std::runtime_error("pipe failed");
+  }
+  if (pipeSize > 0) {
+    fcntl(pipeFds[1], F_SETPIPE_SZ, pipeSize);
   }
   pid_t pid = fork();
   if (pid < 0) {
@@ -42,20 +46,32 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     _exit(127);
   }
   close(pipeFds[1]);
+  return RunningProgram{pid, pipeFds[0]};
+}
+
+int waitForProgram(const RunningProgram& running) {
+  int status = 0;
+  waitpid(running.pid, &status, 0);
+  if (WIFEXITED(status)) {
+    return WEXITSTATUS(status);
+  }
+  if (WIFSIGNALED(status)) {
+    return 128 + WTERMSIG(status);
+  }
+  return -1;
+}
+
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& cwd, const std::function<void()>& beforeExec) {
+  RunningProgram running = startProgram(program, arguments, cwd, beforeExec);
   ProcessResult result;
   char buffer[65536];
   ssize_t got;
-  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+  while ((got = read(running.output, buffer, sizeof buffer)) > 0) {
     result.output.append(buffer, static_cast<std::size_t>(got));
   }
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) {
-    result.exitCode = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.exitCode = 128 + WTERMSIG(status);
-  }
+  close(running.output);
+  result.exitCode = waitForProgram(running);
   return result;
 }
 

@@ -16,6 +16,21 @@ struct ProcessResult {
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& cwd, const std::function<void()>& beforeExec = {});
 
+// A program started with its output on a pipe, running on its own.
+struct RunningProgram {
+  int pid = -1;
+  int output = -1;  // read end of its standard output
+};
+
+// Starts program as runProgram does and returns at once. pipeSize > 0 asks
+// for an output pipe of that many bytes, so that the program blocks in its
+// writes as soon as the test stops reading.
+RunningProgram startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& cwd, const std::function<void()>& beforeExec = {},
+                            int pipeSize = 0);
+// Waits for a started program; its exit status, or 128 + signal number.
+int waitForProgram(const RunningProgram& running);
+
 // A fresh empty folder under the system's temporary folder, removed with the
 // object.
 class TempDir {

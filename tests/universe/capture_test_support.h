@@ -10,7 +10,35 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "driver/console.h"
+#include "driver/settings.h"
+#include "support/test_support.h"
 #include "universe/universe.h"
+
+// A fresh 1000-sector universe for each test, and `read` running the reader
+// on a text with the console captured.
+template <void (*Reader)(Universe&, std::istream&)>
+class CaptureReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSettings();
+    settings.universeSize = 1000;
+    createUniverse(universe, 1000);
+    prepareSectorCounter(1000);
+  }
+  void TearDown() override { resetSettings(); }
+
+  FatalResult read(const std::string& text) {
+    std::istringstream in(text);
+    return runCapturingFatal([&] { Reader(universe, in); });
+  }
+
+  Universe universe;
+};
 
 // Serves a text, then throws on the next refill, as a disk or network error
 // would; the stream turns that into badbit.

@@ -13,23 +13,7 @@
 
 namespace {
 
-class PlotReaderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resetSettings();
-    settings.universeSize = 1000;
-    createUniverse(universe, 1000);
-    prepareSectorCounter(1000);
-  }
-  void TearDown() override { resetSettings(); }
-
-  FatalResult read(const std::string& text) {
-    std::istringstream in(text);
-    return runCapturingFatal([&] { readPlotFile(universe, in); });
-  }
-
-  Universe universe;
-};
+using PlotReaderTest = CaptureReaderTest<readPlotFile>;
 
 // The pair shown for a course in a 1000-sector universe.
 std::string shownPair(unsigned from, unsigned to) {

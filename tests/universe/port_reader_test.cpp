@@ -13,23 +13,7 @@
 
 namespace {
 
-class PortReaderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resetSettings();
-    settings.universeSize = 1000;
-    createUniverse(universe, 1000);
-    prepareSectorCounter(1000);
-  }
-  void TearDown() override { resetSettings(); }
-
-  FatalResult read(const std::string& text) {
-    std::istringstream in(text);
-    return runCapturingFatal([&] { readPortFile(universe, in); });
-  }
-
-  Universe universe;
-};
+using PortReaderTest = CaptureReaderTest<readPortFile>;
 
 std::string portMessage(std::uint64_t line, const std::string& text) {
   return "\n\nBad port data on line " + std::to_string(line) + ": " + text +

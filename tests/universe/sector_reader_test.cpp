@@ -13,23 +13,7 @@
 
 namespace {
 
-class SectorReaderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resetSettings();
-    settings.universeSize = 1000;
-    createUniverse(universe, 1000);
-    prepareSectorCounter(1000);
-  }
-  void TearDown() override { resetSettings(); }
-
-  FatalResult read(const std::string& text) {
-    std::istringstream in(text);
-    return runCapturingFatal([&] { readSectorFile(universe, in); });
-  }
-
-  Universe universe;
-};
+using SectorReaderTest = CaptureReaderTest<readSectorFile>;
 
 // A capture as a terminal program saves it: the prompt and the command, the
 // right-aligned CIM columns, CR LF line ends, a blank line, the closing
