@@ -106,8 +106,8 @@ struct SearchGraph {
 };
 
 // Only used by searches with one entrance, where it spares most growth walks.
-// It only ever proves that a growth is too big, so a search without it (while
-// it is being built) stores the same bubbles.
+// It only ever proves that a growth is too big, so the bubbles stored do not
+// depend on it, only the time taken.
 struct TwoWayForest {
   std::vector<TwoWayNode> nodes;        // index = sector number, one more at the end
   std::vector<std::uint16_t> children;  // each sector's forest children in preorder
@@ -345,7 +345,7 @@ struct Worker {
   unsigned targetCount = 0;
   Reach reach[MAX_OUT_WARPS];
   bool useReach = false;
-  const TwoWayForest* forest = nullptr;  // none yet
+  const TwoWayForest* forest = nullptr;  // none: every growth is walked
 
   Worker(const SearchGraph& g, const SearchOptions& o)
       : graph(g),
@@ -762,8 +762,7 @@ struct ParallelSearch {
   // yields more bubbles than the store can take, so the store fills by then.
   std::atomic<std::uint32_t> lastUsefulEntrance{0};
   std::atomic<bool> outOfMemory{false};
-  // Published by the merging thread once built; until then workers walk.
-  std::atomic<const TwoWayForest*> forest{nullptr};
+  const TwoWayForest* forest = nullptr;  // set before the workers start
   std::mutex lock;
   std::condition_variable chunkDone;
   // The chunk the merging thread waits for (guarded by lock); only its end
@@ -789,6 +788,7 @@ void runWorker(ParallelSearch& ps) {
   const SearchOptions& o = ps.options;
   try {
     Worker w(ps.graph, o);
+    w.forest = ps.forest;
     for (;;) {
       const std::uint32_t c = ps.nextChunk.fetch_add(1);
       if (c >= ps.chunkCount) {
@@ -805,7 +805,6 @@ void runWorker(ParallelSearch& ps) {
           if (o.sleepEvery100 && e % SLEEP_EVERY_ENTRANCES == 0) {
             sleepOneMillisecond();
           }
-          w.forest = ps.forest.load(std::memory_order_acquire);
           std::uint64_t produced = 0;
           auto emit = [&](Bubble&& b) {
             result.bubbles.push_back(std::move(b));
@@ -875,7 +874,7 @@ void prospectInThreads(const SearchGraph& graph, const SearchOptions& o, BubbleS
   TwoWayForest forest;
   if (o.maxEntrances == 1) {
     forest = buildTwoWayForest(graph);
-    ps.forest.store(&forest);
+    ps.forest = &forest;
   }
 
   std::vector<std::thread> workers;
@@ -919,7 +918,9 @@ void prospectInThreads(const SearchGraph& graph, const SearchOptions& o, BubbleS
       if (!mergeChunk(ps, c, store)) {
         break;
       }
-      if (keyboard.spacePressed()) {
+      // Once the last entrance is merged the search is over, as in one thread,
+      // where no key is read after it.
+      if (c + 1 < ps.chunkCount && keyboard.spacePressed()) {
         ++c;
         interrupted = true;
         break;
