@@ -112,3 +112,12 @@ void checkExitCode(int exitCode, std::initializer_list<int> allowed, const char*
     fuzzFinding("unexpected exit code");
   }
 }
+
+Universe beginCaptureInput(std::string_view data) {
+  beginFuzzInput();
+  settings.universeSize = captureUniverseSize(data);
+  prepareSectorCounter(settings.universeSize);
+  Universe universe;
+  createUniverse(universe, settings.universeSize);
+  return universe;
+}

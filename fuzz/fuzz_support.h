@@ -25,6 +25,10 @@ void beginFuzzInput();
 // that line as text that is not data, so the input stays a plain capture.
 std::uint16_t captureUniverseSize(std::string_view data);
 
+// beginFuzzInput, then a fresh universe of the capture's size with the
+// progress counter prepared for it.
+Universe beginCaptureInput(std::string_view data);
+
 // Aborts unless every warp list is free of repeats, every number in a list is
 // in 1..sectorCount, no sector has more than MAX_OUT_WARPS out-warps, and the
 // in-warp lists are exactly the reverse of the out-warp lists.

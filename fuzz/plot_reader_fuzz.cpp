@@ -11,12 +11,8 @@
 #include "universe/plot_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  beginFuzzInput();
   const std::string text(reinterpret_cast<const char*>(data), size);
-  settings.universeSize = captureUniverseSize(text);
-  prepareSectorCounter(settings.universeSize);
-  Universe universe;
-  createUniverse(universe, settings.universeSize);
+  Universe universe = beginCaptureInput(text);
 
   std::istringstream in(text);
   try {

@@ -22,13 +22,9 @@ constexpr std::uint8_t LARGEST_READ_CLASS = 8;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  beginFuzzInput();
   const std::string text(reinterpret_cast<const char*>(data), size);
-  settings.universeSize = captureUniverseSize(text);
+  Universe universe = beginCaptureInput(text);
   settings.portFileGiven = true;
-  prepareSectorCounter(settings.universeSize);
-  Universe universe;
-  createUniverse(universe, settings.universeSize);
   if (universe.sectorCount >= KNOWN_CLASS0) {
     sectorAt(universe, KNOWN_STARDOCK).portClass = PORT_STARDOCK;
     universe.stardockSector = KNOWN_STARDOCK;
