@@ -32,7 +32,8 @@ std::string searchFigure(const Universe& universe, PathSearch& search) {
 // The figure of a course of `warps` warps: the sectors on it, both ends
 // counted, except 0 for the target itself.
 std::string tableFigure(std::uint16_t warps) {
-  if (warps == NO_COURSE || warps > MAX_COURSE_WARPS) {
+  // NO_COURSE lies above MAX_COURSE_WARPS, so one test covers both.
+  if (warps > MAX_COURSE_WARPS) {
     return std::string(UNREACHABLE_MARK);
   }
   return std::to_string(warps == 0 ? 0U : warps + 1U);

@@ -91,7 +91,7 @@ void readRecord(Universe& universe, std::uint16_t k, const std::uint8_t* record)
   sector.explored = explored;
 
   for (unsigned place = 0; place < MAX_OUT_WARPS; ++place) {
-    std::uint16_t target = getLittle16(record + RECORD_WARPS + 2 * place);
+    std::uint16_t target = getLittle16(record + RECORD_WARPS + std::size_t{2} * place);
     if (target > universe.sectorCount) {
       reportSectorDataError(std::to_string(target), k, EXCEEDS_UNIVERSE);
     }
@@ -121,7 +121,7 @@ void writeOrFail(std::ostream& out, const std::uint8_t* bytes, std::size_t lengt
 // The number of symbolic links followed before giving up, as path resolution
 // does on Linux; a longer chain is taken for a loop.
 constexpr int MAX_LINK_HOPS = 40;
-constexpr std::size_t FILE_BUFFER_SIZE = 64 * 1024;
+constexpr std::size_t FILE_BUFFER_SIZE = std::size_t{64} * 1024;
 // A new database gets what an ordinary file creation would give it.
 constexpr mode_t NEW_FILE_MODE = 0666;
 
@@ -218,7 +218,13 @@ bool resolveLinks(const std::string& path, std::string& target) {
     if (next.empty()) {
       return false;
     }
-    target = next[0] == '/' ? next : folderOf(target) + "/" + next;
+    if (next[0] == '/') {
+      target = next;
+    } else {
+      target = folderOf(target);
+      target += '/';
+      target += next;
+    }
   }
   return false;
 }
@@ -313,7 +319,7 @@ void writeBinaryDatabase(const Universe& universe, std::ostream& out) {
     record[RECORD_EXPLORED] = sector.explored != 0 ? 1 : 0;
     record[RECORD_PORT_CLASS] = sector.portClass;
     for (unsigned place = 0; place < sector.outCount; ++place) {
-      putLittle16(record + RECORD_WARPS + 2 * place, sector.outWarps[place].sector);
+      putLittle16(record + RECORD_WARPS + std::size_t{2} * place, sector.outWarps[place].sector);
     }
     writeOrFail(out, record, sizeof record);
   }
