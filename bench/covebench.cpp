@@ -134,11 +134,12 @@ const std::vector<OptionSet>& optionSets() {
   // /maxent:3 fills the default store of 1,024 potential bubbles from about
   // 20,000 sectors on, which cuts its search short; the last set shows the
   // whole search.
-  static const std::vector<OptionSet> sets = {{"(default)", {}},
-                                              {"/max:200", {"/max:200"}},
-                                              {"/maxent:3", {"/maxent:3"}},
-                                              {"/bogus", {"/bogus"}},
-                                              {"/maxent:3 /maxbub:99999", {"/maxent:3", "/maxbub:99999"}}};
+  static const std::vector<OptionSet> sets = {
+      {"(default)", {}},
+      {"/max:200", {"/max:200"}},
+      {"/maxent:3", {"/maxent:3"}},
+      {"/bogus", {"/bogus"}},
+      {"/maxent:3 /maxbub:99999", {"/maxent:3", "/maxbub:99999"}}};
   return sets;
 }
 
@@ -152,9 +153,13 @@ struct Timing {
 
 Timing timeScan(const std::string& scanner, const Universe& u, const OptionSet& options,
                 unsigned runs, const std::vector<int>& allowed = {}, unsigned cores = 0) {
-  std::vector<std::string> arguments = {"/sectfile:sectors.txt", "/portfile:ports.txt",
-                                        "/plotfile:plots.txt", "/unisize:" + std::to_string(u.size),
-                                        "/outfile:bubbles.lst", "/q", "/bench"};
+  std::vector<std::string> arguments = {"/sectfile:sectors.txt",
+                                        "/portfile:ports.txt",
+                                        "/plotfile:plots.txt",
+                                        "/unisize:" + std::to_string(u.size),
+                                        "/outfile:bubbles.lst",
+                                        "/q",
+                                        "/bench"};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
   static const std::regex searchTime("Search time = ([0-9.]+) seconds\\.");
   static const std::regex found("Number of bubbles found: ([0-9]+)");
@@ -250,7 +255,8 @@ Options parseOptions(int argc, char** argv) {
         if (end == std::string::npos) {
           end = value.size();
         }
-        const unsigned long size = std::strtoul(value.substr(start, end - start).c_str(), nullptr, 10);
+        const unsigned long size =
+            std::strtoul(value.substr(start, end - start).c_str(), nullptr, 10);
         if (size < 100 || size > 65535) {
           usage("sizes must be 100 to 65535: " + value);
         }
@@ -312,7 +318,8 @@ int main(int argc, char** argv) {
 
   std::cout << "covescan32 on covegen universes (seed " << options.seed << "), best of "
             << options.runs << " runs; wall = whole run, search = its \"Search time\"\n\n";
-  std::cout << "Sectors  Explored  Options                  Wall s  Search s  Wall us/sector  Bubbles  Note\n";
+  std::cout << "Sectors  Explored  Options                  Wall s  Search s  Wall us/sector  "
+               "Bubbles  Note\n";
   // timings[universe][option set]
   std::vector<std::vector<Timing>> timings(universes.size());
   for (std::size_t u = 0; u < universes.size(); ++u) {
@@ -342,12 +349,14 @@ int main(int argc, char** argv) {
     std::cout << heading << "\n";
     for (std::size_t e = 0; e < 2; ++e) {
       for (std::size_t o = 0; o < optionSets().size(); ++o) {
-        std::string row = padRight(std::string(universes[e].explored), 10) +
-                          padRight(optionSets()[o].label, 24);
+        std::string row =
+            padRight(std::string(universes[e].explored), 10) + padRight(optionSets()[o].label, 24);
         for (std::size_t i = 1; i < options.sizes.size(); ++i) {
           const Timing& small = timings[2 * (i - 1) + e][o];
           const Timing& big = timings[2 * i + e][o];
-          row += "  " + padRight(ratio(big.wall, small.wall) + " / " + ratio(big.search, small.search), 21);
+          row +=
+              "  " +
+              padRight(ratio(big.wall, small.wall) + " / " + ratio(big.search, small.search), 21);
         }
         std::cout << row << "\n";
       }
@@ -373,11 +382,11 @@ int main(int argc, char** argv) {
       if (std::find(options.sizes.begin(), options.sizes.end(), SCALING_SIZE) ==
           options.sizes.end()) {
         fs::create_directories(u.dir);
-        const RunResult r = runProgram(options.generator,
-                                       {"--seed", options.seed, "--size",
-                                        std::to_string(SCALING_SIZE), "--explored", explored,
-                                        "--out", u.dir},
-                                       u.dir);
+        const RunResult r =
+            runProgram(options.generator,
+                       {"--seed", options.seed, "--size", std::to_string(SCALING_SIZE),
+                        "--explored", explored, "--out", u.dir},
+                       u.dir);
         if (r.exitCode != 0) {
           std::cerr << "covebench: covegen failed for the scaling universe\n";
           return 2;
@@ -385,7 +394,8 @@ int main(int argc, char** argv) {
       }
       Timing single;
       for (unsigned cores : coreCounts) {
-        const Timing t = timeScan(options.scanner, u, optionSets()[0], options.runs, allowed, cores);
+        const Timing t =
+            timeScan(options.scanner, u, optionSets()[0], options.runs, allowed, cores);
         if (cores == 1) {
           single = t;
         }

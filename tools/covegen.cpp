@@ -50,16 +50,16 @@ constexpr std::uint32_t MAX_SIZE = 65535;  // sector numbers are 16-bit
 constexpr unsigned MAX_WARPS = 6;          // a sector has at most six warps out
 constexpr std::uint32_t CORE_LAST = 10;    // sectors 1..10 form the core around Terra
 
-constexpr unsigned MIN_POCKET = 5;    // smaller pockets are below the search's default minimum
-constexpr unsigned MAX_POCKET = 60;   // larger than the default maximum of 50, on purpose
-constexpr double POCKET_SHARE = 0.09;  // share of all sectors planted in pockets
+constexpr unsigned MIN_POCKET = 5;         // smaller pockets are below the search's default minimum
+constexpr unsigned MAX_POCKET = 60;        // larger than the default maximum of 50, on purpose
+constexpr double POCKET_SHARE = 0.09;      // share of all sectors planted in pockets
 constexpr unsigned FIRST_POCKET_MAX = 40;  // see chooseLayout
-constexpr unsigned MIN_MULTI_POCKET = 8;  // a body of five, a spur of two and the tail
+constexpr unsigned MIN_MULTI_POCKET = 8;   // a body of five, a spur of two and the tail
 // Only warps outside the two-way backbone tree are made one-way, and they are
 // about a fifth of all warps; 15 % is always within reach.
 constexpr double MAX_ONE_WAY_SHARE = 0.15;
-constexpr double PORT_SHARE = 0.40;    // share of sectors holding a trading port
-constexpr unsigned PLOT_WRAP = 78;     // the game wraps a plotted course before column 80
+constexpr double PORT_SHARE = 0.40;       // share of sectors holding a trading port
+constexpr unsigned PLOT_WRAP = 78;        // the game wraps a plotted course before column 80
 constexpr unsigned PLOT_CANDIDATES = 12;  // destinations weighed for each plot
 
 // Relative weights of 1..6 out-warps for the sectors of the main body. Spare
@@ -75,9 +75,8 @@ constexpr std::array<unsigned, MAX_WARPS> POCKET_DEGREE_WEIGHTS = {14, 36, 30, 1
 // buy two commodities are the common ones, SSS and BBB are rare.
 constexpr std::array<unsigned, 8> PORT_CLASS_WEIGHTS = {20, 20, 20, 11, 11, 11, 4, 3};
 // Buy (true) or sell of fuel ore, organics and equipment for classes 1..8.
-constexpr bool PORT_BUYS[8][3] = {{true, true, false},  {true, false, true},
-                                  {false, true, true},  {false, false, true},
-                                  {false, true, false}, {true, false, false},
+constexpr bool PORT_BUYS[8][3] = {{true, true, false},   {true, false, true},  {false, true, true},
+                                  {false, false, true},  {false, true, false}, {true, false, false},
                                   {false, false, false}, {true, true, true}};
 
 // splitmix64: tiny, fast and fully specified, so every platform draws the same
@@ -198,10 +197,10 @@ std::array<std::uint16_t, MAX_WARPS> sortedWarps(const Graph& g, std::uint32_t s
 }
 
 enum class PocketKind : std::uint8_t {
-  PLAIN,          // one entrance, closed
-  MULTI,          // two or three entrances
-  ONE_WAY_IN,     // one entrance, plus a one-way warp from the body into a member
-  ONE_WAY_OUT,    // one entrance, plus a one-way warp from a member to the body
+  PLAIN,        // one entrance, closed
+  MULTI,        // two or three entrances
+  ONE_WAY_IN,   // one entrance, plus a one-way warp from the body into a member
+  ONE_WAY_OUT,  // one entrance, plus a one-way warp from a member to the body
 };
 
 struct Pocket {
@@ -263,7 +262,7 @@ struct Generator {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> matchedWarps;
   std::uint32_t plantedOneWay = 0;
   std::vector<std::uint8_t> explored;
-  std::vector<std::uint8_t> portClass;  // 0 none, 1..8
+  std::vector<std::uint8_t> portClass;                    // 0 none, 1..8
   std::vector<std::array<std::uint16_t, 6>> portFigures;  // amount, percent per commodity
 
   explicit Generator(const Options& o) : options(o), size(o.size), spare(o.size) {
@@ -305,8 +304,8 @@ bool isJunction(const Generator& gen, std::uint32_t s) {
 // A body sector with room for `need` more warps, preferring those still below
 // their target; none of `avoid` nor their neighbours; with `junction`, only a
 // junction (above). 0 = none found.
-std::uint32_t pickBodySector(Generator& gen, unsigned need,
-                             const std::vector<std::uint32_t>& avoid, bool junction = false) {
+std::uint32_t pickBodySector(Generator& gen, unsigned need, const std::vector<std::uint32_t>& avoid,
+                             bool junction = false) {
   auto acceptable = [&](std::uint32_t s) {
     if (degree(gen.graph, s) + need > MAX_WARPS || (junction && !isJunction(gen, s))) {
       return false;
@@ -326,8 +325,7 @@ std::uint32_t pickBodySector(Generator& gen, unsigned need,
     }
   }
   for (int attempt = 0; attempt < 256; ++attempt) {
-    const std::uint32_t s =
-        gen.body[gen.rng.below(static_cast<std::uint32_t>(gen.body.size()))];
+    const std::uint32_t s = gen.body[gen.rng.below(static_cast<std::uint32_t>(gen.body.size()))];
     if (acceptable(s)) {
       return s;
     }
@@ -604,15 +602,13 @@ void plantPocket(Generator& gen, std::vector<std::uint32_t> sectors, PocketKind 
   if (kind == PocketKind::MULTI) {
     // The tail hangs on a deepest member, so a search from the primary
     // entrance reaches it last and finds the further entrances beyond it.
-    const std::vector<std::uint32_t> bodySectors(sectors.begin(),
-                                                 sectors.begin() +
-                                                     static_cast<std::ptrdiff_t>(bodyCount));
+    const std::vector<std::uint32_t> bodySectors(
+        sectors.begin(), sectors.begin() + static_cast<std::ptrdiff_t>(bodyCount));
     const std::vector<unsigned> depth = depthsFrom(gen, bodySectors, inside);
     std::size_t deepest = 0;
     bool found = false;
     for (std::size_t i = 0; i < bodyCount; ++i) {
-      if (degree(g, sectors[i]) < MAX_WARPS &&
-          (!found || depth[i] > depth[deepest])) {
+      if (degree(g, sectors[i]) < MAX_WARPS && (!found || depth[i] > depth[deepest])) {
         deepest = i;
         found = true;
       }
@@ -670,7 +666,8 @@ void plantPocket(Generator& gen, std::vector<std::uint32_t> sectors, PocketKind 
     if (member != 0) {
       std::uint32_t targetSector = 0;
       for (int attempt = 0; attempt < 64 && targetSector == 0; ++attempt) {
-        const std::uint32_t t = gen.body[gen.rng.below(static_cast<std::uint32_t>(gen.body.size()))];
+        const std::uint32_t t =
+            gen.body[gen.rng.below(static_cast<std::uint32_t>(gen.body.size()))];
         if (t != entrance) {
           targetSector = t;
         }

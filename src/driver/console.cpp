@@ -33,7 +33,9 @@ static void prepareCounter(ProgressCounter& counter, std::uint64_t value) {
   counter.backspaces.assign(counter.width, '\b');
 }
 
-void prepareSectorCounter(std::uint32_t universeSize) { prepareCounter(sectorCounter, universeSize); }
+void prepareSectorCounter(std::uint32_t universeSize) {
+  prepareCounter(sectorCounter, universeSize);
+}
 
 void prepareBubbleCounter(std::uint64_t foundCount) { prepareCounter(bubbleCounter, foundCount); }
 

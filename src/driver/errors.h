@@ -65,9 +65,11 @@ struct FatalStop {
 // Usage text, then the error's own line(s); exit code 1.
 [[noreturn]] void reportOptionError(std::string_view text, int code);
 // Bad line of a capture or bad record of a database; exit code 2.
-[[noreturn]] void reportSectorDataError(std::string_view lineText, std::uint64_t lineNumber, int code);
+[[noreturn]] void reportSectorDataError(std::string_view lineText, std::uint64_t lineNumber,
+                                        int code);
 // Bad line of the port capture; exit code 2.
-[[noreturn]] void reportPortDataError(std::string_view lineText, std::uint64_t lineNumber, int code);
+[[noreturn]] void reportPortDataError(std::string_view lineText, std::uint64_t lineNumber,
+                                      int code);
 // File and universe errors; exit code 4.
 [[noreturn]] void reportFileError(int code);
 // "Out of memory."; exit code 3.

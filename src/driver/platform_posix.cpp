@@ -1,5 +1,3 @@
-#include "driver/platform.h"
-
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -11,6 +9,8 @@
 
 #include <atomic>
 #include <cstring>
+
+#include "driver/platform.h"
 
 namespace {
 
@@ -156,9 +156,7 @@ void setSearchPriority(std::uint32_t priorityClass, std::int32_t priorityDelta) 
   struct sched_param param;
   std::memset(&param, 0, sizeof param);
   switch (priorityClass) {
-    case 1:
-      sched_setscheduler(thread, SCHED_IDLE, &param);
-      break;
+    case 1: sched_setscheduler(thread, SCHED_IDLE, &param); break;
     case 2:
       sched_setscheduler(thread, SCHED_OTHER, &param);
       setpriority(PRIO_PROCESS, static_cast<id_t>(thread), -(delta * 10) / 31);
@@ -171,8 +169,7 @@ void setSearchPriority(std::uint32_t priorityClass, std::int32_t priorityDelta) 
       sched_setscheduler(thread, SCHED_OTHER, &param);
       setpriority(PRIO_PROCESS, static_cast<id_t>(thread), -11 - (delta * 9) / 31);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 constexpr std::size_t MAX_ARGUMENT_LENGTH = 255;  // longer arguments are error 16
-constexpr std::size_t MAX_OPTION_NAME = 15;        // no option name is that long
+constexpr std::size_t MAX_OPTION_NAME = 15;       // no option name is that long
 constexpr int VERSION_MAJOR = 0;
 constexpr int VERSION_MINOR = 15;
 

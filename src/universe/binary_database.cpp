@@ -326,8 +326,7 @@ void writeBinaryDatabase(const Universe& universe, std::ostream& out) {
   showCount(count);
 }
 
-void saveBinaryDatabase(const Universe& universe, const std::string& path,
-                        void (*afterOpen)()) {
+void saveBinaryDatabase(const Universe& universe, const std::string& path, void (*afterOpen)()) {
   std::string target;
   if (path.empty() || !resolveLinks(path, target)) {
     reportFileError(BINARY_WRITE_ERROR);

@@ -49,5 +49,4 @@ void writeBinaryDatabase(const Universe& universe, std::ostream& out);
 // link is followed to the file it names. The phase label is printed between
 // opening the temporary file and writing it (a file that cannot be opened is
 // reported before the label).
-void saveBinaryDatabase(const Universe& universe, const std::string& path,
-                        void (*afterOpen)());
+void saveBinaryDatabase(const Universe& universe, const std::string& path, void (*afterOpen)());

@@ -65,10 +65,10 @@ std::uint16_t tokenNumber(std::string_view token);
 // One line of a sector or port listing whose first token is a sector number.
 struct ListingLine {
   std::string_view text;
-  std::uint64_t number = 0;   // line number, counting every line from 1
-  TokenCursor cursor;         // just after the first token
-  std::string_view first;     // the first token
-  std::uint16_t sector = 0;   // its number, never 0
+  std::uint64_t number = 0;  // line number, counting every line from 1
+  TokenCursor cursor;        // just after the first token
+  std::string_view first;    // the first token
+  std::uint16_t sector = 0;  // its number, never 0
 };
 
 // Reads a sector or port listing from its start and calls onLine for every

@@ -46,7 +46,7 @@ struct Sector {
 struct Universe {
   std::vector<Sector> sectors;  // index = sector number - 1
   std::uint16_t sectorCount = 0;
-  std::uint16_t stardockSector = 0;        // 0 = none known
+  std::uint16_t stardockSector = 0;         // 0 = none known
   std::uint16_t class0Sectors[2] = {0, 0};  // 0 = empty slot
 };
 

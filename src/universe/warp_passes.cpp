@@ -49,8 +49,8 @@ void writeCimFile(const Universe& universe, std::ostream& out) {
     }
     int length = std::snprintf(line, sizeof line, " %*d", width, static_cast<int>(s));
     for (unsigned i = 0; i < sector.outCount; ++i) {
-      length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
-                              " %*d", width, static_cast<int>(sector.outWarps[i].sector));
+      length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %*d",
+                              width, static_cast<int>(sector.outWarps[i].sector));
     }
     line[length++] = '\n';
     out.write(line, length);

@@ -28,12 +28,18 @@ TEST(ParseNumber, ConvertsLikeTheOptionsDo) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {"12", 12},          {"12abc", 12},       {"abc", 0},
-      {"", 0},             {"  \t7", 7},        {"+5", 5},
-      {"-1", -1},          {"--1", 0},          {"- 1", 0},
+      {"12", 12},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"  \t7", 7},
+      {"+5", 5},
+      {"-1", -1},
+      {"--1", 0},
+      {"- 1", 0},
       {"2147483647", 2147483647},
-      {"2147483648", INT32_MIN},               // wraps in 32 bits
-      {"4294967301", 5},                       // 2^32 + 5
+      {"2147483648", INT32_MIN},  // wraps in 32 bits
+      {"4294967301", 5},          // 2^32 + 5
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parseNumber(c.text), c.value) << c.text;
@@ -50,8 +56,8 @@ TEST(ParseNumber, ConvertsLikeTheOptionsDo) {
 // Accepted values and what they store.
 TEST_F(SettingsTest, StoresValuesInTheWidthOfTheirField) {
   parseCommandLine({"/min:-1", "-max:65541", "xmaxent:257", "/unisize:70000", "/maxbub:4294967295",
-                    "/entmult:2.5e0", "/pclass:4", "/pdelta:31", "/class0:3", "/CLASS0:4",
-                    "/zap:7", "/zap:7", "/Stardock:12", "/from:9", "/q:yes", "/sectfile:c:\\data\\s.txt",
+                    "/entmult:2.5e0", "/pclass:4", "/pdelta:31", "/class0:3", "/CLASS0:4", "/zap:7",
+                    "/zap:7", "/Stardock:12", "/from:9", "/q:yes", "/sectfile:c:\\data\\s.txt",
                     "/outfile", "/tunnel"});
   EXPECT_EQ(settings.minSectors, 65535);
   EXPECT_EQ(settings.maxSectors, 5);

@@ -35,10 +35,10 @@ TEST(Examples, ReadmeRunsFindTheBubblesItDescribes) {
   const Case cases[] = {
       {{},
        "\nNumber of bubbles found: 4\n",
-       {"Distances:  Terra=7/7", "5-sector bubble with entrance at 32.",
-        "Distances:  Terra=4/4", "5-sector bubble with entrance at 190.",
-        "Distances:  Terra=9/9", "5-sector bubble with entrance at 473.",
-        "Distances:  Terra=8/8", "30-sector bubble with entrance at 540."}},
+       {"Distances:  Terra=7/7", "5-sector bubble with entrance at 32.", "Distances:  Terra=4/4",
+        "5-sector bubble with entrance at 190.", "Distances:  Terra=9/9",
+        "5-sector bubble with entrance at 473.", "Distances:  Terra=8/8",
+        "30-sector bubble with entrance at 540."}},
       {{"/bogus"},
        "\nNumber of bubbles found: 1\n",
        {"Distances:  Terra=7/7", "25-sector bogus bubble with entrance at 24."}},
@@ -47,11 +47,13 @@ TEST(Examples, ReadmeRunsFindTheBubblesItDescribes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.empty() ? "README command" : c.options[0]);
     TempDir work;
-    std::vector<std::string> arguments = {
-        "/sectfile:" + dir + "/sectors.txt", "/portfile:" + dir + "/ports.txt",
-        "/plotfile:" + dir + "/plots.txt",   "/unisize:700",
-        "/ports",                            "/fromterra",
-        "/outfile:" + work.file("bubbles.lst")};
+    std::vector<std::string> arguments = {"/sectfile:" + dir + "/sectors.txt",
+                                          "/portfile:" + dir + "/ports.txt",
+                                          "/plotfile:" + dir + "/plots.txt",
+                                          "/unisize:700",
+                                          "/ports",
+                                          "/fromterra",
+                                          "/outfile:" + work.file("bubbles.lst")};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const ProcessResult result = runProgram(COVESCAN32_PATH, arguments, work.path());
     EXPECT_EQ(result.exitCode, 0) << result.output;

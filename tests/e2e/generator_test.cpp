@@ -62,7 +62,7 @@ bool isNumber(const std::string& t) {
 // scanner reads it (lines whose first token is not a number are headings and
 // prompts). Checks the layout of every data line on the way.
 std::map<std::uint32_t, std::vector<std::uint32_t>> readSectorListing(const std::string& bytes,
-                                                                       std::uint32_t size) {
+                                                                      std::uint32_t size) {
   std::map<std::uint32_t, std::vector<std::uint32_t>> warps;
   std::uint32_t previous = 0;
   for (const std::string& line : captureLines(bytes)) {

@@ -193,8 +193,8 @@ TEST(HostileCapture, AnEndlessLineEndsAsAReadError) {
   ProcessResult run = runProgram(COVESCAN32_PATH, {"/q", "/sectfile:/dev/zero"}, work.path());
   EXPECT_EQ(run.exitCode, 4);
   EXPECT_EQ(run.output, READING_SECTORS + "\n\nError reading sector file.\n");
-  ProcessResult ports =
-      runProgram(COVESCAN32_PATH, {"/q", "/sectfile:/dev/null", "/portfile:/dev/zero"}, work.path());
+  ProcessResult ports = runProgram(
+      COVESCAN32_PATH, {"/q", "/sectfile:/dev/null", "/portfile:/dev/zero"}, work.path());
   EXPECT_EQ(ports.exitCode, 4);
   EXPECT_EQ(ports.output.substr(ports.output.size() - 2), "\n\n");
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 struct ProcessResult {
-  int exitCode = -1;    // exit status, or 128 + signal number
-  std::string output;   // standard output
+  int exitCode = -1;   // exit status, or 128 + signal number
+  std::string output;  // standard output
 };
 
 // Runs program with arguments (argv[0] excluded) in folder cwd, standard input

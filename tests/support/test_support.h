@@ -30,7 +30,7 @@ class ConsoleCapture {
 struct FatalResult {
   bool stopped = false;  // a FatalStop was thrown
   int exitCode = -1;
-  std::string console;   // what was printed
+  std::string console;  // what was printed
 };
 
 // Runs fn with the console captured; records a FatalStop if one is thrown.

@@ -1,11 +1,12 @@
 #include "universe/binary_database.h"
 
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -125,7 +126,7 @@ FatalResult checkHeader(const std::string& header, bool auxiliary, bool mainRead
 TEST_F(BinaryDatabaseTest, WritesHeaderAndOneRecordPerSector) {
   Universe universe = buildUniverse(1000, "1000>7 1000>300 1-2");
   Sector& last = sectorAt(universe, 1000);
-  last.explored = 5;  // any nonzero value is stored as 1
+  last.explored = 5;    // any nonzero value is stored as 1
   last.portClass = 13;  // a damaged class is written back as read
   last.portUnconfirmed = 1;
   last.outWarps[0].oneWay = 1;  // never stored
@@ -142,8 +143,7 @@ TEST_F(BinaryDatabaseTest, WritesHeaderAndOneRecordPerSector) {
 }
 
 TEST_F(BinaryDatabaseTest, RoundTripKeepsWarpsExploredAndPorts) {
-  Universe original = buildUniverse(
-      300, "1>2 1>3 1>4 1>5 1>6 1>7 2-3 300>1 150>150 9>8 ?9 !77");
+  Universe original = buildUniverse(300, "1>2 1>3 1>4 1>5 1>6 1>7 2-3 300>1 150>150 9>8 ?9 !77");
   sectorAt(original, 2).portClass = 8;
   sectorAt(original, 150).portClass = 12;
 
@@ -240,8 +240,7 @@ TEST_F(BinaryDatabaseTest, HeaderChecks) {
 TEST_F(BinaryDatabaseTest, TruncatedImageHasTooFewSectors) {
   const std::string image = emptyImage(1000);
   for (std::size_t length : {std::size_t{0}, std::size_t{10}, std::size_t{16},
-                             16 + 999 * DATABASE_RECORD_SIZE,
-                             image.size() - 1}) {
+                             16 + 999 * DATABASE_RECORD_SIZE, image.size() - 1}) {
     SCOPED_TRACE(length);
     FatalResult result = runCapturingFatal([&] { readImage(1000, image.substr(0, length)); });
     EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
@@ -282,7 +281,7 @@ class FailingBuffer : public std::streambuf {
  protected:
   int_type underflow() override { throw std::ios_base::failure("device error"); }
   pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
-    off_type base = dir == std::ios_base::beg ? 0
+    off_type base = dir == std::ios_base::beg   ? 0
                     : dir == std::ios_base::cur ? gptr() - eback()
                                                 : static_cast<off_type>(bytes_.size());
     return seekTo(base + off);
@@ -334,10 +333,10 @@ TEST_F(BinaryDatabaseTest, ExploredAndPortBytesPerBuild) {
     std::uint8_t portClass;
   };
   const Case cases[] = {
-      {0x00, 0x03, true, 0, 3},   {0x01, 0x03, true, 1, 3},
+      {0x00, 0x03, true, 0, 3},       {0x01, 0x03, true, 1, 3},
       {0xFE, 0x1A, true, 0xFE, 0x1A},  // the 32-bit build keeps whole bytes
       {0xFE, 0x1A, false, 0, 10},      // the 16-bit build one bit and four bits
-      {0x03, 0x13, false, 1, 3},  {0x80, 0xF0, false, 0, 0},
+      {0x03, 0x13, false, 1, 3},      {0x80, 0xF0, false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.exploredByte) << "/" << int(c.portByte) << " "
@@ -522,8 +521,7 @@ TEST_F(BinaryDatabaseTest, SaveCreatesANewDatabase) {
   Universe universe = buildUniverse(1000, "1-2 2>3");
   labelCalls = 0;
   const std::string path = dir.file("db");
-  FatalResult result =
-      runCapturingFatal([&] { saveBinaryDatabase(universe, path, countLabel); });
+  FatalResult result = runCapturingFatal([&] { saveBinaryDatabase(universe, path, countLabel); });
   ASSERT_FALSE(result.stopped) << result.console;
   EXPECT_EQ(labelCalls, 1);
   EXPECT_EQ(readFileBytes(path), imageOf(universe));
@@ -556,8 +554,8 @@ TEST_F(BinaryDatabaseTest, SaveThroughASymbolicLinkReplacesTheFileItNames) {
 
   for (const char* link : {"links/db", "dangling"}) {
     SCOPED_TRACE(link);
-    FatalResult result = runCapturingFatal(
-        [&] { saveBinaryDatabase(universe, dir.file(link), countLabel); });
+    FatalResult result =
+        runCapturingFatal([&] { saveBinaryDatabase(universe, dir.file(link), countLabel); });
     ASSERT_FALSE(result.stopped) << result.console;
     EXPECT_TRUE(fs::is_symlink(dir.file(link)));
     EXPECT_EQ(readFileBytes(dir.file(link)), imageOf(universe));
@@ -575,8 +573,7 @@ TEST_F(BinaryDatabaseTest, SaveFailsBeforeTheLabelWhenNoFileCanBeOpened) {
        {dir.file("folder"), dir.file("missing/db"), dir.file("loop"), std::string("/dev/null")}) {
     SCOPED_TRACE(path);
     labelCalls = 0;
-    FatalResult result =
-        runCapturingFatal([&] { saveBinaryDatabase(universe, path, countLabel); });
+    FatalResult result = runCapturingFatal([&] { saveBinaryDatabase(universe, path, countLabel); });
     EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
     EXPECT_EQ(result.console, WRITE_ERROR);
     EXPECT_EQ(labelCalls, 0);

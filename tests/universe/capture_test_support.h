@@ -2,17 +2,16 @@
 // lists of a sector as plain vectors, and the whole console text of a report.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <istream>
+#include <sstream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include <sstream>
 
 #include "driver/console.h"
 #include "driver/settings.h"

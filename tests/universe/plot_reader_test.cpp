@@ -153,23 +153,26 @@ TEST_F(PlotReaderTest, BadPlotsStopTheRun) {
        pair + sectorDataMessage(3, "1001", EXCEEDS_1000)},
       {"unclosed parenthesis", plot + "1 > (3 > 5\r\n",
        pair + sectorDataMessage(3, "(3", MALFORMED_PLOT)},
-      {"lone parenthesis", plot + "1 > ( 3) > 5\r\n", pair + sectorDataMessage(3, "(", MALFORMED_PLOT)},
+      {"lone parenthesis", plot + "1 > ( 3) > 5\r\n",
+       pair + sectorDataMessage(3, "(", MALFORMED_PLOT)},
       {"empty parentheses", plot + "1 > () > 5\r\n", pair + sectorDataMessage(3, "", NOT_INTEGER)},
-      {"zero in parentheses", plot + "1 > (0) > 5\r\n", pair + sectorDataMessage(3, "0", NOT_INTEGER)},
+      {"zero in parentheses", plot + "1 > (0) > 5\r\n",
+       pair + sectorDataMessage(3, "0", NOT_INTEGER)},
       {"zero step", plot + "1 > 2\r\n0 > 5\r\n", pair + sectorDataMessage(4, "0", NOT_INTEGER)},
       {"step above the universe", plot + "1 > (1001) > 5\r\n",
        pair + sectorDataMessage(3, "(1001)", EXCEEDS_1000)},
       {"end of file inside a path", plot + "1 > 2 > 3\r\n", pair + READ_ERROR_MESSAGE},
       {"end of file before the path", plot, pair + READ_ERROR_MESSAGE},
-      {"seventh warp", "FM > 1\nTO > 9\n1 > 2 > 3 > 1 > 4 > 1 > 5 > 1 > 6 > 1 > 7 > 1 > 8 > 1 > 9\n",
+      {"seventh warp",
+       "FM > 1\nTO > 9\n1 > 2 > 3 > 1 > 4 > 1 > 5 > 1 > 6 > 1 > 7 > 1 > 8 > 1 > 9\n",
        shownPair(1, 9) + TOO_MANY_WARPS_MESSAGE},
   };
   for (const Case& c : cases) {
     SetUp();
     FatalResult result = read(c.text);
     EXPECT_TRUE(result.stopped) << c.name;
-    const bool fileError = c.message.ends_with(READ_ERROR_MESSAGE) ||
-                           c.message.ends_with(TOO_MANY_WARPS_MESSAGE);
+    const bool fileError =
+        c.message.ends_with(READ_ERROR_MESSAGE) || c.message.ends_with(TOO_MANY_WARPS_MESSAGE);
     EXPECT_EQ(result.exitCode, fileError ? EXIT_FILE_ERROR : EXIT_DATA_ERROR) << c.name;
     EXPECT_EQ(result.console, c.message) << c.name;
   }

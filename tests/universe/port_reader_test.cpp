@@ -35,10 +35,10 @@ const std::string CAPTURE =
 TEST_F(PortReaderTest, ReadsACapturedPortReport) {
   FatalResult result = read(CAPTURE);
   EXPECT_FALSE(result.stopped);
-  EXPECT_EQ(sectorAt(universe, 2).portClass, 1);    // BBS
-  EXPECT_EQ(sectorAt(universe, 17).portClass, 4);   // SSB
-  EXPECT_EQ(sectorAt(universe, 999).portClass, 8);  // BBB
-  EXPECT_EQ(sectorAt(universe, 1000).portClass, 7); // SSS, line without a line feed
+  EXPECT_EQ(sectorAt(universe, 2).portClass, 1);     // BBS
+  EXPECT_EQ(sectorAt(universe, 17).portClass, 4);    // SSB
+  EXPECT_EQ(sectorAt(universe, 999).portClass, 8);   // BBB
+  EXPECT_EQ(sectorAt(universe, 1000).portClass, 7);  // SSS, line without a line feed
   EXPECT_EQ(sectorAt(universe, 3).portClass, 0);
   EXPECT_EQ(totalWarps(universe), 0U);
   EXPECT_EQ(sectorAt(universe, 2).explored, 0);

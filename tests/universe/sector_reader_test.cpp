@@ -132,8 +132,8 @@ TEST_F(SectorReaderTest, BadLinesStopTheRun) {
     SetUp();
     FatalResult result = read(c.text);
     EXPECT_TRUE(result.stopped) << c.name;
-    EXPECT_EQ(result.exitCode, c.message == TOO_MANY_WARPS_MESSAGE ? EXIT_FILE_ERROR
-                                                                  : EXIT_DATA_ERROR)
+    EXPECT_EQ(result.exitCode,
+              c.message == TOO_MANY_WARPS_MESSAGE ? EXIT_FILE_ERROR : EXIT_DATA_ERROR)
         << c.name;
     EXPECT_EQ(result.console, c.message) << c.name;
   }

@@ -26,14 +26,14 @@ TEST(TokenNumber, FollowsTheCaptureRule) {
   };
   const Case cases[] = {
       {"42", 42},
-      {"42abc", 42},       // digits up to the first other character
-      {"abc", 0},          // no digits
+      {"42abc", 42},  // digits up to the first other character
+      {"abc", 0},     // no digits
       {"", 0},
       {" \t\v\f\r 7", 7},  // leading white space
       {"+9", 9},
-      {"-1", 65535},       // modulo 65536
-      {"--1", 0},          // one sign only
-      {"+ 1", 0},          // nothing between sign and digits
+      {"-1", 65535},  // modulo 65536
+      {"--1", 0},     // one sign only
+      {"+ 1", 0},     // nothing between sign and digits
       {"(3)", 0},
       {"65535", 65535},
       {"65536", 0},

@@ -83,8 +83,7 @@ TEST_F(WarpPassesTest, EachPassShowsItsProgress) {
 }
 
 TEST_F(WarpPassesTest, CimListingHasOneLinePerSectorWithOutWarps) {
-  Universe universe =
-      buildUniverse(1000, "1>2 1>3 1>4 1>5 1>6 1>7 2>1 2>3 2>7 2>8 999>1000");
+  Universe universe = buildUniverse(1000, "1>2 1>3 1>4 1>5 1>6 1>7 2>1 2>3 2>7 2>8 999>1000");
   EXPECT_EQ(cimText(universe),
             "    1    2    3    4    5    6    7\n"
             "    2    1    3    7    8\n"
