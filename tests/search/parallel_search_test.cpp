@@ -36,58 +36,24 @@ SearchRun runSearch(const Universe& u, unsigned threads) {
   return run;
 }
 
+// An option set is the command line that sets it up (words not starting
+// with "/" are remarks).
 struct OptionSet {
+  OptionSet(const char* commandLine) : name(commandLine) {}  // NOLINT: a table of texts
   const char* name;
-  std::function<void()> apply;
+  void apply() const { applySearchOptions(name); }
 };
 
 TEST(ParallelSearchTest, AnyThreadCountStoresAndPrintsTheSame) {
   const std::vector<OptionSet> sets = {
-      {"defaults", [] {}},
-      {"/min:2 /max:12",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 12;
-       }},
-      {"/min:2 /max:12 /maxent:3",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 12;
-         settings.maxEntrances = 3;
-       }},
-      {"/min:2 /max:12 /bogus",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 12;
-         settings.bogus = true;
-       }},
-      {"/min:2 /max:10 /maxent:2 /tunnel /avoidunex",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 10;
-         settings.maxEntrances = 2;
-         settings.tunnel = true;
-         settings.avoidUnexplored = true;
-       }},
-      {"/min:2 /max:12 /maxbub:150 (fills)",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 12;
-         settings.maxBubbles = 150;
-       }},
-      {"/min:2 /max:12 /maxent:3 /maxbub:2 (fills at once)",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 12;
-         settings.maxEntrances = 3;
-         settings.maxBubbles = 2;
-       }},
-      {"/min:2 /max:12 /pclass:3",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 12;
-         settings.priorityClass = 3;
-       }},
+      "defaults",
+      "/min:2 /max:12",
+      "/min:2 /max:12 /maxent:3",
+      "/min:2 /max:12 /bogus",
+      "/min:2 /max:10 /maxent:2 /tunnel /avoidunex",
+      "/min:2 /max:12 /maxbub:150 (fills)",
+      "/min:2 /max:12 /maxent:3 /maxbub:2 (fills at once)",
+      "/min:2 /max:12 /pclass:3",
   };
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
     const RandomUniverseShape shape{

@@ -264,90 +264,29 @@ TEST_F(ProspectingTest, FullStoreEndsTheSearchWithItsMessage) {
 
 // Option sets for the comparison with the reference search: every rule, and
 // sizes small enough that candidates close often.
+// An option set is the command line that sets it up (words not starting
+// with "/" are remarks).
 struct OptionSet {
+  OptionSet(const char* commandLine) : name(commandLine) {}  // NOLINT: a table of texts
   const char* name;
-  std::function<void()> apply;
+  void apply() const { applySearchOptions(name); }
 };
 
 const std::vector<OptionSet>& optionSets() {
   static const std::vector<OptionSet> sets = {
-      {"defaults", [] {}},
-      {"/min:2 /max:8",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 8;
-       }},
-      {"/min:2 /max:3",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 3;
-       }},
-      {"/min:3 /max:12 /maxent:3",
-       [] {
-         settings.minSectors = 3;
-         settings.maxSectors = 12;
-         settings.maxEntrances = 3;
-       }},
-      {"/min:2 /max:10 /maxent:3 /entmult:2.5",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 10;
-         settings.maxEntrances = 3;
-         settings.entranceMultiplier = 2.5F;
-       }},
-      {"/min:2 /max:10 /bogus",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 10;
-         settings.bogus = true;
-       }},
-      {"/min:2 /max:12 /maxent:2 /bogus",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 12;
-         settings.maxEntrances = 2;
-         settings.bogus = true;
-       }},
-      {"/min:2 /max:10 /tunnel",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 10;
-         settings.tunnel = true;
-       }},
-      {"/min:2 /max:10 /avoidunex",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 10;
-         settings.avoidUnexplored = true;
-       }},
-      {"/min:2 /max:9 /maxent:2 /tunnel /avoidunex",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 9;
-         settings.maxEntrances = 2;
-         settings.tunnel = true;
-         settings.avoidUnexplored = true;
-       }},
-      {"/min:2 /max:10 /maxbub:5",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 10;
-         settings.maxBubbles = 5;
-       }},
-      {"/min:2 /max:10 /maxent:3 /maxbub:40",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 10;
-         settings.maxEntrances = 3;
-         settings.maxBubbles = 40;
-       }},
-      {"/min:2 /max:10 /maxent:2 /eatmem",
-       [] {
-         settings.minSectors = 2;
-         settings.maxSectors = 10;
-         settings.maxEntrances = 2;
-         settings.eatMemory = true;
-       }},
+      "defaults",
+      "/min:2 /max:8",
+      "/min:2 /max:3",
+      "/min:3 /max:12 /maxent:3",
+      "/min:2 /max:10 /maxent:3 /entmult:2.5",
+      "/min:2 /max:10 /bogus",
+      "/min:2 /max:12 /maxent:2 /bogus",
+      "/min:2 /max:10 /tunnel",
+      "/min:2 /max:10 /avoidunex",
+      "/min:2 /max:9 /maxent:2 /tunnel /avoidunex",
+      "/min:2 /max:10 /maxbub:5",
+      "/min:2 /max:10 /maxent:3 /maxbub:40",
+      "/min:2 /max:10 /maxent:2 /eatmem",
   };
   return sets;
 }

@@ -11,6 +11,27 @@
 #include "driver/settings.h"
 #include "search/bubble.h"
 #include "support/test_support.h"
+
+// Sets the options a command line names, on top of the current settings:
+// the words that start with "/" go to the option parser, others are remarks.
+inline void applySearchOptions(std::string_view commandLine) {
+  std::vector<std::string> arguments;
+  std::size_t start = 0;
+  while (start < commandLine.size()) {
+    std::size_t end = commandLine.find(' ', start);
+    if (end == std::string_view::npos) {
+      end = commandLine.size();
+    }
+    std::string_view word = commandLine.substr(start, end - start);
+    if (!word.empty() && word[0] == '/') {
+      arguments.emplace_back(word);
+    }
+    start = end + 1;
+  }
+  if (!arguments.empty()) {
+    parseCommandLine(arguments);
+  }
+}
 #include "universe/universe.h"
 #include "universe/warp_passes.h"
 
