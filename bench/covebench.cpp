@@ -143,6 +143,17 @@ const std::vector<OptionSet>& optionSets() {
   return sets;
 }
 
+// The option sets of the thread-scaling table: the light default search, a
+// wide one and the widest a player runs, where the threads have most to do.
+const std::vector<OptionSet>& scalingOptionSets() {
+  static const std::vector<OptionSet> sets = {
+      {"(default)", {}},
+      {"/max:200", {"/max:200"}},
+      {"/max:200 /maxent:5 /bogus", {"/max:200", "/maxent:5", "/bogus", "/maxbub:99999999"}},
+      {"/maxent:3 /maxbub:99999", {"/maxent:3", "/maxbub:99999"}}};
+  return sets;
+}
+
 // Best of `runs` runs of covescan32 on one universe.
 struct Timing {
   double wall = 0.0;
@@ -370,10 +381,10 @@ int main(int argc, char** argv) {
       coreCounts.push_back(k);
     }
     coreCounts.push_back(static_cast<unsigned>(allowed.size()));
-    std::cout << "\nThread scaling: " << SCALING_SIZE
-              << " sectors, default options, pinned to the first k of " << allowed.size()
-              << " processors\n\n";
-    std::cout << "Explored  Cores  Wall s  Search s  Wall speed-up  Search speed-up\n";
+    std::cout << "\nThread scaling: " << SCALING_SIZE << " sectors, pinned to the first k of "
+              << allowed.size() << " processors\n\n";
+    std::cout << "Explored  Options                     Cores  Wall s  Search s  Wall speed-up  "
+                 "Search speed-up\n";
     for (const char* explored : {"1", "0.7"}) {
       Universe u;
       u.size = SCALING_SIZE;
@@ -392,18 +403,19 @@ int main(int argc, char** argv) {
           return 2;
         }
       }
-      Timing single;
-      for (unsigned cores : coreCounts) {
-        const Timing t =
-            timeScan(options.scanner, u, optionSets()[0], options.runs, allowed, cores);
-        if (cores == 1) {
-          single = t;
+      for (const OptionSet& set : scalingOptionSets()) {
+        Timing single;
+        for (unsigned cores : coreCounts) {
+          const Timing t = timeScan(options.scanner, u, set, options.runs, allowed, cores);
+          if (cores == 1) {
+            single = t;
+          }
+          std::cout << padLeft(explored, 8) << "  " << padRight(set.label, 26)
+                    << padLeft(std::to_string(cores), 7) << padLeft(fixed(t.wall, 3), 8)
+                    << padLeft(searchText(t.search), 10) << padLeft(ratio(single.wall, t.wall), 15)
+                    << padLeft(ratio(single.search, t.search), 17) << "  " << t.note << "\n"
+                    << std::flush;
         }
-        std::cout << padLeft(explored, 8) << padLeft(std::to_string(cores), 7)
-                  << padLeft(fixed(t.wall, 3), 8) << padLeft(searchText(t.search), 10)
-                  << padLeft(ratio(single.wall, t.wall), 15)
-                  << padLeft(ratio(single.search, t.search), 17) << "  " << t.note << "\n"
-                  << std::flush;
       }
     }
   }

@@ -18,9 +18,11 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/covescan32.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The examples folder is installed whole, whatever captures it holds.
+# The examples folder is installed whole, whatever captures it holds, less
+# the file that keeps their CR LF line ends in the repository.
 install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/examples/
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  PATTERN .gitattributes EXCLUDE)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/formats.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
