@@ -33,6 +33,18 @@ void readSectorFile(Universe& universe, std::istream& in) {
         if (!settings.noExploredSet) {
           sectorAt(universe, sector).explored = 1;
         }
+        // The targets of a line lie anywhere in the universe: asking for all
+        // of their records at once lets the memory fetch them side by side
+        // instead of one after the other. Only a hint; the loop below does
+        // the work and keeps its order of errors.
+        TokenCursor ahead = listing.cursor;
+        for (std::string_view token = nextToken(ahead, SPACE_SEPARATORS); !token.empty();
+             token = nextToken(ahead, SPACE_SEPARATORS)) {
+          const std::uint16_t target = tokenNumber(token);
+          if (target != 0 && target <= sectorCount) {
+            __builtin_prefetch(&sectorAt(universe, target));
+          }
+        }
         // Every further token is one more warp, however many the line holds; a
         // seventh distinct one stops the run inside addOutWarp.
         for (std::string_view token = nextToken(listing.cursor, SPACE_SEPARATORS); !token.empty();
