@@ -321,6 +321,35 @@ TEST(Generator, ScannerReadsTheCapturesAndFindsThePlantedBubbles) {
   }
 }
 
+// /eatmem changes how list room is taken during the search, never what is
+// found: the console and the report are the same byte for byte.
+TEST(Generator, EatmemGivesTheSameRunAsWithoutIt) {
+  constexpr std::uint32_t SIZE = 5000;
+  const std::vector<std::vector<std::string>> optionSets = {
+      {"/ports", "/fromterra"},
+      {"/maxent:3", "/maxbub:100000", "/ports"},
+      {"/bogus", "/max:120", "/fromterra"},
+      {"/tunnel", "/avoidunex"},
+  };
+  for (std::uint32_t seed : {5U, 6U}) {
+    TempDir dir;
+    ASSERT_EQ(generate(dir, seed, SIZE, "0.9").exitCode, 0);
+    for (const std::vector<std::string>& options : optionSets) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " " + options[0]);
+      const ProcessResult plain = scan(dir, SIZE, options);
+      const std::string plainReport = readFileBytes(dir.file("bubbles.lst"));
+      std::vector<std::string> eating = options;
+      eating.emplace_back("/eatmem");
+      const ProcessResult eatmem = scan(dir, SIZE, eating);
+      EXPECT_EQ(plain.exitCode, 0) << plain.output;
+      EXPECT_EQ(eatmem.exitCode, 0) << eatmem.output;
+      EXPECT_GE(bubblesFound(plain.output), 1U);
+      EXPECT_EQ(eatmem.output, plain.output);
+      EXPECT_EQ(readFileBytes(dir.file("bubbles.lst")), plainReport);
+    }
+  }
+}
+
 TEST(Generator, RejectsBadArgumentsAndWritesNothing) {
   const std::vector<std::vector<std::string>> cases = {
       {"--seed", "1", "--size", "99"},
