@@ -14,7 +14,7 @@
 #include "report/distances.h"
 #include "report/report_writer.h"
 #include "search/bubble.h"
-#include "search/prospecting.h"
+#include "search/bubble_search.h"
 #include "search/trimming.h"
 #include "universe/binary_database.h"
 #include "universe/plot_reader.h"

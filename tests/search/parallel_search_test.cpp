@@ -14,7 +14,7 @@
 
 #include "driver/console.h"
 #include "driver/settings.h"
-#include "search/prospecting.h"
+#include "search/bubble_search.h"
 #include "search/random_universe.h"
 #include "search/search_fixtures.h"
 #include "support/test_support.h"

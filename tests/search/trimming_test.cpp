@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/settings.h"
-#include "search/prospecting.h"
+#include "search/bubble_search.h"
 #include "search/random_universe.h"
 #include "search/reference_search.h"
 #include "search/search_fixtures.h"

@@ -1,4 +1,4 @@
-#include "search/prospecting.h"
+#include "search/bubble_search.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "search/prospecting.h"
+#include "search/bubble_search.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
