@@ -43,6 +43,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/console.h"
+
 namespace {
 
 constexpr std::uint32_t MIN_SIZE = 100;    // the smallest universe the game sets up
@@ -873,15 +875,6 @@ std::vector<std::uint32_t> courseTo(const CourseTree& tree, std::uint32_t to) {
   return course;
 }
 
-unsigned digitsOf(std::uint32_t n) {
-  unsigned digits = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++digits;
-  }
-  return digits;
-}
-
 std::string rightAligned(std::uint32_t value, unsigned width) {
   std::string text = std::to_string(value);
   if (text.size() < width) {
@@ -894,7 +887,7 @@ constexpr const char* CRLF = "\r\n";
 constexpr const char* CAPTURE_HEADING = "Computer link established.";
 
 std::string sectorListing(const Generator& gen) {
-  const unsigned width = digitsOf(gen.size);
+  const unsigned width = decimalWidth(gen.size);
   std::string text;
   text += CAPTURE_HEADING;
   text += CRLF;
@@ -919,7 +912,7 @@ std::string sectorListing(const Generator& gen) {
 }
 
 std::string portListing(const Generator& gen) {
-  const unsigned width = digitsOf(gen.size);
+  const unsigned width = decimalWidth(gen.size);
   std::string text;
   text += CAPTURE_HEADING;
   text += CRLF;

@@ -62,28 +62,21 @@ std::size_t readHeader(std::istream& in, std::uint8_t (&header)[DATABASE_HEADER_
   return got;
 }
 
-// The totals printed under /warps after each input.
-struct WarpTotals {
-  std::uint32_t last = 0;
-};
-
-void printWarpTotal(const Universe& universe, WarpTotals& totals) {
-  totals.last = totalWarps(universe);
+void printWarpTotal(std::uint32_t total) {
   consoleNewline();
-  consoleWrite("Total warps: " + std::to_string(totals.last));
+  consoleWrite("Total warps: " + std::to_string(total));
   consoleNewline();
 }
 
-void printWarpsAdded(const Universe& universe, WarpTotals& totals) {
-  std::uint32_t now = totalWarps(universe);
+// After each input under /warps: the new total and what the input added to
+// the total printed last.
+void printWarpsAdded(const Universe& universe, std::uint32_t& lastTotal) {
+  const std::uint32_t now = totalWarps(universe);
+  printWarpTotal(now);
   consoleNewline();
-  consoleWrite("Total warps: " + std::to_string(now));
+  consoleWrite("Warps added by last input file: " + std::to_string(now - lastTotal));
   consoleNewline();
-  consoleNewline();
-  consoleWrite("Warps added by last input file: " + std::to_string(now - totals.last));
-  consoleNewline();
-  consoleFlush();
-  totals.last = now;
+  lastTotal = now;
 }
 
 void markSpecialSectors(Universe& universe) {
@@ -267,14 +260,15 @@ int runPipeline(int argc, const char* const* argv) {
   prepareSectorCounter(settings.universeSize);
   hideCursor();
 
-  WarpTotals totals;
+  std::uint32_t warpTotal = 0;  // the total printed last under /warps
   if (binaryRead) {
     beginPhase("Reading binary data for sector: ", "Reading binary sector data...");
     readBinaryDatabase(universe, *mainDatabase);
     endPhase();
     mainDatabase.reset();
     if (settings.showWarpTotals) {
-      printWarpTotal(universe, totals);
+      warpTotal = totalWarps(universe);
+      printWarpTotal(warpTotal);
     }
   }
   if (auxRead) {
@@ -284,7 +278,7 @@ int runPipeline(int argc, const char* const* argv) {
     endPhase();
     auxDatabase.reset();
     if (settings.showWarpTotals) {
-      printWarpsAdded(universe, totals);
+      printWarpsAdded(universe, warpTotal);
     }
   }
   if (plotCapture) {
@@ -294,7 +288,7 @@ int runPipeline(int argc, const char* const* argv) {
     endPhase();
     plotCapture.reset();
     if (settings.showWarpTotals) {
-      printWarpsAdded(universe, totals);
+      printWarpsAdded(universe, warpTotal);
     }
   }
   if (sectorCapture) {
@@ -303,7 +297,7 @@ int runPipeline(int argc, const char* const* argv) {
     endPhase();
     sectorCapture.reset();
     if (settings.showWarpTotals) {
-      printWarpsAdded(universe, totals);
+      printWarpsAdded(universe, warpTotal);
     }
   }
   if (!settings.zapSectors.items.empty()) {
