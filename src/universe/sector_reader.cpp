@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/console.h"
 #include "driver/errors.h"
@@ -15,9 +16,34 @@ namespace {
 // see progress without flooding the console.
 constexpr std::uint64_t SECTOR_PROGRESS_STEP = 50;
 
-}  // namespace
+// The in-warps a capture adds, gathered in reading order and given to their
+// sectors in one pass at the end. Adding each at once would touch the record
+// and the list of a sector anywhere in the universe for every warp read; the
+// pass touches each list once, with its final size known.
+struct PendingInWarps {
+  std::vector<std::uint32_t> warps;  // target << 16 | source
 
-void readSectorFile(Universe& universe, std::istream& in) {
+  // Appends the gathered warps to their targets' lists, each list in reading
+  // order (a counting sort by target keeps that order).
+  void addTo(Universe& universe) {
+    std::vector<std::uint32_t> counts(std::size_t{universe.sectorCount} + 1, 0);
+    for (const std::uint32_t w : warps) {
+      ++counts[w >> 16];
+    }
+    for (std::uint32_t s = 1; s <= universe.sectorCount; ++s) {
+      if (counts[s] != 0) {
+        std::vector<Warp>& list = sectorAt(universe, s).inWarps;
+        list.reserve(list.size() + counts[s]);
+      }
+    }
+    for (const std::uint32_t w : warps) {
+      sectorAt(universe, w >> 16).inWarps.push_back(Warp{static_cast<std::uint16_t>(w), 0});
+    }
+    warps.clear();
+  }
+};
+
+void readLines(Universe& universe, std::istream& in, PendingInWarps& pending) {
   const std::uint32_t sectorCount = universe.sectorCount;
   std::uint64_t acceptedLines = 0;
   const std::uint16_t lastFirstNumber =
@@ -30,20 +56,9 @@ void readSectorFile(Universe& universe, std::istream& in) {
         if (acceptedLines % SECTOR_PROGRESS_STEP == 0) {
           showCount(sector);
         }
+        Sector& source = sectorAt(universe, sector);
         if (!settings.noExploredSet) {
-          sectorAt(universe, sector).explored = 1;
-        }
-        // The targets of a line lie anywhere in the universe: asking for all
-        // of their records at once lets the memory fetch them side by side
-        // instead of one after the other. Only a hint; the loop below does
-        // the work and keeps its order of errors.
-        TokenCursor ahead = listing.cursor;
-        for (std::string_view token = nextToken(ahead, SPACE_SEPARATORS); !token.empty();
-             token = nextToken(ahead, SPACE_SEPARATORS)) {
-          const std::uint16_t target = tokenNumber(token);
-          if (target != 0 && target <= sectorCount) {
-            __builtin_prefetch(&sectorAt(universe, target));
-          }
+          source.explored = 1;
         }
         // Every further token is one more warp, however many the line holds; a
         // seventh distinct one stops the run inside addOutWarp.
@@ -56,8 +71,27 @@ void readSectorFile(Universe& universe, std::istream& in) {
           if (target > sectorCount) {
             reportSectorDataError(token, listing.number, EXCEEDS_UNIVERSE);
           }
-          addWarp(universe, sector, target);
+          // A known out-warp has its in-warp already, pending or added.
+          if (!hasOutWarp(source, target)) {
+            addOutWarp(source, Warp{target, 0});
+            pending.warps.push_back(std::uint32_t{target} << 16 | sector);
+          }
         }
       });
   showCount(lastFirstNumber);
+}
+
+}  // namespace
+
+void readSectorFile(Universe& universe, std::istream& in) {
+  PendingInWarps pending;
+  try {
+    readLines(universe, in, pending);
+  } catch (const FatalStop&) {
+    // A stopped reading leaves the universe whole: every out-warp read so
+    // far has its in-warp.
+    pending.addTo(universe);
+    throw;
+  }
+  pending.addTo(universe);
 }

@@ -1,6 +1,6 @@
 #include "universe/text_capture.h"
 
-#include <streambuf>
+
 
 namespace {
 
@@ -8,6 +8,10 @@ namespace {
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+
+// Characters taken from the input at a time while a line is read (one of them
+// is getline's terminating zero).
+constexpr std::size_t LINE_PIECE_SIZE = 512;
 
 }  // namespace
 
@@ -26,28 +30,40 @@ void rewindCapture(std::istream& in) {
 
 LineRead readCaptureLine(std::istream& in, std::string& line) {
   line.clear();
-  std::istream::sentry ready(in, true);
-  if (!ready) {
-    return in.bad() ? LineRead::READ_FAILURE : LineRead::END_OF_INPUT;
-  }
-  std::streambuf* buffer = in.rdbuf();
-  bool extracted = false;
+  // The line is taken in pieces by istream::getline, which scans the stream's
+  // buffer in bulk; a piece holds any real listing line whole.
+  char piece[LINE_PIECE_SIZE];
+  bool extracted = false;  // a character (the line feed too) was taken
   try {
     for (;;) {
-      const int c = buffer->sbumpc();
-      if (c == std::char_traits<char>::eof()) {
-        in.setstate(extracted ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+      in.getline(piece, sizeof piece);
+      if (in.bad()) {
+        return LineRead::READ_FAILURE;
+      }
+      const auto taken = static_cast<std::size_t>(in.gcount());
+      if (in.eof()) {
+        // The input ended inside the line, or right after the last one.
+        line.append(piece, taken);
+        extracted = extracted || taken > 0;
+        if (extracted) {
+          in.clear(std::ios::eofbit);
+        }
         break;
       }
+      if (!in.fail()) {
+        // The line feed ended the line; it counts in what getline took.
+        line.append(piece, taken - 1);
+        extracted = true;
+        break;
+      }
+      // The piece is full and the line goes on.
+      in.clear();
+      line.append(piece, taken);
       extracted = true;
-      if (c == '\n') {
-        break;
-      }
-      if (line.size() >= MAX_CAPTURE_LINE) {
+      if (line.size() > MAX_CAPTURE_LINE) {
         in.setstate(std::ios::badbit);
         return LineRead::READ_FAILURE;
       }
-      line.push_back(static_cast<char>(c));
     }
   } catch (...) {
     // A failing input (or memory for the line) is the input's read failure.
@@ -57,24 +73,14 @@ LineRead readCaptureLine(std::istream& in, std::string& line) {
   if (!extracted) {
     return LineRead::END_OF_INPUT;
   }
+  if (line.size() > MAX_CAPTURE_LINE) {
+    in.setstate(std::ios::badbit);
+    return LineRead::READ_FAILURE;
+  }
   if (!line.empty() && line.back() == '\r') {
     line.pop_back();
   }
   return LineRead::LINE;
-}
-
-std::string_view nextToken(TokenCursor& cursor, std::string_view separators) {
-  const std::size_t start = cursor.line.find_first_not_of(separators, cursor.position);
-  if (start == std::string_view::npos) {
-    cursor.position = cursor.line.size();
-    return {};
-  }
-  std::size_t end = cursor.line.find_first_of(separators, start);
-  if (end == std::string_view::npos) {
-    end = cursor.line.size();
-  }
-  cursor.position = end;
-  return cursor.line.substr(start, end - start);
 }
 
 std::uint16_t tokenNumber(std::string_view token) {

@@ -16,6 +16,7 @@
 // of digits is safe.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -57,7 +58,30 @@ constexpr std::string_view PLOT_SEPARATORS = " >";
 
 // The next token, or an empty view when the line has no more. Tokens are never
 // empty, so an empty result means the end.
-std::string_view nextToken(TokenCursor& cursor, std::string_view separators);
+inline std::string_view nextToken(TokenCursor& cursor, std::string_view separators) {
+  // Separator sets hold one or two characters: comparing with each (folded
+  // into constants where the set is known) is far cheaper than a library
+  // search per character.
+  auto isSeparator = [separators](char c) {
+    for (const char s : separators) {
+      if (c == s) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const std::string_view line = cursor.line;
+  std::size_t start = std::min(cursor.position, line.size());
+  while (start < line.size() && isSeparator(line[start])) {
+    ++start;
+  }
+  std::size_t end = start;
+  while (end < line.size() && !isSeparator(line[end])) {
+    ++end;
+  }
+  cursor.position = end;
+  return line.substr(start, end - start);
+}
 
 // The number token rule above.
 std::uint16_t tokenNumber(std::string_view token);
