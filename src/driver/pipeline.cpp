@@ -153,6 +153,14 @@ void searchAndReport(const Universe& universe, std::ostream& report) {
 
   DistanceTables tables = createDistanceTables(universe);
   std::uint64_t number = 0;
+  // An interrupt waits for the end of a report line (see writeBubbleEntry).
+  // Any other stop ends the deferral as it unwinds and goes its own way.
+  struct InterruptDeferral {
+    InterruptDeferral() { deferInterrupts(true); }
+    ~InterruptDeferral() { deferInterrupts(false); }
+    InterruptDeferral(const InterruptDeferral&) = delete;
+    InterruptDeferral& operator=(const InterruptDeferral&) = delete;
+  } deferral;
   for (Bubble& bubble : foundBubbles.items) {
     showBubbleCount(++number);
     if (settings.fromStardock) {
@@ -168,6 +176,12 @@ void searchAndReport(const Universe& universe, std::ostream& report) {
       calcFromSectorDistance(universe, tables, bubble, settings.fromSector);
     }
     writeBubbleEntry(report, universe, bubble);
+  }
+  // One noted after the last line end: the deferral ends first, so that none
+  // is lost between the test and the end.
+  deferInterrupts(false);
+  if (interruptNoted()) {
+    stopForInterrupt();
   }
   consoleNewline();
 }

@@ -13,6 +13,14 @@
 // Installs the interrupt handler: "Aborting." and exit code 1.
 void installInterruptHandler();
 
+// For work that must stop only at points of its choosing (the report stops
+// between lines, so every line begun is whole): while deferred, an interrupt
+// is only noted, and the work ends the run with stopForInterrupt() once it
+// sees interruptNoted(). Ending the deferral does not act on a noted one.
+void deferInterrupts(bool deferred);
+bool interruptNoted();
+[[noreturn]] void stopForInterrupt();
+
 // Hides the cursor when standard output is a terminal.
 void hideCursor();
 // Restores the cursor and the keyboard mode; safe to call more than once.

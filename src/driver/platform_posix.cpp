@@ -49,7 +49,8 @@ void restoreConsoleSignalSafe() {
   }
 }
 
-void onInterrupt(int) {
+// The interrupt's way out, from the handler or from the code that deferred it.
+[[noreturn]] void abortRun() {
   static const char MESSAGE[] = "\n\nAborting.\n";
   writeAll(STDOUT_FILENO, MESSAGE, sizeof MESSAGE - 1);
   if (cleanupPending != 0) {
@@ -57,6 +58,17 @@ void onInterrupt(int) {
   }
   restoreConsoleSignalSafe();
   _exit(1);
+}
+
+volatile sig_atomic_t interruptsDeferred = 0;
+volatile sig_atomic_t interruptWaiting = 0;
+
+void onInterrupt(int) {
+  if (interruptsDeferred != 0) {
+    interruptWaiting = 1;
+    return;
+  }
+  abortRun();
 }
 
 }  // namespace
@@ -194,3 +206,9 @@ void setInterruptCleanupFile(const char* path) {
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
+
+void deferInterrupts(bool deferred) { interruptsDeferred = deferred ? 1 : 0; }
+
+bool interruptNoted() { return interruptWaiting != 0; }
+
+void stopForInterrupt() { abortRun(); }

@@ -7,6 +7,7 @@
 
 #include "driver/console.h"
 #include "driver/errors.h"
+#include "driver/platform.h"
 #include "driver/settings.h"
 
 namespace {
@@ -45,12 +46,18 @@ void appendNumber(std::string& line, unsigned n, unsigned width) {
   line.append(buffer, static_cast<std::size_t>(length));
 }
 
-// Writes line and its line end, flushes, and leaves line empty for the next.
+// Writes line and its line end and leaves line empty for the next. Only the
+// end of an entry flushes the stream, so that a failed write shows in the
+// entry it belongs to. An interrupt deferred by the caller takes effect here,
+// the stream flushed first: every line ended before it is in the file.
 void endLine(std::ostream& out, std::string& line) {
   line.push_back('\n');
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  out.flush();
   line.clear();
+  if (interruptNoted()) {
+    out.flush();
+    stopForInterrupt();
+  }
 }
 
 void appendDistance(std::string& line, std::string_view label, const std::string& text) {
@@ -213,6 +220,7 @@ void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble&
   line.assign(REPORT_SEPARATOR_WIDTH, '-');
   endLine(out, line);
   endLine(out, line);
+  out.flush();
   if (out.fail()) {
     reportFileError(REPORT_WRITE_ERROR);
   }

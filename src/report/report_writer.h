@@ -5,8 +5,11 @@
 // rows, one line per member sector with its port and marked warps, and a
 // separator line. Sector numbers in rows and sector lines are right-aligned in
 // counterWidth() columns (one more in entrance rows). Lines end with LF; many
-// end with blanks, which belong to the format. Every line is flushed as it
-// ends, so the entries written before a stop are in the file.
+// end with blanks, which belong to the format. Each entry is flushed as it
+// ends, so the entries written before a stop are in the file and a failed
+// write shows in the entry it cut. An interrupt deferred by the caller while
+// entries are written takes effect at the end of the current line, after a
+// flush, so the file then ends with a whole line.
 #pragma once
 
 #include <ostream>

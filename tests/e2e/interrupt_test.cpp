@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/process.h"
 
@@ -64,6 +65,70 @@ TEST(Interrupt, CtrlCPrintsAbortingAndExitsWithOne) {
     EXPECT_EQ(waitForProgram(child), 1);
     EXPECT_EQ(output, "\nReading warp data for sector:     \n\nAborting.\n");
   }
+}
+
+// Two rings hanging off sector 1: 2..601 and 700..1000. Each makes a bubble
+// whose entry is far longer than a stream buffer or a pipe write that the
+// system keeps whole.
+std::string twoRingsCapture() {
+  std::string text;
+  auto ring = [&](unsigned first, unsigned last) {
+    for (unsigned s = first; s <= last; ++s) {
+      const unsigned before = s == first ? last : s - 1;
+      const unsigned after = s == last ? first : s + 1;
+      text += std::to_string(s) + " " + std::to_string(before) + " " + std::to_string(after);
+      text += s == first ? " 1\n" : "\n";
+    }
+  };
+  text += "1 2 700\n";
+  ring(2, 601);
+  ring(700, 1000);
+  return text;
+}
+
+// The report is a named pipe with the smallest buffer, which the test stops
+// reading, so the run blocks in the middle of an entry until the interrupt
+// arrives. What reached the report then is the start of the full report, cut
+// at the end of a line.
+TEST(Interrupt, DuringTheReportLeavesWholeLines) {
+  TempDir work;
+  writeFileBytes(work.file("sectors.txt"), twoRingsCapture());
+  const std::vector<std::string> arguments = {"/sectfile:sectors.txt", "/unisize:1000",
+                                              "/max:700", "/q"};
+  std::vector<std::string> whole = arguments;
+  whole.push_back("/outfile:whole.lst");
+  ASSERT_EQ(runProgram(COVESCAN32_PATH, whole, work.path()).exitCode, 0);
+  const std::string full = readFileBytes(work.file("whole.lst"));
+  ASSERT_GT(full.size(), 32U << 10);
+
+  ASSERT_EQ(mkfifo(work.file("cut.lst").c_str(), 0600), 0);
+  std::vector<std::string> cut = arguments;
+  cut.push_back("/outfile:cut.lst");
+  RunningProgram child = startProgram(COVESCAN32_PATH, cut, work.path());
+  const int report = open(work.file("cut.lst").c_str(), O_RDONLY);
+  ASSERT_GE(report, 0);
+  ASSERT_GE(fcntl(report, F_SETPIPE_SZ, 4096), 0);
+  std::string received;
+  std::string seen;
+  ASSERT_TRUE(readUntil(child.output, seen, "Writing bubbles..."));
+  // The report has begun; a short read leaves the pipe's next filling
+  // mid-write.
+  char start[100];
+  const ssize_t got = read(report, start, sizeof start);
+  ASSERT_GT(got, 0);
+  received.assign(start, static_cast<std::size_t>(got));
+  // Time for the run to fill the pipe again and block inside a line.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(child.pid, SIGINT);
+  received = readRest(report, received);
+  const std::string output = readRest(child.output, seen);
+  close(report);
+  close(child.output);
+  EXPECT_EQ(waitForProgram(child), 1);
+  EXPECT_TRUE(output.ends_with("Writing bubbles...\n\nAborting.\n")) << output;
+  ASSERT_LT(received.size(), full.size());
+  EXPECT_EQ(received, full.substr(0, received.size()));
+  EXPECT_TRUE(received.ends_with("\n"));
 }
 
 TEST(RedirectedOutput, HoldsNoEscapeSequence) {

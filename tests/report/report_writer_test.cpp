@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "driver/console.h"
+#include "driver/platform.h"
 #include "driver/settings.h"
 #include "report/distances.h"
+#include "support/process.h"
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
 
@@ -347,19 +352,35 @@ class FlushRecorder : public std::stringbuf {
   }
 };
 
-TEST_F(ReportWriterTest, EveryLineIsFlushedWhenItEnds) {
+TEST_F(ReportWriterTest, EachEntryIsFlushedOnceWhenItEnds) {
   Universe universe = exampleUniverse();
   FlushRecorder recorder;
   std::ostream out(&recorder);
   writeBubbleEntry(out, universe, exampleBubble());
-  const std::string text = recorder.str();
-  std::vector<std::size_t> lineEnds;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      lineEnds.push_back(i + 1);
-    }
-  }
-  EXPECT_EQ(recorder.flushedAt, lineEnds);
+  const std::size_t first = recorder.str().size();
+  writeBubbleEntry(out, universe, exampleBubble());
+  EXPECT_EQ(recorder.flushedAt, (std::vector<std::size_t>{first, 2 * first}));
+}
+
+// An interrupt noted while entries are written stops the run at the end of the
+// line being written, with that line and every one before it in the file.
+TEST_F(ReportWriterTest, DeferredInterruptStopsAtTheEndOfALine) {
+  Universe universe = exampleUniverse();
+  TempDir work;
+  const std::string path = work.file("bubbles.lst");
+  EXPECT_EXIT(
+      {
+        installInterruptHandler();
+        std::ofstream report(path);
+        report << "earlier entry\n";  // still in the stream's buffer
+        deferInterrupts(true);
+        raise(SIGINT);
+        writeBubbleEntry(report, universe, exampleBubble());
+        std::exit(0);  // not reached: the first line end stops the run
+      },
+      ::testing::ExitedWithCode(1), "");
+  const std::string entry = entryText(universe, exampleBubble());
+  EXPECT_EQ(readFileBytes(path), "earlier entry\n" + entry.substr(0, entry.find('\n') + 1));
 }
 
 // Refuses every byte, as a full disk does.
