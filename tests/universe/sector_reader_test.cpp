@@ -59,6 +59,13 @@ TEST_F(SectorReaderTest, MergesRepeatedLinesAndDropsDuplicateWarps) {
   EXPECT_EQ(inWarpsOf(universe, 5), (Sectors{4}));
 }
 
+TEST_F(SectorReaderTest, InWarpsFollowTheReadingOrderAfterThoseKnownBefore) {
+  addWarp(universe, 9, 3);  // known before the capture, as from a database
+  EXPECT_FALSE(read("7 3\n2 3 7\n5 3\n7 3\n").stopped);
+  EXPECT_EQ(inWarpsOf(universe, 3), (Sectors{9, 7, 2, 5}));
+  EXPECT_EQ(inWarpsOf(universe, 7), (Sectors{2}));
+}
+
 TEST_F(SectorReaderTest, IgnoresLinesWithoutASectorNumber) {
   // Whatever follows a first token that reads as 0 is not looked at.
   FatalResult result = read("Sector  Warps\n0 1 2\nabc 0 junk\n-0 5\n\n   \n");
@@ -153,6 +160,8 @@ TEST_F(SectorReaderTest, ReadFailureIsError201) {
   // The lines read before the failure were taken in; the cut one was not.
   EXPECT_EQ(totalWarps(universe), 2U);
   EXPECT_EQ(sectorAt(universe, 5).explored, 0);
+  EXPECT_EQ(inWarpsOf(universe, 2), (Sectors{1}));
+  EXPECT_EQ(inWarpsOf(universe, 4), (Sectors{3}));
 }
 
 }  // namespace
