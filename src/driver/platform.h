@@ -35,6 +35,10 @@ bool keyWaiting();
 // Reads one waiting key without echo; -1 when none could be read.
 int readKey();
 
+// Processors this process may run on (its affinity mask, so a run pinned to
+// one core counts one); at least 1.
+unsigned availableProcessors();
+
 // Monotonic wall clock in milliseconds.
 std::uint64_t wallClockMilliseconds();
 

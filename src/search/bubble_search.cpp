@@ -14,6 +14,7 @@
 #include "driver/errors.h"
 #include "driver/platform.h"
 #include "driver/settings.h"
+#include "universe/sector_ranges.h"
 
 namespace {
 
@@ -64,9 +65,6 @@ constexpr std::uint32_t TWO_WAY_BIT = 1U << 17;
 inline std::uint16_t warpSector(std::uint32_t w) { return static_cast<std::uint16_t>(w); }
 inline bool warpOneWay(std::uint32_t w) { return (w & ONE_WAY_BIT) != 0; }
 
-// Below this many sectors the search graph is built in one thread.
-constexpr std::uint32_t PARALLEL_BUILD_MINIMUM = 4096;
-
 // One sector's place in a depth-first forest of the two-way graph (sectors
 // joined by warps in both directions, neither marked one-way). Any growth from a
 // sector takes in at least its part of this graph, so the sizes tell at once
@@ -112,31 +110,6 @@ struct TwoWayForest {
   std::vector<TwoWayNode> nodes;        // index = sector number, one more at the end
   std::vector<std::uint16_t> children;  // each sector's forest children in preorder
 };
-
-// Runs body(first, last) over the sectors 1..n, cut into one range per thread.
-template <class Body>
-void forSectorRanges(std::uint32_t n, unsigned threads, const Body& body) {
-  if (threads <= 1 || n < PARALLEL_BUILD_MINIMUM) {
-    body(1, n);
-    return;
-  }
-  const std::uint32_t step = (n + threads - 1) / threads;
-  std::vector<std::thread> pool;
-  try {
-    for (std::uint32_t first = 1 + step; first <= n; first += step) {
-      pool.emplace_back(body, first, std::min(first + step - 1, n));
-    }
-    body(1, std::min(step, n));
-  } catch (...) {
-    for (std::thread& t : pool) {
-      t.join();
-    }
-    throw;
-  }
-  for (std::thread& t : pool) {
-    t.join();
-  }
-}
 
 // Preorder, low points and subtree sizes of the two-way graph, by an explicit
 // stack (a chain of 65535 sectors would overflow the call stack).
@@ -762,7 +735,9 @@ struct ParallelSearch {
   // yields more bubbles than the store can take, so the store fills by then.
   std::atomic<std::uint32_t> lastUsefulEntrance{0};
   std::atomic<bool> outOfMemory{false};
-  const TwoWayForest* forest = nullptr;  // set before the workers start
+  // Published by the merging thread once built; until then workers walk
+  // every growth, which gives the same bubbles, only later.
+  std::atomic<const TwoWayForest*> forest{nullptr};
   std::mutex lock;
   std::condition_variable chunkDone;
   // The chunk the merging thread waits for (guarded by lock); only its end
@@ -788,11 +763,13 @@ void runWorker(ParallelSearch& ps) {
   const SearchOptions& o = ps.options;
   try {
     Worker w(ps.graph, o);
-    w.forest = ps.forest;
     for (;;) {
       const std::uint32_t c = ps.nextChunk.fetch_add(1);
       if (c >= ps.chunkCount) {
         return;
+      }
+      if (w.forest == nullptr) {
+        w.forest = ps.forest.load(std::memory_order_acquire);
       }
       ChunkResult& result = ps.chunks[c];
       const std::uint32_t first = c * ENTRANCES_PER_CHUNK + 1;
@@ -872,11 +849,6 @@ void prospectInThreads(const SearchGraph& graph, const SearchOptions& o, BubbleS
   const unsigned workerCount =
       std::min<unsigned>(threads, std::max<std::uint32_t>(ps.chunkCount, 1));
   TwoWayForest forest;
-  if (o.maxEntrances == 1) {
-    forest = buildTwoWayForest(graph);
-    ps.forest = &forest;
-  }
-
   std::vector<std::thread> workers;
   auto joinAll = [&] {
     ps.stop = true;
@@ -890,6 +862,11 @@ void prospectInThreads(const SearchGraph& graph, const SearchOptions& o, BubbleS
   try {
     for (unsigned i = 0; i < workerCount; ++i) {
       workers.emplace_back(runWorker, std::ref(ps));
+    }
+    // Built while the workers start on the first entrances.
+    if (o.maxEntrances == 1) {
+      forest = buildTwoWayForest(graph);
+      ps.forest.store(&forest, std::memory_order_release);
     }
 
     std::uint32_t c = 0;
@@ -950,7 +927,7 @@ void prospectInThreads(const SearchGraph& graph, const SearchOptions& o, BubbleS
 }  // namespace
 
 void prospectBubbles(const Universe& universe, BubbleStore& potentialBubbles) {
-  prospectBubbles(universe, potentialBubbles, std::thread::hardware_concurrency());
+  prospectBubbles(universe, potentialBubbles, availableProcessors());
 }
 
 void prospectBubbles(const Universe& universe, BubbleStore& potentialBubbles, unsigned threads) {

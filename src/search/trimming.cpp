@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/errors.h"
+#include "driver/platform.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ void markCovered(const std::vector<Bubble>& items, const MemberIndex& index,
 }  // namespace
 
 void trimBubbles(const BubbleStore& potential, BubbleStore& found) {
-  trimBubbles(potential, found, std::thread::hardware_concurrency());
+  trimBubbles(potential, found, availableProcessors());
 }
 
 void trimBubbles(const BubbleStore& potential, BubbleStore& found, unsigned threads) {

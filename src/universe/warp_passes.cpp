@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "driver/console.h"
+#include "driver/platform.h"
 #include "driver/settings.h"
+#include "universe/sector_ranges.h"
 
 namespace {
 
@@ -58,27 +60,35 @@ void writeCimFile(const Universe& universe, std::ostream& out) {
   showCount(count);
 }
 
-void setOneWayStatus(Universe& universe) {
+void setOneWayStatus(Universe& universe) { setOneWayStatus(universe, availableProcessors()); }
+
+void setOneWayStatus(Universe& universe, unsigned threads) {
   const std::uint32_t count = universe.sectorCount;
-  for (std::uint32_t s = 1; s <= count; ++s) {
-    if (s % PROGRESS_STEP == 0) {
-      showCount(s);
-    }
-    Sector& sector = sectorAt(universe, s);
-    const auto number = static_cast<std::uint16_t>(s);
-    // An in-warp into a sector whose own warps are unknown is left two-way:
-    // nothing says the way back is missing.
-    if (sector.outCount > 0) {
-      for (Warp& in : sector.inWarps) {
-        in.oneWay = hasOutWarp(sector, in.sector) ? 0 : 1;
+  // A sector's flags follow from the warp lists, which the pass does not
+  // change (it writes only oneWay, never a sector number), so ranges of
+  // sectors are marked side by side.
+  forSectorRanges(count, threads, [&universe](std::uint32_t first, std::uint32_t last) {
+    for (std::uint32_t s = first; s <= last; ++s) {
+      Sector& sector = sectorAt(universe, s);
+      const auto number = static_cast<std::uint16_t>(s);
+      // An in-warp into a sector whose own warps are unknown is left two-way:
+      // nothing says the way back is missing.
+      if (sector.outCount > 0) {
+        for (Warp& in : sector.inWarps) {
+          in.oneWay = hasOutWarp(sector, in.sector) ? 0 : 1;
+        }
+      }
+      // S->T is two-way when T warps back to S. T's out-warps (at most six)
+      // say the same as S's in-warps, which may be a long list.
+      for (unsigned i = 0; i < sector.outCount; ++i) {
+        Warp& out = sector.outWarps[i];
+        out.oneWay = hasOutWarp(sectorAt(universe, out.sector), number) ? 0 : 1;
       }
     }
-    // S->T is two-way when T warps back to S. T's out-warps (at most six) say
-    // the same as S's in-warps, which may be a long list.
-    for (unsigned i = 0; i < sector.outCount; ++i) {
-      Warp& out = sector.outWarps[i];
-      out.oneWay = hasOutWarp(sectorAt(universe, out.sector), number) ? 0 : 1;
-    }
+  });
+  // The counter shows what a pass sector by sector shows.
+  for (std::uint32_t s = PROGRESS_STEP; s <= count; s += PROGRESS_STEP) {
+    showCount(s);
   }
   showCount(count);
 }

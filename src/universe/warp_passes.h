@@ -8,4 +8,7 @@
 
 void sortOutWarps(Universe& universe);
 void writeCimFile(const Universe& universe, std::ostream& out);
+// Marks every warp one-way or not, in as many threads as the process has
+// processors (or `threads`, for tests).
 void setOneWayStatus(Universe& universe);
+void setOneWayStatus(Universe& universe, unsigned threads);

@@ -161,4 +161,62 @@ TEST_F(WarpPassesTest, OneWayStatus) {
   }
 }
 
+// Large enough to be cut into ranges: the flags and the counter are those of
+// one thread.
+TEST_F(WarpPassesTest, OneWayStatusInThreadsMatchesOneThread) {
+  constexpr std::uint16_t SIZE = 20000;
+  auto build = [] {
+    Universe u;
+    createUniverse(u, SIZE);
+    std::uint64_t state = 12345;
+    auto below = [&state](std::uint32_t n) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<std::uint32_t>((state >> 33) % n);
+    };
+    for (int i = 0; i < 3 * SIZE; ++i) {
+      const auto from = static_cast<std::uint16_t>(1 + below(SIZE));
+      // Mostly near neighbours, so that many warps have a warp back.
+      const auto to = static_cast<std::uint16_t>(1 + (from - 1 + below(7)) % SIZE);
+      if (sectorAt(u, from).outCount < MAX_OUT_WARPS) {
+        addWarp(u, from, to);
+      }
+    }
+    return u;
+  };
+  settings.quiet = false;
+  prepareSectorCounter(SIZE);
+  Universe one = build();
+  Universe eight = build();
+  std::string oneConsole;
+  std::string eightConsole;
+  {
+    ConsoleCapture console;
+    setOneWayStatus(one, 1);
+    oneConsole = console.text();
+  }
+  {
+    ConsoleCapture console;
+    setOneWayStatus(eight, 8);
+    eightConsole = console.text();
+  }
+  EXPECT_EQ(eightConsole, oneConsole);
+  unsigned oneWay = 0;
+  unsigned twoWay = 0;
+  for (std::uint32_t s = 1; s <= SIZE; ++s) {
+    const Sector& a = sectorAt(one, s);
+    const Sector& b = sectorAt(eight, s);
+    ASSERT_EQ(a.outCount, b.outCount);
+    for (unsigned i = 0; i < a.outCount; ++i) {
+      ASSERT_EQ(a.outWarps[i].oneWay, b.outWarps[i].oneWay) << s;
+      (a.outWarps[i].oneWay != 0 ? oneWay : twoWay) += 1;
+    }
+    ASSERT_EQ(a.inWarps.size(), b.inWarps.size());
+    for (std::size_t i = 0; i < a.inWarps.size(); ++i) {
+      ASSERT_EQ(a.inWarps[i].oneWay, b.inWarps[i].oneWay) << s;
+    }
+  }
+  EXPECT_GT(oneWay, 1000U);
+  EXPECT_GT(twoWay, 1000U);
+}
+
 }  // namespace
