@@ -735,9 +735,7 @@ struct ParallelSearch {
   // yields more bubbles than the store can take, so the store fills by then.
   std::atomic<std::uint32_t> lastUsefulEntrance{0};
   std::atomic<bool> outOfMemory{false};
-  // Published by the merging thread once built; until then workers walk
-  // every growth, which gives the same bubbles, only later.
-  std::atomic<const TwoWayForest*> forest{nullptr};
+  const TwoWayForest* forest = nullptr;  // set before the workers start
   std::mutex lock;
   std::condition_variable chunkDone;
   // The chunk the merging thread waits for (guarded by lock); only its end
@@ -763,13 +761,11 @@ void runWorker(ParallelSearch& ps) {
   const SearchOptions& o = ps.options;
   try {
     Worker w(ps.graph, o);
+    w.forest = ps.forest;
     for (;;) {
       const std::uint32_t c = ps.nextChunk.fetch_add(1);
       if (c >= ps.chunkCount) {
         return;
-      }
-      if (w.forest == nullptr) {
-        w.forest = ps.forest.load(std::memory_order_acquire);
       }
       ChunkResult& result = ps.chunks[c];
       const std::uint32_t first = c * ENTRANCES_PER_CHUNK + 1;
@@ -848,7 +844,14 @@ void prospectInThreads(const SearchGraph& graph, const SearchOptions& o, BubbleS
   ParallelSearch ps(graph, o);
   const unsigned workerCount =
       std::min<unsigned>(threads, std::max<std::uint32_t>(ps.chunkCount, 1));
+  // Built before the workers start: beside them it takes several times as
+  // long (they crowd it out of the memory caches), and without it their
+  // growth walks take longer still.
   TwoWayForest forest;
+  if (o.maxEntrances == 1) {
+    forest = buildTwoWayForest(graph);
+    ps.forest = &forest;
+  }
   std::vector<std::thread> workers;
   auto joinAll = [&] {
     ps.stop = true;
@@ -862,11 +865,6 @@ void prospectInThreads(const SearchGraph& graph, const SearchOptions& o, BubbleS
   try {
     for (unsigned i = 0; i < workerCount; ++i) {
       workers.emplace_back(runWorker, std::ref(ps));
-    }
-    // Built while the workers start on the first entrances.
-    if (o.maxEntrances == 1) {
-      forest = buildTwoWayForest(graph);
-      ps.forest.store(&forest, std::memory_order_release);
     }
 
     std::uint32_t c = 0;
