@@ -14,7 +14,7 @@
 #include "driver/errors.h"
 #include "driver/platform.h"
 #include "driver/settings.h"
-#include "universe/sector_ranges.h"
+#include "universe/parallel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "driver/console.h"
 #include "driver/platform.h"
 #include "driver/settings.h"
-#include "universe/sector_ranges.h"
+#include "universe/parallel.h"
 
 namespace {
 

@@ -1,0 +1,53 @@
+// Work split side by side over threads: a count of independent parts, or the
+// sectors of the universe cut into ranges.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+// Below this many sectors a pass runs in the calling thread: starting threads
+// would cost more than they save.
+constexpr std::uint32_t PARALLEL_PASS_MINIMUM = 4096;
+
+// Runs body(i) for i = 0 .. parts-1, part 0 in the calling thread and each
+// other in a thread of its own, and returns when all are done. An exception
+// from part 0 (or from starting a thread) is passed on once the started parts
+// are done; the other parts must not throw.
+template <class Body>
+void runSideBySide(unsigned parts, const Body& body) {
+  std::vector<std::thread> pool;
+  try {
+    for (unsigned i = 1; i < parts; ++i) {
+      pool.emplace_back(body, i);
+    }
+    if (parts > 0) {
+      body(0U);
+    }
+  } catch (...) {
+    for (std::thread& t : pool) {
+      t.join();
+    }
+    throw;
+  }
+  for (std::thread& t : pool) {
+    t.join();
+  }
+}
+
+// Runs body(first, last) over the sectors 1..n, in `threads` ranges side by
+// side. The body must touch nothing that another range writes.
+template <class Body>
+void forSectorRanges(std::uint32_t n, unsigned threads, const Body& body) {
+  if (threads <= 1 || n < PARALLEL_PASS_MINIMUM) {
+    body(1, n);
+    return;
+  }
+  const std::uint32_t step = (n + threads - 1) / threads;
+  const auto parts = static_cast<unsigned>((n + step - 1) / step);
+  runSideBySide(parts, [&](unsigned i) {
+    const std::uint32_t first = 1 + i * step;
+    body(first, std::min(first + step - 1, n));
+  });
+}
