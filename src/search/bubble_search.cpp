@@ -143,6 +143,14 @@ TwoWayForest buildTwoWayForest(const SearchGraph& g) {
       at.parent = static_cast<std::uint16_t>(from);
       byOrder[order] = static_cast<std::uint16_t>(v);
       stack.push_back(static_cast<std::uint16_t>(v));
+      // The walk looks at each neighbour next, and goes on from one of them:
+      // asking for their records now lets the memory fetch them side by side
+      // instead of one after the other.
+      const TwoWayList& near = g.twoWayLists[v];
+      for (unsigned i = 0; i < near.count; ++i) {
+        __builtin_prefetch(&visit[near.sectors[i]]);
+        __builtin_prefetch(&g.twoWayLists[near.sectors[i]]);
+      }
     };
     enter(root, 0);
     while (!stack.empty()) {
