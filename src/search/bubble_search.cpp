@@ -255,6 +255,11 @@ SearchGraph buildSearchGraph(const Universe& universe, unsigned threads) {
   forSectorRanges(n, threads, [&](std::uint32_t first, std::uint32_t last) {
     for (std::uint32_t s = first; s <= last; ++s) {
       const Sector& sector = sectorAt(universe, s);
+      // The targets lie anywhere in the universe: asking for their records at
+      // once lets the memory fetch them side by side.
+      for (unsigned j = 0; j < sector.outCount; ++j) {
+        __builtin_prefetch(&sectorAt(universe, sector.outWarps[j].sector));
+      }
       bool ok =
           avoidUnexplored ? sector.explored != 0 : (sector.explored != 0 || sector.outCount > 0);
       std::uint32_t* out = g.outWarps.data() + g.outBegin[s];
