@@ -16,7 +16,8 @@ void installInterruptHandler();
 // For work that must stop only at points of its choosing (the report stops
 // between lines, so every line begun is whole): while deferred, an interrupt
 // is only noted, and the work ends the run with stopForInterrupt() once it
-// sees interruptNoted(). Ending the deferral does not act on a noted one.
+// sees interruptNoted(). A second interrupt ends the run at once. Ending the
+// deferral does not act on a noted one.
 void deferInterrupts(bool deferred);
 bool interruptNoted();
 [[noreturn]] void stopForInterrupt();

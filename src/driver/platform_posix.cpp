@@ -66,7 +66,9 @@ volatile sig_atomic_t interruptsDeferred = 0;
 volatile sig_atomic_t interruptWaiting = 0;
 
 void onInterrupt(int) {
-  if (interruptsDeferred != 0) {
+  // A second interrupt does not wait: the work may be stuck (a report pipe
+  // that nobody reads), and the user insists.
+  if (interruptsDeferred != 0 && interruptWaiting == 0) {
     interruptWaiting = 1;
     return;
   }

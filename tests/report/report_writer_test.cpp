@@ -381,6 +381,21 @@ TEST_F(ReportWriterTest, DeferredInterruptStopsAtTheEndOfALine) {
       ::testing::ExitedWithCode(1), "");
   const std::string entry = entryText(universe, exampleBubble());
   EXPECT_EQ(readFileBytes(path), "earlier entry\n" + entry.substr(0, entry.find('\n') + 1));
+
+  // A second interrupt does not wait for the line: nothing more is written.
+  EXPECT_EXIT(
+      {
+        installInterruptHandler();
+        std::ofstream report(path);
+        deferInterrupts(true);
+        raise(SIGINT);
+        raise(SIGINT);
+        report << "never written\n";
+        report.flush();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(readFileBytes(path), "");
 }
 
 // Refuses every byte, as a full disk does.
