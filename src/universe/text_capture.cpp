@@ -1,7 +1,5 @@
 #include "universe/text_capture.h"
 
-
-
 namespace {
 
 // White space of the C locale, which the number rule skips.

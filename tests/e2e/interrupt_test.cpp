@@ -93,8 +93,8 @@ std::string twoRingsCapture() {
 TEST(Interrupt, DuringTheReportLeavesWholeLines) {
   TempDir work;
   writeFileBytes(work.file("sectors.txt"), twoRingsCapture());
-  const std::vector<std::string> arguments = {"/sectfile:sectors.txt", "/unisize:1000",
-                                              "/max:700", "/q"};
+  const std::vector<std::string> arguments = {"/sectfile:sectors.txt", "/unisize:1000", "/max:700",
+                                              "/q"};
   std::vector<std::string> whole = arguments;
   whole.push_back("/outfile:whole.lst");
   ASSERT_EQ(runProgram(COVESCAN32_PATH, whole, work.path()).exitCode, 0);
