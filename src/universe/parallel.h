@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -36,18 +37,25 @@ void runSideBySide(unsigned parts, const Body& body) {
   }
 }
 
-// Runs body(first, last) over the sectors 1..n, in `threads` ranges side by
-// side. The body must touch nothing that another range writes.
+// Runs body(first, last) over the sectors 1..n in `threads` threads side by
+// side. The sectors are cut into a few ranges per thread, taken in turn from a
+// shared counter, so that a thread held up (by the system, or by a costly
+// range) delays the end by one small range only. The body must touch nothing
+// that another range writes.
 template <class Body>
 void forSectorRanges(std::uint32_t n, unsigned threads, const Body& body) {
   if (threads <= 1 || n < PARALLEL_PASS_MINIMUM) {
     body(1, n);
     return;
   }
-  const std::uint32_t step = (n + threads - 1) / threads;
-  const auto parts = static_cast<unsigned>((n + step - 1) / step);
-  runSideBySide(parts, [&](unsigned i) {
-    const std::uint32_t first = 1 + i * step;
-    body(first, std::min(first + step - 1, n));
+  constexpr unsigned RANGES_PER_THREAD = 4;
+  const std::uint32_t step = (n + threads * RANGES_PER_THREAD - 1) / (threads * RANGES_PER_THREAD);
+  const std::uint32_t ranges = (n + step - 1) / step;
+  std::atomic<std::uint32_t> next{0};
+  runSideBySide(std::min<std::uint32_t>(threads, ranges), [&](unsigned) {
+    for (std::uint32_t i = next.fetch_add(1); i < ranges; i = next.fetch_add(1)) {
+      const std::uint32_t first = 1 + i * step;
+      body(first, std::min(first + step - 1, n));
+    }
   });
 }
