@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,32 +162,59 @@ TEST_F(WarpPassesTest, OneWayStatus) {
   }
 }
 
-// Large enough to be cut into ranges: the flags and the counter are those of
-// one thread.
-TEST_F(WarpPassesTest, OneWayStatusInThreadsMatchesOneThread) {
-  constexpr std::uint16_t SIZE = 20000;
-  auto build = [] {
-    Universe u;
-    createUniverse(u, SIZE);
-    std::uint64_t state = 12345;
-    auto below = [&state](std::uint32_t n) {
-      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-      return static_cast<std::uint32_t>((state >> 33) % n);
-    };
-    for (int i = 0; i < 3 * SIZE; ++i) {
-      const auto from = static_cast<std::uint16_t>(1 + below(SIZE));
-      // Mostly near neighbours, so that many warps have a warp back.
-      const auto to = static_cast<std::uint16_t>(1 + (from - 1 + below(7)) % SIZE);
-      if (sectorAt(u, from).outCount < MAX_OUT_WARPS) {
-        addWarp(u, from, to);
-      }
-    }
-    return u;
+// Large enough to be cut into ranges, with warps mostly between near
+// neighbours, so that many have a warp back.
+constexpr std::uint16_t LARGE_SIZE = 20000;
+
+Universe largeRandomUniverse() {
+  Universe u;
+  createUniverse(u, LARGE_SIZE);
+  std::uint64_t state = 12345;
+  auto below = [&state](std::uint32_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>((state >> 33) % n);
   };
+  for (int i = 0; i < 3 * LARGE_SIZE; ++i) {
+    const auto from = static_cast<std::uint16_t>(1 + below(LARGE_SIZE));
+    const auto to = static_cast<std::uint16_t>(1 + (from - 1 + below(7)) % LARGE_SIZE);
+    if (sectorAt(u, from).outCount < MAX_OUT_WARPS) {
+      addWarp(u, from, to);
+    }
+  }
+  return u;
+}
+
+TEST_F(WarpPassesTest, SortInRangesOrdersEveryListAndCountsAsOnePass) {
+  settings.quiet = false;
+  prepareSectorCounter(LARGE_SIZE);
+  Universe u = largeRandomUniverse();
+  const Universe before = u;
+  std::string console;
+  {
+    ConsoleCapture capture;
+    sortOutWarps(u);
+    console = capture.text();
+  }
+  for (std::uint32_t s = 1; s <= LARGE_SIZE; ++s) {
+    std::vector<std::uint16_t> expected = outTargets(sectorAt(before, s));
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(outTargets(sectorAt(u, s)), expected) << s;
+  }
+  std::string shown;
+  for (unsigned s = 100; s <= LARGE_SIZE; s += 100) {
+    shown += "\b\b\b\b\b" + std::string(5 - std::to_string(s).size(), ' ') + std::to_string(s);
+  }
+  shown += "\b\b\b\b\b20000";
+  EXPECT_EQ(console, shown);
+}
+
+// The flags and the counter are those of one thread.
+TEST_F(WarpPassesTest, OneWayStatusInThreadsMatchesOneThread) {
+  constexpr std::uint16_t SIZE = LARGE_SIZE;
   settings.quiet = false;
   prepareSectorCounter(SIZE);
-  Universe one = build();
-  Universe eight = build();
+  Universe one = largeRandomUniverse();
+  Universe eight = largeRandomUniverse();
   std::string oneConsole;
   std::string eightConsole;
   {
