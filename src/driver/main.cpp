@@ -11,6 +11,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  tuneMemoryAllocation();
   buildVariant.wide = COVESCOPE_WIDE_BUILD != 0;
   int exitCode = EXIT_NORMAL;
   try {

@@ -36,6 +36,10 @@ bool keyWaiting();
 // Reads one waiting key without echo; -1 when none could be read.
 int readKey();
 
+// Sets up the memory allocator for a run's large, short-lived arrays; call
+// before anything is allocated.
+void tuneMemoryAllocation();
+
 // Processors this process may run on (its affinity mask, so a run pinned to
 // one core counts one); at least 1.
 unsigned availableProcessors();

@@ -7,6 +7,12 @@
 #include <time.h>
 #include <unistd.h>
 
+// Any C library header tells which library this is; the allocator settings
+// are the GNU one's.
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -151,6 +157,19 @@ int readKey() {
     return -1;
   }
   return key;
+}
+
+void tuneMemoryAllocation() {
+#ifdef __GLIBC__
+  // A run allocates and frees arrays of megabytes one after the other (the
+  // search graph, the forest, each worker's marks). Mapped one by one, each
+  // would fault in fresh pages, which costs about a millisecond a megabyte;
+  // taken from the heap and kept there when freed, later arrays reuse the
+  // pages of earlier ones. A run is short, so nothing is handed back early.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  mallopt(M_TOP_PAD, 64 << 20);
+#endif
 }
 
 unsigned availableProcessors() {
