@@ -17,30 +17,23 @@ constexpr std::size_t CIM_LINE_SIZE = 80;
 }  // namespace
 
 void sortOutWarps(Universe& universe) {
+  // One thread: the pass costs about a millisecond, less than starting more.
   const std::uint32_t count = universe.sectorCount;
-  // Each sector's list is its own: ranges of sectors are sorted side by side.
-  forSectorRanges(count, availableProcessors(),
-                  [&universe](std::uint32_t first, std::uint32_t last) {
-                    for (std::uint32_t s = first; s <= last; ++s) {
-                      Sector& sector = sectorAt(universe, s);
-                      // At most six entries and no two keys equal: an insertion sort is the
-                      // whole job.
-                      for (unsigned i = 1; i < sector.outCount; ++i) {
-                        const Warp moving = sector.outWarps[i];
-                        unsigned j = i;
-                        for (; j > 0 && sector.outWarps[j - 1].sector > moving.sector; --j) {
-                          sector.outWarps[j] = sector.outWarps[j - 1];
-                        }
-                        sector.outWarps[j] = moving;
-                      }
-                    }
-                  });
-  // The counter shows what a pass sector by sector shows.
-  for (std::uint32_t s = PROGRESS_STEP; s <= count; s += PROGRESS_STEP) {
-    showCount(s);
-  }
-  if (count % PROGRESS_STEP != 0) {
-    showCount(count);
+  for (std::uint32_t s = 1; s <= count; ++s) {
+    if (s % PROGRESS_STEP == 0 || s == count) {
+      showCount(s);
+    }
+    Sector& sector = sectorAt(universe, s);
+    // At most six entries and no two keys equal: an insertion sort is the
+    // whole job.
+    for (unsigned i = 1; i < sector.outCount; ++i) {
+      const Warp moving = sector.outWarps[i];
+      unsigned j = i;
+      for (; j > 0 && sector.outWarps[j - 1].sector > moving.sector; --j) {
+        sector.outWarps[j] = sector.outWarps[j - 1];
+      }
+      sector.outWarps[j] = moving;
+    }
   }
   showCount(count);
 }

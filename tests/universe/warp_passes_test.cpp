@@ -184,7 +184,7 @@ Universe largeRandomUniverse() {
   return u;
 }
 
-TEST_F(WarpPassesTest, SortInRangesOrdersEveryListAndCountsAsOnePass) {
+TEST_F(WarpPassesTest, SortOrdersEveryListOfALargeUniverse) {
   settings.quiet = false;
   prepareSectorCounter(LARGE_SIZE);
   Universe u = largeRandomUniverse();
