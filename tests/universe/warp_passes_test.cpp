@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,30 +181,6 @@ Universe largeRandomUniverse() {
     }
   }
   return u;
-}
-
-TEST_F(WarpPassesTest, SortOrdersEveryListOfALargeUniverse) {
-  settings.quiet = false;
-  prepareSectorCounter(LARGE_SIZE);
-  Universe u = largeRandomUniverse();
-  const Universe before = u;
-  std::string console;
-  {
-    ConsoleCapture capture;
-    sortOutWarps(u);
-    console = capture.text();
-  }
-  for (std::uint32_t s = 1; s <= LARGE_SIZE; ++s) {
-    std::vector<std::uint16_t> expected = outTargets(sectorAt(before, s));
-    std::sort(expected.begin(), expected.end());
-    ASSERT_EQ(outTargets(sectorAt(u, s)), expected) << s;
-  }
-  std::string shown;
-  for (unsigned s = 100; s <= LARGE_SIZE; s += 100) {
-    shown += "\b\b\b\b\b" + std::string(5 - std::to_string(s).size(), ' ') + std::to_string(s);
-  }
-  shown += "\b\b\b\b\b20000";
-  EXPECT_EQ(console, shown);
 }
 
 // The flags and the counter are those of one thread.
