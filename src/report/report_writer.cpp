@@ -1,7 +1,6 @@
 #include "report/report_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,10 +39,22 @@ EntryLookups makeLookups(const Bubble& b) {
   return lookups;
 }
 
+// n in decimal, right-aligned in width columns (wider when it needs more), as
+// "%*u" prints it. A report holds hundreds of thousands of numbers: the digits
+// are made here rather than by a formatted print for each.
 void appendNumber(std::string& line, unsigned n, unsigned width) {
-  char buffer[16];
-  int length = std::snprintf(buffer, sizeof buffer, "%*u", static_cast<int>(width), n);
-  line.append(buffer, static_cast<std::size_t>(length));
+  char digits[16];
+  unsigned length = 0;
+  do {
+    digits[length++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  if (width > length) {
+    line.append(width - length, ' ');
+  }
+  while (length > 0) {
+    line.push_back(digits[--length]);
+  }
 }
 
 // Writes line and its line end and leaves line empty for the next. Only the
