@@ -4,12 +4,12 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "driver/errors.h"
 #include "driver/platform.h"
+#include "universe/parallel.h"
 
 namespace {
 
@@ -171,18 +171,7 @@ void markCovered(const std::vector<Bubble>& items, const MemberIndex& index,
     return;
   }
   // Each index is decided by exactly one thread, which alone writes dropped[i].
-  std::vector<std::thread> pool;
-  try {
-    for (unsigned t = 1; t < threads; ++t) {
-      pool.emplace_back(work);
-    }
-  } catch (...) {
-    // Fewer threads than asked for still finish the work.
-  }
-  work();
-  for (std::thread& t : pool) {
-    t.join();
-  }
+  runSharedWork(threads, work);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Work split side by side over threads: a count of independent parts, or the
-// sectors of the universe cut into ranges.
+// Work shared out over threads side by side: items taken from a shared
+// counter, or the sectors of the universe cut into ranges.
 #pragma once
 
 #include <algorithm>
@@ -12,20 +12,23 @@
 // would cost more than they save.
 constexpr std::uint32_t PARALLEL_PASS_MINIMUM = 4096;
 
-// Runs body(i) for i = 0 .. parts-1, part 0 in the calling thread and each
-// other in a thread of its own, and returns when all are done. An exception
-// from part 0 (or from starting a thread) is passed on once the started parts
-// are done; the other parts must not throw.
-template <class Body>
-void runSideBySide(unsigned parts, const Body& body) {
+// Runs work() in `threads` threads side by side, the calling thread one of
+// them, and returns when all are done. work must take its share from a shared
+// counter until none is left, so that a thread the system refuses to start
+// leaves its share to the others. An exception from the calling thread's work
+// is passed on once the others are done; the others must not throw.
+template <class Work>
+void runSharedWork(unsigned threads, const Work& work) {
   std::vector<std::thread> pool;
   try {
-    for (unsigned i = 1; i < parts; ++i) {
-      pool.emplace_back(body, i);
+    for (unsigned t = 1; t < threads; ++t) {
+      pool.emplace_back(work);
     }
-    if (parts > 0) {
-      body(0U);
-    }
+  } catch (...) {
+    // Fewer threads than asked for still finish the work.
+  }
+  try {
+    work();
   } catch (...) {
     for (std::thread& t : pool) {
       t.join();
@@ -52,7 +55,7 @@ void forSectorRanges(std::uint32_t n, unsigned threads, const Body& body) {
   const std::uint32_t step = (n + threads * RANGES_PER_THREAD - 1) / (threads * RANGES_PER_THREAD);
   const std::uint32_t ranges = (n + step - 1) / step;
   std::atomic<std::uint32_t> next{0};
-  runSideBySide(std::min<std::uint32_t>(threads, ranges), [&](unsigned) {
+  runSharedWork(std::min<std::uint32_t>(threads, ranges), [&] {
     for (std::uint32_t i = next.fetch_add(1); i < ranges; i = next.fetch_add(1)) {
       const std::uint32_t first = 1 + i * step;
       body(first, std::min(first + step - 1, n));
