@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/errors.h"
+#include "base/errors.h"
 #include "driver/settings.h"
 #include "fuzz_support.h"
 

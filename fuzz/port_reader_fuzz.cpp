@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/errors.h"
+#include "base/console.h"
+#include "base/errors.h"
 #include "driver/settings.h"
 #include "fuzz_support.h"
 #include "universe/port_reader.h"

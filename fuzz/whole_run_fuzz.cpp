@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/errors.h"
+#include "base/errors.h"
 #include "driver/pipeline.h"
 #include "fuzz_support.h"
 

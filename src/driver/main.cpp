@@ -1,9 +1,9 @@
 // The program's entry: the one place where a fatal stop becomes an exit code.
 #include <new>
 
-#include "driver/errors.h"
+#include "base/errors.h"
 #include "driver/pipeline.h"
-#include "driver/platform.h"
+#include "base/platform.h"
 #include "driver/settings.h"
 
 #ifndef COVESCOPE_WIDE_BUILD

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/errors.h"
-#include "driver/platform.h"
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/platform.h"
 #include "driver/settings.h"
 #include "report/distances.h"
 #include "report/report_writer.h"
@@ -191,6 +191,7 @@ void searchAndReport(const Universe& universe, std::ostream& report) {
 int runPipeline(int argc, const char* const* argv) {
   installInterruptHandler();
   parseCommandLine(argc, argv);
+  setQuietConsole(settings.quiet);
 
   // Binary databases and the universe size.
   std::unique_ptr<std::ifstream> auxDatabase;

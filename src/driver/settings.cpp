@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/errors.h"
+#include "base/errors.h"
 
 BuildVariant buildVariant;
 Settings settings;

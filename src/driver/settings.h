@@ -88,5 +88,9 @@ void parseCommandLine(const std::vector<std::string>& arguments);  // without ar
 // /stardock, /class0, /from and /zap are held to 1..universeSize.
 void checkSettings();
 
+// The usage text, then the error's own line(s); exit code 1. Option errors
+// arise only in the driver: the command line and the files it names.
+[[noreturn]] void reportOptionError(std::string_view text, int code);
+
 // The usage text, beginning with a line break of its own.
 std::string usageText();

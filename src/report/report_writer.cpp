@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/errors.h"
-#include "driver/platform.h"
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/platform.h"
 #include "driver/settings.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/errors.h"
-#include "driver/platform.h"
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/platform.h"
 #include "driver/settings.h"
-#include "universe/parallel.h"
+#include "base/parallel.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ SearchOptions readSearchOptions() {
   o.universeSize = settings.universeSize;
   o.tunnel = settings.tunnel;
   o.bogus = settings.bogus;
-  o.quiet = settings.quiet;
+  o.quiet = consoleIsQuiet();
   o.sleepEvery100 = buildVariant.wide && settings.priorityClass == TIME_CRITICAL_CLASS;
   return o;
 }

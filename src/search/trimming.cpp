@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "driver/errors.h"
-#include "driver/platform.h"
-#include "universe/parallel.h"
+#include "base/errors.h"
+#include "base/platform.h"
+#include "base/parallel.h"
 
 namespace {
 

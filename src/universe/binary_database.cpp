@@ -1,17 +1,10 @@
 #include "universe/binary_database.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <streambuf>
 #include <string>
-#include <vector>
 
-#include "driver/console.h"
-#include "driver/errors.h"
-#include "driver/platform.h"
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/replace_file.h"
 #include "driver/settings.h"
 
 namespace {
@@ -93,7 +86,7 @@ void readRecord(Universe& universe, std::uint16_t k, const std::uint8_t* record)
   for (unsigned place = 0; place < MAX_OUT_WARPS; ++place) {
     std::uint16_t target = getLittle16(record + RECORD_WARPS + std::size_t{2} * place);
     if (target > universe.sectorCount) {
-      reportSectorDataError(std::to_string(target), k, EXCEEDS_UNIVERSE);
+      reportSectorDataError(std::to_string(target), k, EXCEEDS_UNIVERSE, universe.sectorCount);
     }
     if (target == 0 || hasOutWarp(sector, target)) {
       // A known out-warp has its in-warp already (both sides are always added
@@ -113,135 +106,6 @@ void writeOrFail(std::ostream& out, const std::uint8_t* bytes, std::size_t lengt
   out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
   if (!out) {
     reportFileError(BINARY_WRITE_ERROR);
-  }
-}
-
-// --- Safe replacement of the database file -------------------------------
-
-// The number of symbolic links followed before giving up, as path resolution
-// does on Linux; a longer chain is taken for a loop.
-constexpr int MAX_LINK_HOPS = 40;
-constexpr std::size_t FILE_BUFFER_SIZE = std::size_t{64} * 1024;
-// A new database gets what an ordinary file creation would give it.
-constexpr mode_t NEW_FILE_MODE = 0666;
-
-// Output to a file descriptor; any failed write() turns into a failed stream.
-class DescriptorBuffer : public std::streambuf {
- public:
-  explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(FILE_BUFFER_SIZE) {
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
-  }
-
- protected:
-  int_type overflow(int_type ch) override {
-    if (!drain()) {
-      return traits_type::eof();
-    }
-    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(ch);
-      pbump(1);
-    }
-    return traits_type::not_eof(ch);
-  }
-  int sync() override { return drain() ? 0 : -1; }
-
- private:
-  bool drain() {
-    const char* data = pbase();
-    std::size_t left = static_cast<std::size_t>(pptr() - pbase());
-    while (left > 0) {
-      ssize_t written = ::write(fd_, data, left);
-      if (written < 0 && errno == EINTR) {
-        continue;
-      }
-      if (written <= 0) {
-        return false;
-      }
-      data += written;
-      left -= static_cast<std::size_t>(written);
-    }
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
-    return true;
-  }
-
-  int fd_;
-  std::vector<char> buffer_;
-};
-
-// The temporary file while it exists: closed and removed on every way out
-// (a failure report unwinds through here) unless it was renamed into place.
-struct TemporaryFile {
-  std::string path;
-  int fd = -1;
-
-  TemporaryFile() = default;
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() { discard(); }
-
-  void discard() {
-    if (fd >= 0) {
-      ::close(fd);
-      fd = -1;
-    }
-    if (!path.empty()) {
-      ::unlink(path.c_str());
-      path.clear();
-      setInterruptCleanupFile("");
-    }
-  }
-};
-
-std::string folderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Follows symbolic links to the file that is to be replaced (which need not
-// exist yet). False for a chain that does not end.
-bool resolveLinks(const std::string& path, std::string& target) {
-  target = path;
-  for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
-    struct stat info;
-    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      return true;
-    }
-    std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-    ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
-      return false;
-    }
-    std::string next(link.data(), static_cast<std::size_t>(length));
-    if (next.empty()) {
-      return false;
-    }
-    if (next[0] == '/') {
-      target = next;
-    } else {
-      target = folderOf(target);
-      target += '/';
-      target += next;
-    }
-  }
-  return false;
-}
-
-mode_t currentUmask() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
-void syncFolder(const std::string& folder) {
-  // The rename is durable only once the folder is on disk; a folder that
-  // cannot be synced leaves the new file in place all the same.
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
   }
 }
 
@@ -327,65 +191,17 @@ void writeBinaryDatabase(const Universe& universe, std::ostream& out) {
 }
 
 void saveBinaryDatabase(const Universe& universe, const std::string& path, void (*afterOpen)()) {
-  std::string target;
-  if (path.empty() || !resolveLinks(path, target)) {
-    reportFileError(BINARY_WRITE_ERROR);
-  }
-  struct stat old;
-  const bool oldExists = ::stat(target.c_str(), &old) == 0;
   // Only a plain file is replaced: renaming over a folder, a device or a pipe
   // would destroy it rather than update a database.
-  if (oldExists && !S_ISREG(old.st_mode)) {
+  FileReplacement file;
+  if (!file.open(path, SpecialTarget::REFUSE)) {
     reportFileError(BINARY_WRITE_ERROR);
   }
-
-  TemporaryFile temporary;
-  std::string pattern = target + ".XXXXXX";
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
-    reportFileError(BINARY_WRITE_ERROR);
-  }
-  temporary.fd = fd;
-  temporary.path = pattern;
-  setInterruptCleanupFile(temporary.path.c_str());
-
-  if (oldExists) {
-    // Ownership can only be kept by a privileged user; the mode always can.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Keeping the owner needs privilege; without it the new file is simply
-      // the writer's.
-    }
-    if (::fchmod(fd, old.st_mode & 07777) != 0) {
-      temporary.discard();
-      reportFileError(BINARY_WRITE_ERROR);
-    }
-  } else if (::fchmod(fd, NEW_FILE_MODE & ~currentUmask()) != 0) {
-    temporary.discard();
-    reportFileError(BINARY_WRITE_ERROR);
-  }
-
   if (afterOpen != nullptr) {
     afterOpen();
   }
-  {
-    DescriptorBuffer buffer(fd);
-    std::ostream out(&buffer);
-    writeBinaryDatabase(universe, out);
-    out.flush();
-    if (!out) {
-      temporary.discard();
-      reportFileError(BINARY_WRITE_ERROR);
-    }
-  }
-  bool written = ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  temporary.fd = -1;
-  if (!written || ::rename(temporary.path.c_str(), target.c_str()) != 0) {
-    temporary.discard();
+  writeBinaryDatabase(universe, file.stream());
+  if (!file.commit()) {
     reportFileError(BINARY_WRITE_ERROR);
   }
-  // Renamed into place: nothing left to remove.
-  temporary.path.clear();
-  setInterruptCleanupFile("");
-  syncFolder(folderOf(target));
 }

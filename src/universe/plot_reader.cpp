@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
-#include "driver/errors.h"
+#include "base/console.h"
+#include "base/errors.h"
 #include "universe/text_capture.h"
 
 namespace {
@@ -51,7 +51,7 @@ std::uint16_t markedSector(const PlotInput& input, TokenCursor& cursor) {
     reportSectorDataError(token, input.lineNumber, NOT_AN_INTEGER);
   }
   if (sector > input.sectorCount) {
-    reportSectorDataError(token, input.lineNumber, EXCEEDS_UNIVERSE);
+    reportSectorDataError(token, input.lineNumber, EXCEEDS_UNIVERSE, input.sectorCount);
   }
   return sector;
 }
@@ -78,7 +78,7 @@ void takeStep(Universe& universe, const PlotInput& input, Course& course, std::s
     reportSectorDataError(digits, input.lineNumber, NOT_AN_INTEGER);
   }
   if (sector > input.sectorCount) {
-    reportSectorDataError(token, input.lineNumber, EXCEEDS_UNIVERSE);
+    reportSectorDataError(token, input.lineNumber, EXCEEDS_UNIVERSE, input.sectorCount);
   }
   // The plot is the newest word on the sector: it replaces what earlier
   // inputs said, until the sector capture, read later, says otherwise.
@@ -115,7 +115,7 @@ void readPath(Universe& universe, PlotInput& input, std::uint16_t start, Course&
         reportSectorDataError(first, input.lineNumber, NOT_AN_INTEGER);
       }
       if (sector > input.sectorCount) {
-        reportSectorDataError(first, input.lineNumber, EXCEEDS_UNIVERSE);
+        reportSectorDataError(first, input.lineNumber, EXCEEDS_UNIVERSE, input.sectorCount);
       }
       if (sector != start) {
         reportSectorDataError(NO_TEXT, input.lineNumber, MALFORMED_PLOT_DATA);

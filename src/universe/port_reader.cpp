@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
-#include "driver/errors.h"
+#include "base/console.h"
+#include "base/errors.h"
 #include "universe/text_capture.h"
 
 namespace {
@@ -65,7 +65,8 @@ void readPortFile(Universe& universe, std::istream& in) {
       readListing(in, PORT_FILE_READ_ERROR, [&](ListingLine& listing) {
         const std::uint16_t sector = listing.sector;
         if (sector > sectorCount) {
-          reportSectorDataError(listing.first, listing.number, EXCEEDS_UNIVERSE);
+          reportSectorDataError(listing.first, listing.number, EXCEEDS_UNIVERSE,
+                                universe.sectorCount);
         }
         if (sector <= previousSector) {
           reportSectorDataError(listing.first, listing.number, DUPLICATE_SECTOR_DATA);

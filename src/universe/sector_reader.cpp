@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/errors.h"
+#include "base/console.h"
+#include "base/errors.h"
 #include "driver/settings.h"
 #include "universe/text_capture.h"
 
@@ -50,7 +50,8 @@ void readLines(Universe& universe, std::istream& in, PendingInWarps& pending) {
       readListing(in, SECTOR_FILE_READ_ERROR, [&](ListingLine& listing) {
         const std::uint16_t sector = listing.sector;
         if (sector > sectorCount) {
-          reportSectorDataError(listing.first, listing.number, EXCEEDS_UNIVERSE);
+          reportSectorDataError(listing.first, listing.number, EXCEEDS_UNIVERSE,
+                                universe.sectorCount);
         }
         ++acceptedLines;
         if (acceptedLines % SECTOR_PROGRESS_STEP == 0) {
@@ -69,7 +70,7 @@ void readLines(Universe& universe, std::istream& in, PendingInWarps& pending) {
             reportSectorDataError(token, listing.number, NOT_AN_INTEGER);
           }
           if (target > sectorCount) {
-            reportSectorDataError(token, listing.number, EXCEEDS_UNIVERSE);
+            reportSectorDataError(token, listing.number, EXCEEDS_UNIVERSE, universe.sectorCount);
           }
           // A known out-warp has its in-warp already, pending or added.
           if (!hasOutWarp(source, target)) {

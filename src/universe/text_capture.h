@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/errors.h"
+#include "base/errors.h"
 
 // Far beyond any listing line (the longest real one is under 80 characters),
 // small enough to hold in memory.

@@ -1,6 +1,6 @@
 #include "universe/universe.h"
 
-#include "driver/errors.h"
+#include "base/errors.h"
 
 void createUniverse(Universe& universe, std::uint16_t count) {
   universe.sectors.clear();

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "driver/console.h"
-#include "driver/platform.h"
+#include "base/console.h"
+#include "base/parallel.h"
+#include "base/platform.h"
 #include "driver/settings.h"
-#include "universe/parallel.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/platform.h"
+#include "base/console.h"
+#include "base/platform.h"
 #include "driver/settings.h"
 #include "report/distances.h"
 #include "support/process.h"

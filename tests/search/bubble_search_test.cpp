@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "driver/settings.h"
 #include "search/random_universe.h"
 #include "search/reference_search.h"
@@ -25,7 +25,7 @@ class ProspectingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetSettings();
-    settings.quiet = true;
+    setQuietConsole(true);
     settings.universeSize = 100;
     prepareSectorCounter(100);
   }
@@ -238,7 +238,7 @@ const char* const STORE_FULL_TEXT =
     "/maxbub switch to reserve more storage.\n";
 
 TEST_F(ProspectingTest, CounterShowsEveryTenthEntranceAndTheLastTwice) {
-  settings.quiet = false;
+  setQuietConsole(false);
   std::string console;
   search(searchUniverse(100, ringWithPocket(5)), &console);
   std::string expected;
@@ -249,7 +249,7 @@ TEST_F(ProspectingTest, CounterShowsEveryTenthEntranceAndTheLastTwice) {
 }
 
 TEST_F(ProspectingTest, FullStoreEndsTheSearchWithItsMessage) {
-  settings.quiet = false;
+  setQuietConsole(false);
   settings.minSectors = 2;
   settings.maxBubbles = 1;
   std::string console;
@@ -257,7 +257,7 @@ TEST_F(ProspectingTest, FullStoreEndsTheSearchWithItsMessage) {
   EXPECT_THAT(search(searchUniverse(100, "23-40 40-41 23-50 50-51 23-60 60-61"), &console),
               ElementsAre("23,50,60,51,61 [23] ()"));
   EXPECT_EQ(console, counterText(10) + counterText(20) + STORE_FULL_TEXT);
-  settings.quiet = true;
+  setQuietConsole(true);
   search(searchUniverse(100, "23-40 40-41 23-50 50-51 23-60 60-61"), &console);
   EXPECT_EQ(console, STORE_FULL_TEXT);
 }
@@ -308,7 +308,7 @@ const std::vector<UniverseVariant>& universeVariants() {
 }
 
 TEST_F(ProspectingTest, StoresWhatTheLiteralSearchStores) {
-  settings.quiet = false;
+  setQuietConsole(false);
   for (const UniverseVariant& variant : universeVariants()) {
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
       RandomUniverseShape shape = variant.shape;
@@ -358,7 +358,7 @@ TEST_F(ProspectingTest, RandomUniversesMeetEveryOutcome) {
     for (const char* name : {"/min:2 /max:8", "/min:3 /max:12 /maxent:3", "/min:2 /max:10 /bogus",
                              "/min:2 /max:10 /maxbub:5"}) {
       resetSettings();
-      settings.quiet = true;
+      setQuietConsole(true);
       for (const OptionSet& set : optionSets()) {
         if (std::string(set.name) == name) {
           set.apply();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "driver/settings.h"
 #include "search/bubble_search.h"
 #include "search/random_universe.h"

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/console.h"
 #include "driver/settings.h"
 #include "support/test_support.h"
 #include "universe/universe.h"
@@ -123,12 +124,12 @@ inline Universe buildRandomUniverse(const RandomUniverseShape& shape) {
       sector.explored = 1;
     }
   }
-  const bool quiet = settings.quiet;
-  settings.quiet = true;
+  const bool quiet = consoleIsQuiet();
+  setQuietConsole(true);
   if (shape.sortWarps) {
     sortOutWarps(u);
   }
   setOneWayStatus(u);
-  settings.quiet = quiet;
+  setQuietConsole(quiet);
   return u;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "driver/settings.h"
 #include "search/bubble.h"
 #include "universe/universe.h"
@@ -194,7 +194,7 @@ inline bool searchCandidate(State& st) {
 inline bool prospect(const Universe& u, BubbleStore& potential) {
   State st(u, potential);
   for (std::uint32_t e = 1; e <= u.sectorCount; ++e) {
-    if (!settings.quiet && (e % 10 == 0 || e == settings.universeSize)) {
+    if (!consoleIsQuiet() && (e % 10 == 0 || e == settings.universeSize)) {
       showCount(e);
     }
     const Sector& entrance = sectorAt(u, e);
@@ -233,7 +233,7 @@ inline bool prospect(const Universe& u, BubbleStore& potential) {
       }
     }
   }
-  if (!settings.quiet) {
+  if (!consoleIsQuiet()) {
     showCount(settings.universeSize);
   }
   return !st.capacityRefused;

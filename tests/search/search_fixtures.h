@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/console.h"
 #include "driver/settings.h"
 #include "search/bubble.h"
 #include "support/test_support.h"
@@ -39,11 +40,11 @@ inline void applySearchOptions(std::string_view commandLine) {
 // them before prospecting (silently).
 inline Universe searchUniverse(std::uint16_t size, std::string_view text) {
   Universe u = buildUniverse(size, text);
-  const bool quiet = settings.quiet;
-  settings.quiet = true;
+  const bool quiet = consoleIsQuiet();
+  setQuietConsole(true);
   sortOutWarps(u);
   setOneWayStatus(u);
-  settings.quiet = quiet;
+  setQuietConsole(quiet);
   return u;
 }
 

@@ -1,3 +1,4 @@
+#include "base/console.h"
 #include "search/trimming.h"
 
 #include <gmock/gmock.h>
@@ -149,7 +150,7 @@ TEST_F(TrimmingTest, MatchesEveryPairComparedOnSearchResults) {
     const Universe u =
         buildRandomUniverse({.size = 300, .seed = seed, .pocketCount = 24, .maxPocketSize = 12});
     resetSettings();
-    settings.quiet = true;
+    setQuietConsole(true);
     settings.minSectors = 2;
     settings.maxSectors = 12;
     settings.maxEntrances = static_cast<std::uint8_t>(1 + seed % 3);

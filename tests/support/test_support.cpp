@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/errors.h"
+#include "base/console.h"
+#include "base/errors.h"
 
 ConsoleCapture::ConsoleCapture() : previous_(consoleStream) {
   memory_ = open_memstream(&buffer_, &size_);

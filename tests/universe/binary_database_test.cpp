@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/errors.h"
-#include "driver/platform.h"
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/platform.h"
 #include "driver/settings.h"
 #include "support/process.h"
 #include "support/test_support.h"
@@ -38,7 +38,7 @@ class BinaryDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetSettings();
-    settings.quiet = true;
+    setQuietConsole(true);
     buildVariant.wide = true;
     prepareSectorCounter(1000);
   }
@@ -174,7 +174,7 @@ TEST_F(BinaryDatabaseTest, FailedOutputIsAWriteError) {
 }
 
 TEST_F(BinaryDatabaseTest, ProgressShowsEveryHundredthRecordThenTheCount) {
-  settings.quiet = false;
+  setQuietConsole(false);
   prepareSectorCounter(250);
   Universe universe;
   createUniverse(universe, 250);

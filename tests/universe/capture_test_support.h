@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "driver/settings.h"
 #include "support/test_support.h"
 #include "universe/universe.h"

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/errors.h"
+#include "base/console.h"
+#include "base/errors.h"
 #include "driver/settings.h"
 #include "support/test_support.h"
 #include "universe/capture_test_support.h"
@@ -70,7 +70,7 @@ TEST_F(PlotReaderTest, ReadsCapturedPlots) {
   EXPECT_EQ(result.console, shownPair(1, 500) + shownPair(500, 20));
 
   resetSettings();
-  settings.quiet = true;
+  setQuietConsole(true);
   EXPECT_EQ(read(CAPTURE).console, "");
 }
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/errors.h"
+#include "base/console.h"
+#include "base/errors.h"
 #include "driver/settings.h"
 #include "support/test_support.h"
 #include "universe/capture_test_support.h"
@@ -153,7 +153,7 @@ TEST_F(PortReaderTest, ShowsEveryFiftiethAcceptedLineThenTheLast) {
   EXPECT_EQ(read(text).console, shownCount(50) + shownCount(100) + shownCount(0));
 
   resetSettings();
-  settings.quiet = true;
+  setQuietConsole(true);
   EXPECT_EQ(read(text).console, "");
 }
 
@@ -179,7 +179,7 @@ TEST_F(PortReaderTest, ZappingClearsListedPortsAndTheListingRestoresThem) {
   list.items = {1001, 65535};
   EXPECT_FALSE(runCapturingFatal([&] { zapPorts(universe, list); }).stopped);
 
-  settings.quiet = true;
+  setQuietConsole(true);
   list.items = {11};
   EXPECT_EQ(runCapturingFatal([&] { zapPorts(universe, list); }).console, "");
   EXPECT_EQ(sectorAt(universe, 11).portClass, 0);

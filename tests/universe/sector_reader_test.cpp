@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/errors.h"
+#include "base/console.h"
+#include "base/errors.h"
 #include "driver/settings.h"
 #include "support/test_support.h"
 #include "universe/capture_test_support.h"
@@ -110,7 +110,7 @@ TEST_F(SectorReaderTest, ShowsEveryFiftiethAcceptedLineThenTheLast) {
   EXPECT_EQ(result.console, shownCount(50) + shownCount(100) + shownCount(120));
 
   resetSettings();
-  settings.quiet = true;
+  setQuietConsole(true);
   EXPECT_EQ(read(text).console, "");
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/errors.h"
+#include "base/errors.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "driver/settings.h"
 #include "support/test_support.h"
 
@@ -16,7 +16,7 @@ class WarpPassesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetSettings();
-    settings.quiet = true;
+    setQuietConsole(true);
   }
   void TearDown() override { resetSettings(); }
 };
@@ -49,7 +49,7 @@ TEST_F(WarpPassesTest, SortPutsOutWarpsInAscendingOrderAndLeavesInWarps) {
 }
 
 TEST_F(WarpPassesTest, EachPassShowsItsProgress) {
-  settings.quiet = false;
+  setQuietConsole(false);
   Universe universe = buildUniverse(250, "1-2");
   prepareSectorCounter(250);
   struct Case {
@@ -74,7 +74,7 @@ TEST_F(WarpPassesTest, EachPassShowsItsProgress) {
     c.run(universe);
     EXPECT_EQ(console.text(), c.shown);
   }
-  settings.quiet = true;
+  setQuietConsole(true);
   for (const Case& c : cases) {
     ConsoleCapture console;
     c.run(universe);
@@ -186,7 +186,7 @@ Universe largeRandomUniverse() {
 // The flags and the counter are those of one thread.
 TEST_F(WarpPassesTest, OneWayStatusInThreadsMatchesOneThread) {
   constexpr std::uint16_t SIZE = LARGE_SIZE;
-  settings.quiet = false;
+  setQuietConsole(false);
   prepareSectorCounter(SIZE);
   Universe one = largeRandomUniverse();
   Universe eight = largeRandomUniverse();

@@ -1,10 +1,15 @@
-#include "driver/console.h"
-
-#include "driver/settings.h"
+#include "base/console.h"
 
 std::FILE* consoleStream = stdout;
 ProgressCounter sectorCounter;
 ProgressCounter bubbleCounter;
+
+namespace {
+bool quietConsole = false;
+}  // namespace
+
+void setQuietConsole(bool quiet) { quietConsole = quiet; }
+bool consoleIsQuiet() { return quietConsole; }
 
 void consoleWrite(std::string_view text) {
   // Console output errors are not noticed: there is nowhere left to report them.
@@ -41,7 +46,7 @@ void prepareBubbleCounter(std::uint64_t foundCount) { prepareCounter(bubbleCount
 
 void beginPhase(std::string_view label, std::string_view quietLabel, std::string_view room) {
   consoleNewline();
-  if (settings.quiet) {
+  if (quietConsole) {
     consoleWrite(quietLabel);
   } else {
     consoleWrite(label);
@@ -64,7 +69,7 @@ static void writeRightAligned(std::uint64_t value, unsigned width) {
 }
 
 void showCount(std::uint32_t value) {
-  if (settings.quiet) {
+  if (quietConsole) {
     return;
   }
   consoleWrite(sectorCounter.backspaces);
@@ -73,7 +78,7 @@ void showCount(std::uint32_t value) {
 }
 
 void showPlotPair(std::uint32_t from, std::uint32_t to) {
-  if (settings.quiet) {
+  if (quietConsole) {
     return;
   }
   consoleWrite(sectorCounter.backspaces);
@@ -86,7 +91,7 @@ void showPlotPair(std::uint32_t from, std::uint32_t to) {
 }
 
 void showBubbleCount(std::uint64_t number) {
-  if (settings.quiet) {
+  if (quietConsole) {
     return;
   }
   consoleWrite(bubbleCounter.backspaces);

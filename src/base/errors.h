@@ -62,11 +62,13 @@ struct FatalStop {
   int exitCode;
 };
 
-// Usage text, then the error's own line(s); exit code 1.
-[[noreturn]] void reportOptionError(std::string_view text, int code);
-// Bad line of a capture or bad record of a database; exit code 2.
+// Flushes the console and ends the run with exitCode: the one way every
+// report below (and the driver's option errors) stops.
+[[noreturn]] void stopRun(int exitCode);
+// Bad line of a capture or bad record of a database; exit code 2. universeSize
+// is named in the text of EXCEEDS_UNIVERSE.
 [[noreturn]] void reportSectorDataError(std::string_view lineText, std::uint64_t lineNumber,
-                                        int code);
+                                        int code, std::uint32_t universeSize = 0);
 // Bad line of the port capture; exit code 2.
 [[noreturn]] void reportPortDataError(std::string_view lineText, std::uint64_t lineNumber,
                                       int code);

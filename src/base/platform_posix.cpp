@@ -18,21 +18,24 @@
 #include <cstring>
 #include <thread>
 
-#include "driver/platform.h"
+#include "base/platform.h"
 
 namespace {
 
 constexpr char HIDE_CURSOR[] = "\033[?25l";
 constexpr char SHOW_CURSOR[] = "\033[?25h";
 constexpr std::size_t CLEANUP_PATH_MAX = 4096;
+// Files being written whole at once: the database, the report, the listing and
+// the other outputs of one run.
+constexpr int CLEANUP_SLOTS = 8;
 
 // State the interrupt handler reads: only plain flags and buffers, written
 // before the handler can need them.
 volatile sig_atomic_t cursorHidden = 0;
 volatile sig_atomic_t keyboardRaw = 0;
 struct termios savedTerminal;
-char cleanupPath[CLEANUP_PATH_MAX];
-volatile sig_atomic_t cleanupPending = 0;
+char cleanupPaths[CLEANUP_SLOTS][CLEANUP_PATH_MAX];
+volatile sig_atomic_t cleanupPending[CLEANUP_SLOTS] = {};
 
 void writeAll(int fd, const char* text, std::size_t length) {
   while (length > 0) {
@@ -61,8 +64,10 @@ void restoreConsoleSignalSafe() {
 [[noreturn]] void abortRun() {
   static const char MESSAGE[] = "\n\nAborting.\n";
   writeAll(STDOUT_FILENO, MESSAGE, sizeof MESSAGE - 1);
-  if (cleanupPending != 0) {
-    unlink(cleanupPath);
+  for (int slot = 0; slot < CLEANUP_SLOTS; ++slot) {
+    if (cleanupPending[slot] != 0) {
+      unlink(cleanupPaths[slot]);
+    }
   }
   restoreConsoleSignalSafe();
   _exit(1);
@@ -225,21 +230,32 @@ void sleepOneMillisecond() {
   nanosleep(&pause, nullptr);
 }
 
-void setInterruptCleanupFile(const char* path) {
+int addInterruptCleanupFile(const char* path) {
+  std::size_t length = std::strlen(path);
+  if (length == 0 || length >= CLEANUP_PATH_MAX) {
+    return -1;
+  }
   sigset_t block;
   sigset_t previous;
   sigemptyset(&block);
   sigaddset(&block, SIGINT);
   pthread_sigmask(SIG_BLOCK, &block, &previous);
-  std::size_t length = std::strlen(path);
-  if (length == 0 || length >= CLEANUP_PATH_MAX) {
-    cleanupPending = 0;
-    cleanupPath[0] = '\0';
-  } else {
-    std::memcpy(cleanupPath, path, length + 1);
-    cleanupPending = 1;
+  int found = -1;
+  for (int slot = 0; slot < CLEANUP_SLOTS && found < 0; ++slot) {
+    if (cleanupPending[slot] == 0) {
+      std::memcpy(cleanupPaths[slot], path, length + 1);
+      cleanupPending[slot] = 1;
+      found = slot;
+    }
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return found;
+}
+
+void removeInterruptCleanupFile(int slot) {
+  if (slot >= 0 && slot < CLEANUP_SLOTS) {
+    cleanupPending[slot] = 0;
+  }
 }
 
 void deferInterrupts(bool deferred) { interruptsDeferred = deferred ? 1 : 0; }

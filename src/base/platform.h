@@ -54,5 +54,9 @@ void setSearchPriority(std::uint32_t priorityClass, std::int32_t priorityDelta);
 void sleepOneMillisecond();
 
 // A file the interrupt handler removes if it stops the run while the file is
-// being written (the temporary file of a database write). Empty path: none.
-void setInterruptCleanupFile(const char* path);
+// being written (the temporary file of a file replaced whole). Returns the
+// slot to hand back once the file is renamed or removed; -1 when the path is
+// empty, too long or every slot is taken (the file is then left behind by an
+// interrupt, never lost).
+int addInterruptCleanupFile(const char* path);
+void removeInterruptCleanupFile(int slot);

@@ -1,0 +1,39 @@
+#include "universe/port_trade.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PortTradeTest, ClassLettersAndCommodities) {
+  EXPECT_EQ(portClassLetters(1), "BBS");
+  EXPECT_EQ(portClassLetters(8), "BBB");
+  EXPECT_EQ(portClassLetters(0), "");
+  EXPECT_EQ(portClassLetters(9), "");
+  EXPECT_EQ(commoditiesSold(2), 0b010U);    // BSB sells organics
+  EXPECT_EQ(commoditiesBought(2), 0b101U);  // and buys fuel ore and equipment
+  EXPECT_EQ(commoditiesSold(10), 0U);
+}
+
+TEST(PortTradeTest, PairsNeedACommodityEachWay) {
+  struct Case {
+    unsigned a, b;
+    bool pair;
+    unsigned aSells, bSells;
+  };
+  const Case cases[] = {
+      {1, 2, true, 0b100, 0b010},  // BBS next to BSB: equipment one way, organics back
+      {2, 1, true, 0b010, 0b100}, {1, 1, false, 0, 0},  // the same class trades nothing
+      {7, 3, false, 0b110, 0},                          // SSS sells only: nothing comes back
+      {8, 7, false, 0, 0b111},                          // BBB buys only
+      {1, 9, false, 0, 0},                              // the Stardock is no trading port
+      {4, 1, true, 0b011, 0b100},                       // SSB and BBS trade all three
+  };
+  for (const Case& c : cases) {
+    const TradeRoute route = tradeRoute(c.a, c.b);
+    EXPECT_EQ(route.pair, c.pair) << c.a << " " << c.b;
+    EXPECT_EQ(route.firstSells, c.aSells) << c.a << " " << c.b;
+    EXPECT_EQ(route.secondSells, c.bSells) << c.a << " " << c.b;
+  }
+}
+
+}  // namespace
