@@ -82,6 +82,10 @@ void readRecord(Universe& universe, std::uint16_t k, const std::uint8_t* record)
                                ? 1
                                : 0;
   sector.explored = explored;
+  // Every sector has a record; only one that holds something tells of it.
+  if (explored != 0 || portClass != PORT_NONE || getLittle16(record + RECORD_WARPS) != 0) {
+    sector.knownFrom |= KNOWN_FROM_DATABASE;
+  }
 
   for (unsigned place = 0; place < MAX_OUT_WARPS; ++place) {
     std::uint16_t target = getLittle16(record + RECORD_WARPS + std::size_t{2} * place);

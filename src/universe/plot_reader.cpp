@@ -82,7 +82,9 @@ void takeStep(Universe& universe, const PlotInput& input, Course& course, std::s
   }
   // The plot is the newest word on the sector: it replaces what earlier
   // inputs said, until the sector capture, read later, says otherwise.
-  sectorAt(universe, sector).explored = unexplored ? 0 : 1;
+  Sector& step = sectorAt(universe, sector);
+  step.explored = unexplored ? 0 : 1;
+  step.knownFrom |= KNOWN_FROM_PLOT;
   addWarp(universe, course.previous, sector);
   course.previous = sector;
   if (sector == course.destination) {

@@ -96,6 +96,7 @@ void readPortFile(Universe& universe, std::istream& in) {
         // BBB line for the known Stardock sector confirms it and keeps class 9;
         // any other class means another port stands there now.
         Sector& record = sectorAt(universe, sector);
+        record.knownFrom |= KNOWN_FROM_PORT_CAPTURE;
         if (record.portClass == PORT_STARDOCK) {
           if (portClass != PORT_BBB) {
             record.portClass = portClass;

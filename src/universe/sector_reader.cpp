@@ -58,6 +58,7 @@ void readLines(Universe& universe, std::istream& in, PendingInWarps& pending) {
           showCount(sector);
         }
         Sector& source = sectorAt(universe, sector);
+        source.knownFrom |= KNOWN_FROM_SECTOR_CAPTURE;
         if (!settings.noExploredSet) {
           source.explored = 1;
         }

@@ -30,6 +30,18 @@ struct Warp {
   std::uint8_t oneWay = 0;
 };
 
+// Which inputs told of a sector's own record (its listing line, plot step,
+// database record or port line), as bits of Sector::knownFrom. A sector seen
+// only as the target of another's warp has none. Not stored in the database:
+// a sector read from one counts as known from the database.
+enum KnownFrom : std::uint8_t {
+  KNOWN_FROM_DATABASE = 1,
+  KNOWN_FROM_SECTOR_CAPTURE = 2,
+  KNOWN_FROM_PLOT = 4,
+  KNOWN_FROM_PORT_CAPTURE = 8,
+  KNOWN_FROM_TWX = 16,
+};
+
 struct Sector {
   // Sources of the warps into this sector. Not bounded: a sector may be the
   // target of any number of warps.
@@ -39,6 +51,7 @@ struct Sector {
   std::uint8_t explored = 0;         // nonzero = explored
   std::uint8_t portClass = 0;        // PortClass; a damaged database may hold more
   std::uint8_t portUnconfirmed = 0;  // port from a database, not yet listed by the port file
+  std::uint8_t knownFrom = 0;        // KnownFrom bits
 
   std::uint32_t inCount() const { return static_cast<std::uint32_t>(inWarps.size()); }
 };
