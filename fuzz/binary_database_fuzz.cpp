@@ -16,7 +16,6 @@
 
 #include "base/console.h"
 #include "base/errors.h"
-#include "driver/settings.h"
 #include "fuzz_support.h"
 #include "universe/binary_database.h"
 
@@ -54,34 +53,36 @@ bool sameDatabaseContent(const Universe& a, const Universe& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   beginFuzzInput();
   const std::uint8_t options = size > OPTIONS_BYTE ? data[OPTIONS_BYTE] : 0;
-  settings.stardockGiven = (options & STARDOCK_GIVEN) != 0;
-  settings.class0Given = (options & CLASS0_GIVEN) != 0;
-  settings.portFileGiven = (options & PORT_FILE_GIVEN) != 0;
-  buildVariant.wide = (options & NARROW_BUILD) == 0;
+  DatabaseReadOptions read;
+  read.stardockGiven = (options & STARDOCK_GIVEN) != 0;
+  read.class0Given = (options & CLASS0_GIVEN) != 0;
+  read.markPortsUnconfirmed = (options & PORT_FILE_GIVEN) != 0;
+  read.narrowFields = (options & NARROW_BUILD) != 0;
   const bool twice = (options & READ_AS_AUXILIARY) != 0;
 
   const std::string image(reinterpret_cast<const char*>(data), size);
   Universe universe;
+  std::uint16_t count = 0;
   try {
-    checkDatabaseHeader(data, size, false, false);
+    count = checkDatabaseHeader(data, size, 0);
     if (twice) {
-      checkDatabaseHeader(data, size, true, true);
+      checkDatabaseHeader(data, size, count);
     }
   } catch (const FatalStop& stop) {
     checkExitCode(stop.exitCode, {EXIT_FILE_ERROR}, "database header");
     return 0;
   }
-  if (settings.universeSize < 100) {
+  if (count < 100) {
     fuzzFinding("a header with fewer than 100 sectors was accepted");
   }
-  prepareSectorCounter(settings.universeSize);
-  createUniverse(universe, settings.universeSize);
+  prepareSectorCounter(count);
+  createUniverse(universe, count);
   try {
     std::istringstream in(image);
-    readBinaryDatabase(universe, in);
+    readBinaryDatabase(universe, in, read);
     if (twice) {
       std::istringstream again(image);
-      readBinaryDatabase(universe, again);
+      readBinaryDatabase(universe, again, read);
     }
   } catch (const FatalStop& stop) {
     // A warp beyond the universe (2); too few records, a seventh warp (4).
@@ -103,11 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Universe reread;
   try {
-    checkDatabaseHeader(reinterpret_cast<const std::uint8_t*>(copy.data()), copy.size(), false,
-                        false);
-    createUniverse(reread, settings.universeSize);
+    const std::uint16_t again =
+        checkDatabaseHeader(reinterpret_cast<const std::uint8_t*>(copy.data()), copy.size(), 0);
+    createUniverse(reread, again);
     std::istringstream in(copy);
-    readBinaryDatabase(reread, in);
+    readBinaryDatabase(reread, in, read);
   } catch (const FatalStop&) {
     fuzzFinding("a database just written could not be read back");
   }

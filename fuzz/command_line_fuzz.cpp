@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     parseCommandLine(lines);
-    checkSettings();
+    checkSettings(settings.universeSize);
   } catch (const FatalStop& stop) {
     checkExitCode(stop.exitCode, {EXIT_OPTION_ERROR}, "command line");
     return 0;

@@ -115,9 +115,9 @@ void checkExitCode(int exitCode, std::initializer_list<int> allowed, const char*
 
 Universe beginCaptureInput(std::string_view data) {
   beginFuzzInput();
-  settings.universeSize = captureUniverseSize(data);
-  prepareSectorCounter(settings.universeSize);
+  const std::uint16_t size = captureUniverseSize(data);
+  prepareSectorCounter(size);
   Universe universe;
-  createUniverse(universe, settings.universeSize);
+  createUniverse(universe, size);
   return universe;
 }

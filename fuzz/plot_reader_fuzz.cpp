@@ -6,7 +6,6 @@
 
 #include "base/console.h"
 #include "base/errors.h"
-#include "driver/settings.h"
 #include "fuzz_support.h"
 #include "universe/plot_reader.h"
 

@@ -8,7 +8,6 @@
 
 #include "base/console.h"
 #include "base/errors.h"
-#include "driver/settings.h"
 #include "fuzz_support.h"
 #include "universe/port_reader.h"
 
@@ -24,7 +23,6 @@ constexpr std::uint8_t LARGEST_READ_CLASS = 8;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   Universe universe = beginCaptureInput(text);
-  settings.portFileGiven = true;
   if (universe.sectorCount >= KNOWN_CLASS0) {
     sectorAt(universe, KNOWN_STARDOCK).portClass = PORT_STARDOCK;
     universe.stardockSector = KNOWN_STARDOCK;

@@ -8,7 +8,6 @@
 
 #include "base/console.h"
 #include "base/errors.h"
-#include "driver/settings.h"
 #include "fuzz_support.h"
 #include "universe/sector_reader.h"
 #include "universe/warp_passes.h"

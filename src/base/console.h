@@ -31,8 +31,8 @@ struct ProgressCounter {
   std::string backspaces = "\b";
 };
 
-// The sector counter; its width is also the column width of sector numbers in
-// the report and the CIM-style listing.
+// The sector counter: as wide as the universe's size, the width of sector
+// numbers in every listing (sectorNumberWidth).
 extern ProgressCounter sectorCounter;
 extern ProgressCounter bubbleCounter;
 
@@ -41,7 +41,6 @@ unsigned decimalWidth(std::uint64_t value);
 
 void prepareSectorCounter(std::uint32_t universeSize);
 void prepareBubbleCounter(std::uint64_t foundCount);
-inline unsigned counterWidth() { return sectorCounter.width; }
 
 // Line break, then the label and the room (or under /q the quiet label), flush.
 void beginPhase(std::string_view label, std::string_view quietLabel, std::string_view room);

@@ -17,9 +17,7 @@
 #include "search/bubble_search.h"
 #include "search/trimming.h"
 #include "universe/binary_database.h"
-#include "universe/plot_reader.h"
-#include "universe/port_reader.h"
-#include "universe/sector_reader.h"
+#include "universe/inputs.h"
 #include "universe/universe.h"
 #include "universe/warp_passes.h"
 
@@ -62,43 +60,39 @@ std::size_t readHeader(std::istream& in, std::uint8_t (&header)[DATABASE_HEADER_
   return got;
 }
 
-void printWarpTotal(std::uint32_t total) {
-  consoleNewline();
-  consoleWrite("Total warps: " + std::to_string(total));
-  consoleNewline();
-}
-
-// After each input under /warps: the new total and what the input added to
-// the total printed last.
-void printWarpsAdded(const Universe& universe, std::uint32_t& lastTotal) {
-  const std::uint32_t now = totalWarps(universe);
-  printWarpTotal(now);
-  consoleNewline();
-  consoleWrite("Warps added by last input file: " + std::to_string(now - lastTotal));
-  consoleNewline();
-  lastTotal = now;
-}
-
-void markSpecialSectors(Universe& universe) {
-  if (settings.stardockOption != 0) {
-    sectorAt(universe, settings.stardockOption).portClass = PORT_STARDOCK;
-    universe.stardockSector = settings.stardockOption;
-  }
-  for (int slot = 0; slot < 2; ++slot) {
-    if (settings.class0Options[slot] != 0) {
-      sectorAt(universe, settings.class0Options[slot]).portClass = PORT_CLASS0;
-      universe.class0Sectors[slot] = settings.class0Options[slot];
-    }
-  }
-}
-
 void printBinaryLabel() {
   beginPhase("Writing binary data for sector: ", "Writing binary sector data...");
 }
 
-bool anyDistanceOption() {
-  return settings.fromStardock || settings.fromClass0 || settings.fromTerra ||
-         settings.fromSector != 0;
+InputOptions inputOptionsFrom(const Settings& settings, bool wideBuild) {
+  InputOptions options;
+  options.database.stardockGiven = settings.stardockGiven;
+  options.database.class0Given = settings.class0Given;
+  options.database.markPortsUnconfirmed = !settings.portFile.empty();
+  options.database.narrowFields = !wideBuild;
+  options.sectors.markExplored = !settings.noExploredSet;
+  options.zap = settings.zapSectors;
+  options.stardock = settings.stardockOption;
+  options.class0[0] = settings.class0Options[0];
+  options.class0[1] = settings.class0Options[1];
+  options.showWarpTotals = settings.showWarpTotals;
+  return options;
+}
+
+DistanceOptions distanceOptionsFrom(const Settings& settings) {
+  DistanceOptions options;
+  options.fromStardock = settings.fromStardock;
+  options.fromClass0 = settings.fromClass0;
+  options.fromTerra = settings.fromTerra;
+  options.fromSector = settings.fromSector;
+  return options;
+}
+
+ReportOptions reportOptionsFrom(const Settings& settings) {
+  ReportOptions options;
+  options.showPorts = settings.showPorts;
+  options.bogus = settings.bogus;
+  return options;
 }
 
 void searchAndReport(const Universe& universe, std::ostream& report) {
@@ -140,7 +134,9 @@ void searchAndReport(const Universe& universe, std::ostream& report) {
     consoleNewline();
   }
 
-  const bool distances = anyDistanceOption();
+  const DistanceOptions distanceOptions = distanceOptionsFrom(settings);
+  const ReportOptions reportOptions = reportOptionsFrom(settings);
+  const bool distances = distanceOptions.any();
   consoleNewline();
   if (settings.quiet) {
     consoleWrite(distances ? "Calculating distances and writing bubbles..." : "Writing bubbles...");
@@ -163,19 +159,8 @@ void searchAndReport(const Universe& universe, std::ostream& report) {
   } deferral;
   for (Bubble& bubble : foundBubbles.items) {
     showBubbleCount(++number);
-    if (settings.fromStardock) {
-      calcStardockDistance(universe, tables, bubble);
-    }
-    if (settings.fromClass0) {
-      calcClass0Distances(universe, tables, bubble);
-    }
-    if (settings.fromTerra) {
-      calcTerraDistance(universe, tables, bubble);
-    }
-    if (settings.fromSector != 0) {
-      calcFromSectorDistance(universe, tables, bubble, settings.fromSector);
-    }
-    writeBubbleEntry(report, universe, bubble);
+    measureDistances(universe, tables, distanceOptions, bubble);
+    writeBubbleEntry(report, universe, bubble, reportOptions);
   }
   // One noted after the last line end: the deferral ends first, so that none
   // is lost between the test and the end.
@@ -210,16 +195,18 @@ int runPipeline(int argc, const char* const* argv) {
     mainDatabase = openInput(settings.binaryFile, true);
   }
   const bool binaryRead = mainDatabase != nullptr;
+  // A database header replaces the /unisize value: the file knows its universe.
+  std::uint16_t universeSize = settings.universeSize;
   std::uint8_t header[DATABASE_HEADER_SIZE];
   if (binaryRead) {
     std::size_t got = readHeader(*mainDatabase, header);
-    checkDatabaseHeader(header, got, false, false);
+    universeSize = checkDatabaseHeader(header, got, 0);
   }
   if (auxRead) {
     std::size_t got = readHeader(*auxDatabase, header);
-    checkDatabaseHeader(header, got, true, binaryRead);
+    universeSize = checkDatabaseHeader(header, got, binaryRead ? universeSize : 0);
   }
-  checkSettings();
+  checkSettings(universeSize);
 
   // Text files and the plan of the run.
   std::unique_ptr<std::ifstream> sectorCapture;
@@ -232,7 +219,6 @@ int runPipeline(int argc, const char* const* argv) {
     }
   }
   if (!settings.portFile.empty()) {
-    settings.portFileGiven = true;
     portCapture = openInput(settings.portFile, false);
     if (!portCapture) {
       reportOptionError({}, BAD_PORT_FILE);
@@ -271,74 +257,34 @@ int runPipeline(int argc, const char* const* argv) {
 
   // Universe and console.
   Universe universe;
-  createUniverse(universe, settings.universeSize);
-  prepareSectorCounter(settings.universeSize);
+  createUniverse(universe, universeSize);
+  prepareSectorCounter(universeSize);
   hideCursor();
 
-  std::uint32_t warpTotal = 0;  // the total printed last under /warps
-  if (binaryRead) {
-    beginPhase("Reading binary data for sector: ", "Reading binary sector data...");
-    readBinaryDatabase(universe, *mainDatabase);
-    endPhase();
-    mainDatabase.reset();
-    if (settings.showWarpTotals) {
-      warpTotal = totalWarps(universe);
-      printWarpTotal(warpTotal);
-    }
-  }
-  if (auxRead) {
-    beginPhase("Reading auxiliary binary data for sector: ",
-               "Reading auxiliary binary sector data...");
-    readBinaryDatabase(universe, *auxDatabase);
-    endPhase();
-    auxDatabase.reset();
-    if (settings.showWarpTotals) {
-      printWarpsAdded(universe, warpTotal);
-    }
-  }
-  if (plotCapture) {
-    beginPhase("Reading zero-turn plot data for path: ", "Reading zero-turn plot data...",
-               plotPairBlanks());
-    readPlotFile(universe, *plotCapture);
-    endPhase();
-    plotCapture.reset();
-    if (settings.showWarpTotals) {
-      printWarpsAdded(universe, warpTotal);
-    }
-  }
-  if (sectorCapture) {
-    beginPhase("Reading warp data for sector: ", "Reading sector warp data...");
-    readSectorFile(universe, *sectorCapture);
-    endPhase();
-    sectorCapture.reset();
-    if (settings.showWarpTotals) {
-      printWarpsAdded(universe, warpTotal);
-    }
-  }
-  if (!settings.zapSectors.items.empty()) {
-    beginPhase("Zapping port for sector: ", "Zapping ports...");
-    zapPorts(universe, settings.zapSectors);
-    endPhase();
-  }
-  if (portCapture) {
-    beginPhase("Reading port data for sector: ", "Reading port data...");
-    readPortFile(universe, *portCapture);
-    endPhase();
-    portCapture.reset();
-  }
-  markSpecialSectors(universe);
-  if (sortWarps) {
-    beginPhase("Sorting outgoing warps for sector: ", "Sorting outgoing warps...");
-    sortOutWarps(universe);
-    endPhase();
-  }
+  InputStreams inputs;
+  inputs.database = mainDatabase.get();
+  inputs.auxDatabase = auxDatabase.get();
+  inputs.plots = plotCapture.get();
+  inputs.sectors = sectorCapture.get();
+  inputs.ports = portCapture.get();
+  InputOptions inputOptions = inputOptionsFrom(settings, buildVariant.wide);
+  inputOptions.sortWarps = sortWarps;
+  readInputs(universe, inputs, inputOptions);
+  mainDatabase.reset();
+  auxDatabase.reset();
+  plotCapture.reset();
+  sectorCapture.reset();
+  portCapture.reset();
+
   if (writeBinary) {
     saveBinaryDatabase(universe, settings.binaryFile, printBinaryLabel);
     endPhase();
   }
   if (cimOutput) {
     beginPhase("Writing CIM-style output for sector: ", "Writing CIM-style sector output...");
-    writeCimFile(universe, *cimOutput);
+    CimListingOptions listing;
+    listing.skipUnexplored = settings.avoidUnexplored;
+    writeCimFile(universe, *cimOutput, listing);
     endPhase();
     cimOutput.reset();
   }

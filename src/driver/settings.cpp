@@ -11,8 +11,6 @@ Settings settings;
 
 void resetSettings() { settings = Settings{}; }
 
-void appendZap(ZapList& list, std::uint16_t sector) { list.items.push_back(sector); }
-
 namespace {
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -343,23 +341,23 @@ void parseCommandLine(int argc, const char* const* argv) {
   parseCommandLine(arguments);
 }
 
-void checkSettings() {
+void checkSettings(std::uint16_t universeSize) {
   const unsigned minimum = settings.minSectors;
   const unsigned maximum = settings.maxSectors;
   const unsigned entrances = settings.maxEntrances;
   if (entrances > maximum || (minimum <= maximum && maximum - minimum < entrances)) {
     reportOptionError(std::to_string(entrances), INVALID_MAX_ENTRANCES);
   }
-  if (minimum > maximum || minimum > settings.universeSize || minimum < 2) {
+  if (minimum > maximum || minimum > universeSize || minimum < 2) {
     reportOptionError(std::to_string(minimum), INVALID_MINIMUM);
   }
-  if (maximum > settings.universeSize || maximum < 2) {
+  if (maximum > universeSize || maximum < 2) {
     reportOptionError(std::to_string(maximum), INVALID_MAXIMUM);
   }
   // Sector numbers from the command line index the universe, which holds only
   // sectors 1..universeSize; one beyond it names a sector that does not exist.
-  auto checkSector = [](std::uint16_t n) {
-    if (n > settings.universeSize) {
+  auto checkSector = [universeSize](std::uint16_t n) {
+    if (n > universeSize) {
       reportOptionError(std::to_string(n), INVALID_SECTOR_NUMBER);
     }
   };

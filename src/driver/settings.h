@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "universe/port_reader.h"
+
 constexpr std::size_t MAX_ARGUMENT_LENGTH = 255;  // longer arguments are error 16
 constexpr std::size_t MAX_OPTION_NAME = 15;       // no option name is that long
 constexpr int VERSION_MAJOR = 0;
@@ -24,12 +26,6 @@ struct BuildVariant {
   bool wide = true;
 };
 extern BuildVariant buildVariant;
-
-// The sectors named by /zap:#, in command-line order, repeats kept.
-struct ZapList {
-  std::vector<std::uint16_t> items;
-};
-void appendZap(ZapList& list, std::uint16_t sector);
 
 struct Settings {
   std::uint16_t minSectors = 5;
@@ -49,7 +45,6 @@ struct Settings {
   bool showPorts = false;
   bool stardockGiven = false;
   bool class0Given = false;
-  bool portFileGiven = false;
   std::uint16_t stardockOption = 0;  // 0 = none
   std::uint16_t class0Options[2] = {0, 0};
   std::uint16_t fromSector = 0;
@@ -84,9 +79,10 @@ std::int32_t parseNumber(std::string_view text);
 void parseCommandLine(int argc, const char* const* argv);
 void parseCommandLine(const std::vector<std::string>& arguments);  // without argv[0]
 
-// The cross checks, run once universeSize is final; then the sector numbers of
-// /stardock, /class0, /from and /zap are held to 1..universeSize.
-void checkSettings();
+// The cross checks, run once the universe size is final (a database header
+// may have replaced the /unisize value); then the sector numbers of /stardock,
+// /class0, /from and /zap are held to 1..universeSize.
+void checkSettings(std::uint16_t universeSize);
 
 // The usage text, then the error's own line(s); exit code 1. Option errors
 // arise only in the driver: the command line and the files it names.

@@ -22,13 +22,6 @@ std::string joinFigures(std::string_view there, std::string_view back) {
   return text;
 }
 
-std::string searchFigure(const Universe& universe, PathSearch& search) {
-  if (!findShortestPath(universe, search)) {
-    return std::string(UNREACHABLE_MARK);
-  }
-  return std::to_string(search.pathLength);
-}
-
 // The figure of a course of `warps` warps: the sectors on it, both ends
 // counted, except 0 for the target itself.
 std::string tableFigure(std::uint16_t warps) {
@@ -94,81 +87,6 @@ std::uint16_t primaryEntrance(const Bubble& b) { return b.entrances.empty() ? 0 
 
 }  // namespace
 
-PathSearch createPathSearch(const Universe& universe) {
-  PathSearch search;
-  search.queue.resize(universe.sectorCount);
-  search.visited.resize(universe.sectorCount);
-  return search;
-}
-
-bool findShortestPath(const Universe& universe, PathSearch& search) {
-  if (search.start == search.goal) {
-    search.pathLength = 0;
-    return true;
-  }
-  std::fill(search.visited.begin(), search.visited.end(), std::uint8_t{0});
-  search.queueLength = 0;
-  search.pathLength = 0;
-  search.queue[search.queueLength++] = QueueEntry{search.start, 0};
-  search.visited[search.start - 1] = 1;
-  for (std::uint32_t head = 0; head < search.queueLength; ++head) {
-    const Sector& record = sectorAt(universe, search.queue[head].sector);
-    const auto parent = static_cast<std::uint16_t>(head);
-    for (unsigned i = 0; i < record.outCount; ++i) {
-      const std::uint16_t n = record.outWarps[i].sector;
-      // The goal is tested the moment it is reached, so it is never marked
-      // visited and the course found has the fewest warps.
-      if (n == search.goal) {
-        search.queue[search.queueLength++] = QueueEntry{n, parent};
-        return tracePath(search);
-      }
-      if (search.visited[n - 1] == 0) {
-        search.visited[n - 1] = 1;
-        search.queue[search.queueLength++] = QueueEntry{n, parent};
-      }
-    }
-  }
-  return false;
-}
-
-bool tracePath(PathSearch& search) {
-  if (search.queueLength == 0) {
-    return false;
-  }
-  std::uint32_t index = search.queueLength - 1;
-  unsigned written = 0;
-  for (;;) {
-    if (written == MAX_PATH_SECTORS) {
-      return false;
-    }
-    search.path[MAX_PATH_SECTORS - 1 - written] = search.queue[index].sector;
-    ++written;
-    if (index == 0) {
-      break;  // the start's entry
-    }
-    index = search.queue[index].parent;
-  }
-  std::memmove(search.path, search.path + (MAX_PATH_SECTORS - written),
-               written * sizeof search.path[0]);
-  search.pathLength = static_cast<std::uint16_t>(written);
-  return true;
-}
-
-std::string makeDistanceText(const Universe& universe, std::uint16_t entrance,
-                             std::uint16_t target) {
-  if (!inUniverse(universe, entrance) || !inUniverse(universe, target)) {
-    return joinFigures(UNREACHABLE_MARK, UNREACHABLE_MARK);
-  }
-  PathSearch search = createPathSearch(universe);
-  search.start = entrance;
-  search.goal = target;
-  const std::string there = searchFigure(universe, search);
-  search.start = target;
-  search.goal = entrance;
-  const std::string back = searchFigure(universe, search);
-  return joinFigures(there, back);
-}
-
 DistanceTables createDistanceTables(const Universe& universe) {
   DistanceTables tables;
   tables.sectorCount = universe.sectorCount;
@@ -210,4 +128,20 @@ void calcFromSectorDistance(const Universe& universe, DistanceTables& tables, Bu
                             std::uint16_t fromSector) {
   b.fromSector = fromSector;
   b.fromSectorDistance = distanceText(universe, tables, primaryEntrance(b), fromSector);
+}
+
+void measureDistances(const Universe& universe, DistanceTables& tables,
+                      const DistanceOptions& options, Bubble& b) {
+  if (options.fromStardock) {
+    calcStardockDistance(universe, tables, b);
+  }
+  if (options.fromClass0) {
+    calcClass0Distances(universe, tables, b);
+  }
+  if (options.fromTerra) {
+    calcTerraDistance(universe, tables, b);
+  }
+  if (options.fromSector != 0) {
+    calcFromSectorDistance(universe, tables, b, options.fromSector);
+  }
 }

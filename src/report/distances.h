@@ -8,10 +8,9 @@
 // from the target back to the entrance. Only out-warps are followed, one-way or
 // not, to explored and unexplored sectors alike.
 //
-// Two ways give the same texts: makeDistanceText runs two breadth-first
-// searches per text and is the reference; DistanceTables runs one search in
-// each direction per target and then answers every bubble from the tables,
-// which is what the report uses. Nothing here changes the universe.
+// DistanceTables runs one breadth-first search in each direction per target
+// and then answers every bubble from the tables. Nothing here changes the
+// universe.
 #pragma once
 
 #include <cstdint>
@@ -29,44 +28,6 @@ constexpr std::uint16_t TERRA_SECTOR = 1;
 // "256/256" is the longest text.
 constexpr std::size_t DISTANCE_TEXT_MAX = 7;
 constexpr std::string_view UNREACHABLE_MARK = "?";
-
-struct QueueEntry {
-  std::uint16_t sector = 0;
-  std::uint16_t parent = 0;  // index in queue of the entry that reached this one; 0 for start
-};
-
-// One breadth-first search, reused for both directions of one target.
-struct PathSearch {
-  std::uint16_t start = 0;
-  std::uint16_t goal = 0;
-  std::uint32_t queueLength = 0;  // entries placed by the current search
-  // After a successful search: sectors on the course, both ends counted; 0 when
-  // start equals goal.
-  std::uint16_t pathLength = 0;
-  std::uint16_t path[MAX_PATH_SECTORS] = {};  // start first, goal last
-  // One slot per sector: a sector is placed only while unvisited and the search
-  // stops once the goal is placed, so the queue never overflows.
-  std::vector<QueueEntry> queue;
-  std::vector<std::uint8_t> visited;  // index = sector number - 1
-};
-
-// A search sized to the universe.
-PathSearch createPathSearch(const Universe& universe);
-
-// Requires: start and goal in 1..sectorCount. True when a course was found and
-// traced (pathLength and path filled); false when there is none or it holds
-// more than MAX_PATH_SECTORS sectors.
-bool findShortestPath(const Universe& universe, PathSearch& search);
-
-// Rebuilds path and pathLength from the parent links once the goal is the last
-// entry of the queue; false when the course holds more than MAX_PATH_SECTORS
-// sectors.
-bool tracePath(PathSearch& search);
-
-// "there/back" between entrance and target by two searches. A number outside
-// 1..sectorCount (0 included) on either side gives "?/?".
-std::string makeDistanceText(const Universe& universe, std::uint16_t entrance,
-                             std::uint16_t target);
 
 // Marks a sector that no course joins to the target.
 constexpr std::uint16_t NO_COURSE = 0xFFFF;
@@ -101,3 +62,17 @@ void calcTerraDistance(const Universe& universe, DistanceTables& tables, Bubble&
 // Also stores fromSector in the bubble.
 void calcFromSectorDistance(const Universe& universe, DistanceTables& tables, Bubble& b,
                             std::uint16_t fromSector);
+
+// The targets a run asks for.
+struct DistanceOptions {
+  bool fromStardock = false;
+  bool fromClass0 = false;
+  bool fromTerra = false;
+  std::uint16_t fromSector = 0;  // 0 = none
+  bool any() const { return fromStardock || fromClass0 || fromTerra || fromSector != 0; }
+};
+
+// Fills every text of b that options ask for, in the order the report prints
+// them.
+void measureDistances(const Universe& universe, DistanceTables& tables,
+                      const DistanceOptions& options, Bubble& b);

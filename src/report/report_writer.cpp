@@ -7,7 +7,6 @@
 #include "base/console.h"
 #include "base/errors.h"
 #include "base/platform.h"
-#include "driver/settings.h"
 
 namespace {
 
@@ -104,10 +103,10 @@ void writeDistances(std::ostream& out, const Universe& universe, const Bubble& b
   endLine(out, line);
 }
 
-void writeTitle(std::ostream& out, const Bubble& b, unsigned width, std::string& line) {
+void writeTitle(std::ostream& out, const Bubble& b, bool bogus, unsigned width, std::string& line) {
   line.append(std::to_string(b.memberCount() - b.entranceCount()));
   line.append("-sector ");
-  if (settings.bogus) {
+  if (bogus) {
     line.append("bogus ");
   }
   line.append("bubble with ");
@@ -167,11 +166,11 @@ void writeMemberRows(std::ostream& out, const Bubble& b, const EntryLookups& loo
 }
 
 void writeSectorLine(std::ostream& out, const Universe& universe, const EntryLookups& lookups,
-                     std::uint16_t s, unsigned width, std::string& line) {
+                     bool showPorts, std::uint16_t s, unsigned width, std::string& line) {
   const Sector& sector = sectorAt(universe, s);
   line.append("Sector ");
   appendNumber(line, s, width);
-  if (settings.showPorts) {
+  if (showPorts) {
     line.append(sector.portUnconfirmed != 0 ? " *" : "  ");
     line.append(portClassText(sector.portClass));
   }
@@ -217,15 +216,16 @@ std::string_view portClassText(unsigned portClass) {
   return UNKNOWN_PORT_TEXT;
 }
 
-void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b) {
-  const unsigned width = counterWidth();
+void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b,
+                      const ReportOptions& options) {
+  const unsigned width = sectorNumberWidth(universe);
   const EntryLookups lookups = makeLookups(b);
   std::string line;
   writeDistances(out, universe, b, line);
-  writeTitle(out, b, width, line);
+  writeTitle(out, b, options.bogus, width, line);
   writeMemberRows(out, b, lookups, width, line);
   for (std::uint16_t s : b.members) {
-    writeSectorLine(out, universe, lookups, s, width, line);
+    writeSectorLine(out, universe, lookups, options.showPorts, s, width, line);
   }
   endLine(out, line);
   line.assign(REPORT_SEPARATOR_WIDTH, '-');

@@ -4,7 +4,7 @@
 // distance text), the title with the bubble's size and entrances, the member
 // rows, one line per member sector with its port and marked warps, and a
 // separator line. Sector numbers in rows and sector lines are right-aligned in
-// counterWidth() columns (one more in entrance rows). Lines end with LF; many
+// sectorNumberWidth() columns (one more in entrance rows). Lines end with LF; many
 // end with blanks, which belong to the format. Each entry is flushed as it
 // ends, so the entries written before a stop are in the file and a failed
 // write shows in the entry it cut. An interrupt deferred by the caller while
@@ -28,7 +28,13 @@ constexpr unsigned REPORT_SEPARATOR_WIDTH = 80;
 // "(???)" for any other value (only a damaged database holds one).
 std::string_view portClassText(unsigned portClass);
 
+struct ReportOptions {
+  bool showPorts = false;  // port classes in the sector lines (/ports)
+  bool bogus = false;      // the search looked for bubbles one-way warps lead into
+};
+
 // Appends the entry of b, reading the ports, warps and one-way flags from the
-// universe and /ports and /bogus from the settings. Changes neither. Once the
-// separator is written, a stream in a failed or bad state is error 202.
-void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b);
+// universe. Changes neither. Once the separator is written, a stream in a
+// failed or bad state is error 202.
+void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b,
+                      const ReportOptions& options);

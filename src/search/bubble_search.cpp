@@ -12,9 +12,9 @@
 
 #include "base/console.h"
 #include "base/errors.h"
+#include "base/parallel.h"
 #include "base/platform.h"
 #include "driver/settings.h"
-#include "base/parallel.h"
 
 namespace {
 
@@ -43,14 +43,14 @@ struct SearchOptions {
   bool sleepEvery100 = false;
 };
 
-SearchOptions readSearchOptions() {
+SearchOptions readSearchOptions(const Universe& universe) {
   SearchOptions o;
   o.capacity = memberCapacity();
   o.minSectors = settings.minSectors;
   o.maxEntrances = settings.maxEntrances;
   o.entranceMultiplier = static_cast<double>(settings.entranceMultiplier);
   o.maxBubbles = settings.maxBubbles;
-  o.universeSize = settings.universeSize;
+  o.universeSize = universe.sectorCount;
   o.tunnel = settings.tunnel;
   o.bogus = settings.bogus;
   o.quiet = consoleIsQuiet();
@@ -943,7 +943,7 @@ void prospectBubbles(const Universe& universe, BubbleStore& potentialBubbles) {
 
 void prospectBubbles(const Universe& universe, BubbleStore& potentialBubbles, unsigned threads) {
   try {
-    const SearchOptions options = readSearchOptions();
+    const SearchOptions options = readSearchOptions(universe);
     const SearchGraph graph = buildSearchGraph(universe, threads);
     if (threads <= 1) {
       prospectInOneThread(graph, options, potentialBubbles);

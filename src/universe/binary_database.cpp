@@ -39,14 +39,15 @@ bool isSlotted(const Universe& universe, std::uint16_t k) {
 // The port class a record brings, after the Stardock and Class 0 rules: a
 // special port named on the command line overrides every one the database
 // holds, and only two Class 0 ports are tracked.
-std::uint8_t acceptPortClass(Universe& universe, std::uint16_t k, std::uint8_t portClass) {
+std::uint8_t acceptPortClass(Universe& universe, const DatabaseReadOptions& options,
+                             std::uint16_t k, std::uint8_t portClass) {
   if (portClass == PORT_STARDOCK) {
-    if (settings.stardockGiven) {
+    if (options.stardockGiven) {
       return PORT_NONE;
     }
     universe.stardockSector = k;
   } else if (portClass == PORT_CLASS0) {
-    if (settings.class0Given) {
+    if (options.class0Given) {
       return PORT_NONE;
     }
     if (universe.class0Sectors[0] == 0) {
@@ -64,20 +65,21 @@ std::uint8_t acceptPortClass(Universe& universe, std::uint16_t k, std::uint8_t p
   return portClass;
 }
 
-void readRecord(Universe& universe, std::uint16_t k, const std::uint8_t* record) {
+void readRecord(Universe& universe, const DatabaseReadOptions& options, std::uint16_t k,
+                const std::uint8_t* record) {
   std::uint8_t explored = record[RECORD_EXPLORED];
   std::uint8_t portClass = record[RECORD_PORT_CLASS];
-  if (!buildVariant.wide) {
+  if (options.narrowFields) {
     explored &= NARROW_EXPLORED_MASK;
     portClass &= NARROW_PORT_CLASS_MASK;
   }
-  portClass = acceptPortClass(universe, k, portClass);
+  portClass = acceptPortClass(universe, options, k, portClass);
 
   Sector& sector = sectorAt(universe, k);
   sector.portClass = portClass;
   // The mark follows the class it describes: a later database that replaces
   // the port also replaces the mark.
-  sector.portUnconfirmed = settings.portFileGiven && portClass != PORT_NONE &&
+  sector.portUnconfirmed = options.markPortsUnconfirmed && portClass != PORT_NONE &&
                                    portClass != PORT_STARDOCK && portClass != PORT_CLASS0
                                ? 1
                                : 0;
@@ -97,9 +99,7 @@ void readRecord(Universe& universe, std::uint16_t k, const std::uint8_t* record)
       // together), so a repeat changes nothing.
       continue;
     }
-    if (!addOutWarp(sector, Warp{target, 0})) {
-      reportOutOfMemory();
-    }
+    addOutWarp(sector, Warp{target, 0});
     // The out-warp was new, so the in-warp is too: no need to scan the target's
     // possibly long in-warp list for it.
     sectorAt(universe, target).inWarps.push_back(Warp{k, 0});
@@ -115,8 +115,8 @@ void writeOrFail(std::ostream& out, const std::uint8_t* bytes, std::size_t lengt
 
 }  // namespace
 
-void checkDatabaseHeader(const std::uint8_t* bytes, std::size_t length, bool auxiliary,
-                         bool mainRead) {
+std::uint16_t checkDatabaseHeader(const std::uint8_t* bytes, std::size_t length,
+                                  std::uint16_t requiredCount) {
   if (length < DATABASE_HEADER_SIZE) {
     reportFileError(BINARY_FILE_INVALID);
   }
@@ -131,19 +131,19 @@ void checkDatabaseHeader(const std::uint8_t* bytes, std::size_t length, bool aux
     reportFileError(BINARY_FILE_INVALID);
   }
   const std::uint16_t count = getLittle16(bytes + 14);
-  if (auxiliary && mainRead) {
-    if (count != settings.universeSize) {
+  if (requiredCount != 0) {
+    if (count != requiredCount) {
       reportFileError(BINARY_FILE_INVALID);
     }
-    return;
+    return count;
   }
   if (count < MIN_DATABASE_SECTORS) {
     reportFileError(BINARY_FILE_INVALID);
   }
-  settings.universeSize = count;
+  return count;
 }
 
-void readBinaryDatabase(Universe& universe, std::istream& in) {
+void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseReadOptions& options) {
   in.clear();
   in.seekg(static_cast<std::streamoff>(DATABASE_HEADER_SIZE), std::ios::beg);
   const std::uint32_t count = universe.sectorCount;
@@ -162,7 +162,7 @@ void readBinaryDatabase(Universe& universe, std::istream& in) {
     if (k % PROGRESS_STEP == 0) {
       showCount(k);
     }
-    readRecord(universe, static_cast<std::uint16_t>(k), record);
+    readRecord(universe, options, static_cast<std::uint16_t>(k), record);
   }
   showCount(count);
 }

@@ -29,15 +29,29 @@ constexpr std::size_t DATABASE_RECORD_SIZE = 16;
 constexpr std::uint8_t DATABASE_MAGIC[8] = {0x12, 0x34, 0xDE, 0xAD, 0xFA, 0xCE, 0x43, 0x21};
 
 // Checks the first bytes of a database (length may be short: a file too short
-// to hold a header is not valid). The main file, or the auxiliary file when no
-// main file was read, sets settings.universeSize; otherwise the auxiliary size
-// must equal it. Error 204 on any failure.
-void checkDatabaseHeader(const std::uint8_t* bytes, std::size_t length, bool auxiliary,
-                         bool mainRead);
+// to hold a header is not valid) and returns its sector count. A database read
+// after another (requiredCount nonzero) must hold exactly requiredCount
+// sectors; the first one read must hold at least 100. Error 204 on any
+// failure.
+std::uint16_t checkDatabaseHeader(const std::uint8_t* bytes, std::size_t length,
+                                  std::uint16_t requiredCount);
+
+// What the command line says about reading a database.
+struct DatabaseReadOptions {
+  // A Stardock or Class 0 sector named on the command line overrides every one
+  // the database holds.
+  bool stardockGiven = false;
+  bool class0Given = false;
+  // A port capture is read later in the run: the database's ports are marked
+  // unconfirmed until it lists them.
+  bool markPortsUnconfirmed = false;
+  // The 16-bit build keeps explored in one bit and the port class in four.
+  bool narrowFields = false;
+};
 
 // Merges every record of the database (positioned anywhere; reading starts at
 // byte 16) into the universe.
-void readBinaryDatabase(Universe& universe, std::istream& in);
+void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseReadOptions& options);
 
 // Writes the header and every record; error 203 when the output fails.
 void writeBinaryDatabase(const Universe& universe, std::ostream& out);

@@ -45,6 +45,8 @@ bool fieldBuys(std::string_view field, unsigned index) {
 
 }  // namespace
 
+void appendZap(ZapList& list, std::uint16_t sector) { list.items.push_back(sector); }
+
 void zapPorts(Universe& universe, const ZapList& list) {
   for (const std::uint16_t sector : list.items) {
     showCount(sector);

@@ -1,10 +1,17 @@
 // Port zapping (/zap:#) and the reader of the CIM port capture.
 #pragma once
 
+#include <cstdint>
 #include <istream>
+#include <vector>
 
-#include "driver/settings.h"
 #include "universe/universe.h"
+
+// The sectors named by /zap:#, in command-line order, repeats kept.
+struct ZapList {
+  std::vector<std::uint16_t> items;
+};
+void appendZap(ZapList& list, std::uint16_t sector);
 
 void zapPorts(Universe& universe, const ZapList& list);
 void readPortFile(Universe& universe, std::istream& in);

@@ -7,7 +7,6 @@
 
 #include "base/console.h"
 #include "base/errors.h"
-#include "driver/settings.h"
 #include "universe/text_capture.h"
 
 namespace {
@@ -43,7 +42,8 @@ struct PendingInWarps {
   }
 };
 
-void readLines(Universe& universe, std::istream& in, PendingInWarps& pending) {
+void readLines(Universe& universe, std::istream& in, const SectorReadOptions& options,
+               PendingInWarps& pending) {
   const std::uint32_t sectorCount = universe.sectorCount;
   std::uint64_t acceptedLines = 0;
   const std::uint16_t lastFirstNumber =
@@ -59,7 +59,7 @@ void readLines(Universe& universe, std::istream& in, PendingInWarps& pending) {
         }
         Sector& source = sectorAt(universe, sector);
         source.knownFrom |= KNOWN_FROM_SECTOR_CAPTURE;
-        if (!settings.noExploredSet) {
+        if (options.markExplored) {
           source.explored = 1;
         }
         // Every further token is one more warp, however many the line holds; a
@@ -85,10 +85,10 @@ void readLines(Universe& universe, std::istream& in, PendingInWarps& pending) {
 
 }  // namespace
 
-void readSectorFile(Universe& universe, std::istream& in) {
+void readSectorFile(Universe& universe, std::istream& in, const SectorReadOptions& options) {
   PendingInWarps pending;
   try {
-    readLines(universe, in, pending);
+    readLines(universe, in, options, pending);
   } catch (const FatalStop&) {
     // A stopped reading leaves the universe whole: every out-warp read so
     // far has its in-warp.

@@ -6,4 +6,9 @@
 
 #include "universe/universe.h"
 
-void readSectorFile(Universe& universe, std::istream& in);
+struct SectorReadOptions {
+  // Every listed sector is marked explored (off under /noexpset).
+  bool markExplored = true;
+};
+
+void readSectorFile(Universe& universe, std::istream& in, const SectorReadOptions& options = {});

@@ -1,5 +1,6 @@
 #include "universe/universe.h"
 
+#include "base/console.h"
 #include "base/errors.h"
 
 void createUniverse(Universe& universe, std::uint16_t count) {
@@ -12,23 +13,14 @@ void createUniverse(Universe& universe, std::uint16_t count) {
   universe.class0Sectors[1] = 0;
 }
 
-bool addOutWarp(Sector& sector, Warp warp) {
+void addOutWarp(Sector& sector, Warp warp) {
   if (hasOutWarp(sector, warp.sector)) {
-    return true;
+    return;
   }
   if (sector.outCount >= MAX_OUT_WARPS) {
     reportFileError(TOO_MANY_WARPS);
   }
   sector.outWarps[sector.outCount++] = warp;
-  return true;
-}
-
-bool addInWarp(Sector& sector, Warp warp) {
-  if (hasInWarp(sector, warp.sector)) {
-    return true;
-  }
-  sector.inWarps.push_back(warp);
-  return true;
 }
 
 bool hasOutWarp(const Sector& sector, std::uint16_t n) {
@@ -68,14 +60,9 @@ std::uint32_t totalWarps(const Universe& universe) {
   return total;
 }
 
-Sector copySector(const Sector& source) {
-  Sector copy = source;
-  copy.portClass = 0;
-  copy.portUnconfirmed = 0;
-  return copy;
-}
-
 void clearPort(Sector& sector) {
   sector.portClass = 0;
   sector.portUnconfirmed = 0;
 }
+
+unsigned sectorNumberWidth(const Universe& universe) { return decimalWidth(universe.sectorCount); }

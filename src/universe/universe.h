@@ -72,21 +72,21 @@ inline const Sector& sectorAt(const Universe& universe, std::uint32_t n) {
 // Replaces whatever the universe held by count fresh, empty sectors.
 void createUniverse(Universe& universe, std::uint16_t count);
 
-// Adds w to S's out-warps; a warp already present is kept as it is. A seventh
-// distinct out-warp is error 205 (the duplicate test comes first). True =
-// added or present; false is reserved for memory that could not be obtained.
-bool addOutWarp(Sector& sector, Warp warp);
-// The same on the in-warps, with no limit.
-bool addInWarp(Sector& sector, Warp warp);
+// Adds w to S's out-warps only (the caller adds the in-warp); a warp already
+// present is kept as it is. A seventh distinct out-warp is error 205 (the
+// duplicate test comes first).
+void addOutWarp(Sector& sector, Warp warp);
 bool hasOutWarp(const Sector& sector, std::uint16_t n);
 bool hasInWarp(const Sector& sector, std::uint16_t n);
 
 // Adds the warp from -> to on both sides. Requires both numbers in range.
 void addWarp(Universe& universe, std::uint16_t from, std::uint16_t to);
 
+// The column width of a sector number in every listing: the digits of the
+// universe's size (the console's counters use the same width).
+unsigned sectorNumberWidth(const Universe& universe);
+
 // Sum of outCount over all sectors.
 std::uint32_t totalWarps(const Universe& universe);
 
-// A copy with both warp lists, the counts and explored; the port is cleared.
-Sector copySector(const Sector& source);
 void clearPort(Sector& sector);

@@ -5,7 +5,6 @@
 #include "base/console.h"
 #include "base/parallel.h"
 #include "base/platform.h"
-#include "driver/settings.h"
 
 namespace {
 
@@ -38,16 +37,16 @@ void sortOutWarps(Universe& universe) {
   showCount(count);
 }
 
-void writeCimFile(const Universe& universe, std::ostream& out) {
+void writeCimFile(const Universe& universe, std::ostream& out, const CimListingOptions& options) {
   const std::uint32_t count = universe.sectorCount;
-  const int width = static_cast<int>(counterWidth());
+  const int width = static_cast<int>(sectorNumberWidth(universe));
   char line[CIM_LINE_SIZE];
   for (std::uint32_t s = 1; s <= count; ++s) {
     if (s % PROGRESS_STEP == 0) {
       showCount(s);
     }
     const Sector& sector = sectorAt(universe, s);
-    if (sector.outCount == 0 || (settings.avoidUnexplored && sector.explored == 0)) {
+    if (sector.outCount == 0 || (options.skipUnexplored && sector.explored == 0)) {
       continue;
     }
     int length = std::snprintf(line, sizeof line, " %*d", width, static_cast<int>(s));

@@ -206,8 +206,7 @@ TEST_F(SettingsTest, CrossChecksInOrder) {
     std::vector<std::string> arguments = c.arguments;
     arguments.emplace_back("/q");
     parseCommandLine(arguments);
-    settings.universeSize = c.universeSize;
-    FatalResult result = runCapturingFatal([] { checkSettings(); });
+    FatalResult result = runCapturingFatal([&] { checkSettings(c.universeSize); });
     if (c.message == nullptr) {
       EXPECT_FALSE(result.stopped) << result.console;
     } else {

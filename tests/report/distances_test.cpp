@@ -8,10 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "report/reference_distances.h"
 #include "support/test_support.h"
 #include "universe/universe.h"
 
 namespace {
+
+using reference::createPathSearch;
+using reference::findShortestPath;
+using reference::makeDistanceText;
+using reference::PathSearch;
 
 // A one-way or two-way chain 1, 2, ..., length through a universe of size
 // sectors.

@@ -12,7 +12,6 @@
 
 #include "base/console.h"
 #include "base/platform.h"
-#include "driver/settings.h"
 #include "report/distances.h"
 #include "support/process.h"
 #include "support/test_support.h"
@@ -22,19 +21,15 @@ namespace {
 
 class ReportWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedCounter_ = sectorCounter;
-    resetSettings();
-    prepareSectorCounter(1000);
-  }
-  void TearDown() override {
-    resetSettings();
-    sectorCounter = savedCounter_;
-  }
+  void SetUp() override { options = {}; }
+  void TearDown() override { options = {}; }
 
- private:
-  ProgressCounter savedCounter_;
+ public:
+  // What the entries of a test are written with.
+  static ReportOptions options;
 };
+
+ReportOptions ReportWriterTest::options;
 
 // Sorted and marked as a run leaves the universe before its report.
 void finishWarps(Universe& universe) {
@@ -45,7 +40,7 @@ void finishWarps(Universe& universe) {
 
 std::string entryText(const Universe& universe, const Bubble& b) {
   std::ostringstream out;
-  writeBubbleEntry(out, universe, b);
+  writeBubbleEntry(out, universe, b, ReportWriterTest::options);
   return out.str();
 }
 
@@ -104,7 +99,7 @@ Bubble exampleBubble() { return bubbleWith({150, 233, 301, 412, 587, 790}, {150}
 const std::string SEPARATOR = "\n" + std::string(80, '-') + "\n\n";
 
 TEST_F(ReportWriterTest, WorkedExampleWithPortsAndDistances) {
-  settings.showPorts = true;
+  options.showPorts = true;
   Universe universe = exampleUniverse();
   Bubble b = exampleBubble();
   DistanceTables tables = createDistanceTables(universe);
@@ -147,7 +142,7 @@ TEST_F(ReportWriterTest, WorkedExampleWithoutPortsOrDistances) {
 }
 
 TEST_F(ReportWriterTest, BogusBubbleWithTwoEntrances) {
-  settings.bogus = true;
+  options.bogus = true;
   Universe universe = exampleUniverse();
   Bubble b = bubbleWith({150, 301, 412, 587, 790, 801, 802, 803, 233}, {150, 233}, {587});
   const std::string entry = entryText(universe, b);
@@ -181,9 +176,8 @@ class ReportRowLimitTest : public ReportWriterTest,
 
 TEST_P(ReportRowLimitTest, MemberRowsWrapAfterTheirLastFittingItem) {
   const RowLimitCase c = GetParam();
-  prepareSectorCounter(c.universeSize);
-  ASSERT_EQ(counterWidth(), c.width);
   Universe universe = buildUniverse(static_cast<std::uint16_t>(c.universeSize), "");
+  ASSERT_EQ(sectorNumberWidth(universe), c.width);
   const unsigned column = c.width + 3;
 
   // One member more than a row holds: the last starts a second row. Two-digit
@@ -210,7 +204,6 @@ TEST_P(ReportRowLimitTest, MemberRowsWrapAfterTheirLastFittingItem) {
 
 TEST_P(ReportRowLimitTest, EntranceRowsWrapAfterTheirLastFittingEntrance) {
   const RowLimitCase c = GetParam();
-  prepareSectorCounter(c.universeSize);
   Universe universe = buildUniverse(static_cast<std::uint16_t>(c.universeSize), "");
   std::vector<std::uint16_t> entrances;
   for (unsigned i = 0; i <= c.entrancesPerRow; ++i) {
@@ -290,7 +283,7 @@ TEST_F(ReportWriterTest, PortClassTexts) {
 }
 
 TEST_F(ReportWriterTest, DamagedPortClassShowsUnknownPort) {
-  settings.showPorts = true;
+  options.showPorts = true;
   Universe universe = buildUniverse(1000, "233-234");
   sectorAt(universe, 233).portClass = 11;
   finishWarps(universe);
@@ -356,9 +349,9 @@ TEST_F(ReportWriterTest, EachEntryIsFlushedOnceWhenItEnds) {
   Universe universe = exampleUniverse();
   FlushRecorder recorder;
   std::ostream out(&recorder);
-  writeBubbleEntry(out, universe, exampleBubble());
+  writeBubbleEntry(out, universe, exampleBubble(), options);
   const std::size_t first = recorder.str().size();
-  writeBubbleEntry(out, universe, exampleBubble());
+  writeBubbleEntry(out, universe, exampleBubble(), options);
   EXPECT_EQ(recorder.flushedAt, (std::vector<std::size_t>{first, 2 * first}));
 }
 
@@ -375,7 +368,7 @@ TEST_F(ReportWriterTest, DeferredInterruptStopsAtTheEndOfALine) {
         report << "earlier entry\n";  // still in the stream's buffer
         deferInterrupts(true);
         raise(SIGINT);
-        writeBubbleEntry(report, universe, exampleBubble());
+        writeBubbleEntry(report, universe, exampleBubble(), options);
         std::exit(0);  // not reached: the first line end stops the run
       },
       ::testing::ExitedWithCode(1), "");
@@ -409,14 +402,16 @@ TEST_F(ReportWriterTest, WriteFailureStopsWithError202) {
   Universe universe = exampleUniverse();
   FailingBuffer failing;
   std::ostream out(&failing);
-  FatalResult result = runCapturingFatal([&] { writeBubbleEntry(out, universe, exampleBubble()); });
+  FatalResult result =
+      runCapturingFatal([&] { writeBubbleEntry(out, universe, exampleBubble(), options); });
   EXPECT_TRUE(result.stopped);
   EXPECT_EQ(result.exitCode, 4);
   EXPECT_EQ(result.console, "\n\nError writing to report file.\n");
 
   // A sound stream is not reported.
   std::ostringstream sound;
-  FatalResult fine = runCapturingFatal([&] { writeBubbleEntry(sound, universe, exampleBubble()); });
+  FatalResult fine =
+      runCapturingFatal([&] { writeBubbleEntry(sound, universe, exampleBubble(), options); });
   EXPECT_FALSE(fine.stopped);
   EXPECT_EQ(fine.console, "");
 }

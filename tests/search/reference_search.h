@@ -64,8 +64,7 @@ inline bool confirmOneWayEntry(const Universe& u, const Bubble& b) {
     if (listHas(b.entrances, s)) {
       continue;
     }
-    const Sector copy = copySector(sectorAt(u, s));
-    for (const Warp& w : copy.inWarps) {
+    for (const Warp& w : sectorAt(u, s).inWarps) {
       if (w.oneWay == 1 && !listHas(b.members, w.sector)) {
         return true;
       }

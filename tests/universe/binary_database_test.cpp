@@ -18,7 +18,6 @@
 #include "base/console.h"
 #include "base/errors.h"
 #include "base/platform.h"
-#include "driver/settings.h"
 #include "support/process.h"
 #include "support/test_support.h"
 
@@ -37,15 +36,10 @@ const char* const TOO_MANY =
 class BinaryDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettings();
     setQuietConsole(true);
-    buildVariant.wide = true;
     prepareSectorCounter(1000);
   }
-  void TearDown() override {
-    resetSettings();
-    buildVariant.wide = true;
-  }
+  void TearDown() override { setQuietConsole(false); }
 };
 
 std::string imageOf(const Universe& universe) {
@@ -75,17 +69,19 @@ void setRecord(std::string& image, std::uint32_t k, std::uint8_t explored, std::
   }
 }
 
-Universe readImage(std::uint16_t size, const std::string& image) {
+Universe readImage(std::uint16_t size, const std::string& image,
+                   const DatabaseReadOptions& options = {}) {
   Universe universe;
   createUniverse(universe, size);
   std::istringstream in(image);
-  readBinaryDatabase(universe, in);
+  readBinaryDatabase(universe, in, options);
   return universe;
 }
 
-void readInto(Universe& universe, const std::string& image) {
+void readInto(Universe& universe, const std::string& image,
+              const DatabaseReadOptions& options = {}) {
   std::istringstream in(image);
-  readBinaryDatabase(universe, in);
+  readBinaryDatabase(universe, in, options);
 }
 
 std::vector<std::uint16_t> outTargets(const Sector& s) {
@@ -114,10 +110,13 @@ std::string headerBytes(std::uint8_t major, std::uint8_t minor, std::uint16_t co
   return h;
 }
 
-FatalResult checkHeader(const std::string& header, bool auxiliary, bool mainRead) {
+// The count the header gives, or 0 after a stop.
+FatalResult checkHeader(const std::string& header, std::uint16_t requiredCount,
+                        std::uint16_t& count) {
+  count = 0;
   return runCapturingFatal([&] {
-    checkDatabaseHeader(reinterpret_cast<const std::uint8_t*>(header.data()), header.size(),
-                        auxiliary, mainRead);
+    count = checkDatabaseHeader(reinterpret_cast<const std::uint8_t*>(header.data()), header.size(),
+                                requiredCount);
   });
 }
 
@@ -149,8 +148,9 @@ TEST_F(BinaryDatabaseTest, RoundTripKeepsWarpsExploredAndPorts) {
 
   for (bool wide : {true, false}) {
     SCOPED_TRACE(wide ? "covescan32" : "covescan");
-    buildVariant.wide = wide;
-    Universe copy = readImage(300, imageOf(original));
+    DatabaseReadOptions options;
+    options.narrowFields = !wide;
+    Universe copy = readImage(300, imageOf(original), options);
     for (std::uint32_t k = 1; k <= 300; ++k) {
       const Sector& a = sectorAt(original, k);
       const Sector& b = sectorAt(copy, k);
@@ -198,40 +198,39 @@ TEST_F(BinaryDatabaseTest, HeaderChecks) {
   struct Case {
     const char* name;
     std::string header;
-    bool auxiliary;
-    bool mainRead;
+    std::uint16_t requiredCount;  // 0: the first database read
     bool accepted;
-    std::uint16_t sizeAfter;  // settings.universeSize afterwards (1000 before)
+    std::uint16_t count;  // what the check returns
   };
   std::string badMagic = headerBytes(0, 15, 1000);
   badMagic[5] = '\xCF';
   const Case cases[] = {
-      {"current version sets the size", headerBytes(0, 15, 5000), false, false, true, 5000},
-      {"oldest readable version", headerBytes(0, 14, 1000), false, false, true, 1000},
-      {"later major version", headerBytes(1, 0, 1000), false, false, true, 1000},
-      {"version 0.13", headerBytes(0, 13, 1000), false, false, false, 1000},
-      {"damaged magic", badMagic, false, false, false, 1000},
-      {"short header", headerBytes(0, 15, 1000).substr(0, 15), false, false, false, 1000},
-      {"empty file", "", false, false, false, 1000},
-      {"99 sectors", headerBytes(0, 15, 99), false, false, false, 1000},
-      {"100 sectors", headerBytes(0, 15, 100), false, false, true, 100},
-      {"65535 sectors", headerBytes(0, 15, 65535), false, false, true, 65535},
-      {"auxiliary alone sets the size", headerBytes(0, 15, 5000), true, false, true, 5000},
-      {"auxiliary alone below 100", headerBytes(0, 15, 99), true, false, false, 1000},
-      {"auxiliary matching the main file", headerBytes(0, 15, 1000), true, true, true, 1000},
-      {"auxiliary of another size", headerBytes(0, 15, 5000), true, true, false, 1000},
-      {"auxiliary of an old version", headerBytes(0, 13, 1000), true, true, false, 1000},
+      {"current version sets the size", headerBytes(0, 15, 5000), 0, true, 5000},
+      {"oldest readable version", headerBytes(0, 14, 1000), 0, true, 1000},
+      {"later major version", headerBytes(1, 0, 1000), 0, true, 1000},
+      {"version 0.13", headerBytes(0, 13, 1000), 0, false, 0},
+      {"damaged magic", badMagic, 0, false, 0},
+      {"short header", headerBytes(0, 15, 1000).substr(0, 15), 0, false, 0},
+      {"empty file", "", 0, false, 0},
+      {"99 sectors", headerBytes(0, 15, 99), 0, false, 0},
+      {"100 sectors", headerBytes(0, 15, 100), 0, true, 100},
+      {"65535 sectors", headerBytes(0, 15, 65535), 0, true, 65535},
+      {"auxiliary alone sets the size", headerBytes(0, 15, 5000), 0, true, 5000},
+      {"auxiliary alone below 100", headerBytes(0, 15, 99), 0, false, 0},
+      {"auxiliary matching the main file", headerBytes(0, 15, 1000), 1000, true, 1000},
+      {"auxiliary of another size", headerBytes(0, 15, 5000), 1000, false, 0},
+      {"auxiliary of an old version", headerBytes(0, 13, 1000), 1000, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    settings.universeSize = 1000;
-    FatalResult result = checkHeader(c.header, c.auxiliary, c.mainRead);
+    std::uint16_t count = 0;
+    FatalResult result = checkHeader(c.header, c.requiredCount, count);
     EXPECT_EQ(result.stopped, !c.accepted);
     EXPECT_EQ(result.console, c.accepted ? "" : INVALID);
     if (!c.accepted) {
       EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
     }
-    EXPECT_EQ(settings.universeSize, c.sizeAfter);
+    EXPECT_EQ(count, c.count);
   }
 }
 
@@ -252,7 +251,6 @@ TEST_F(BinaryDatabaseTest, TruncatedImageHasTooFewSectors) {
 }
 
 TEST_F(BinaryDatabaseTest, WarpBeyondTheUniverseNamesTheRecord) {
-  settings.universeSize = 1000;
   struct Case {
     std::uint16_t warp;
     const char* shown;
@@ -307,7 +305,7 @@ TEST_F(BinaryDatabaseTest, ReadFailureIsAReadError) {
   std::istream in(&buffer);
   Universe universe;
   createUniverse(universe, 1000);
-  FatalResult result = runCapturingFatal([&] { readBinaryDatabase(universe, in); });
+  FatalResult result = runCapturingFatal([&] { readBinaryDatabase(universe, in, {}); });
   EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
   EXPECT_EQ(result.console, READ_ERROR);
 }
@@ -341,10 +339,11 @@ TEST_F(BinaryDatabaseTest, ExploredAndPortBytesPerBuild) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.exploredByte) << "/" << int(c.portByte) << " "
                                     << (c.wide ? "covescan32" : "covescan"));
-    buildVariant.wide = c.wide;
+    DatabaseReadOptions options;
+    options.narrowFields = !c.wide;
     std::string image = emptyImage(100);
     setRecord(image, 42, c.exploredByte, c.portByte);
-    Universe universe = readImage(100, image);
+    Universe universe = readImage(100, image, options);
     EXPECT_EQ(sectorAt(universe, 42).explored, c.explored);
     EXPECT_EQ(sectorAt(universe, 42).portClass, c.portClass);
   }
@@ -366,9 +365,10 @@ TEST_F(BinaryDatabaseTest, StardockAndClassZeroPorts) {
   EXPECT_EQ(sectorAt(universe, 50).portClass, PORT_NONE);  // no third slot
 
   // Ports named on the command line override the database's.
-  settings.stardockGiven = true;
-  settings.class0Given = true;
-  Universe overridden = readImage(100, image);
+  DatabaseReadOptions named;
+  named.stardockGiven = true;
+  named.class0Given = true;
+  Universe overridden = readImage(100, image, named);
   EXPECT_EQ(overridden.stardockSector, 0);
   EXPECT_EQ(overridden.class0Sectors[0], 0);
   EXPECT_EQ(overridden.class0Sectors[1], 0);
@@ -384,8 +384,9 @@ TEST_F(BinaryDatabaseTest, PortsAreUnconfirmedOnlyWithAPortFile) {
     setRecord(image, 11 + i, 1, classes[i]);
   }
   for (bool portFile : {false, true}) {
-    settings.portFileGiven = portFile;
-    Universe universe = readImage(100, image);
+    DatabaseReadOptions options;
+    options.markPortsUnconfirmed = portFile;
+    Universe universe = readImage(100, image, options);
     for (std::uint8_t i = 0; i < sizeof classes; ++i) {
       bool expected = portFile && classes[i] != 0 && classes[i] != 9 && classes[i] != 10;
       EXPECT_EQ(sectorAt(universe, 11 + i).portUnconfirmed, expected ? 1 : 0)
@@ -397,7 +398,8 @@ TEST_F(BinaryDatabaseTest, PortsAreUnconfirmedOnlyWithAPortFile) {
 // --- Merging a second database ------------------------------------------------
 
 TEST_F(BinaryDatabaseTest, SecondDatabaseUnitesWarpsAndReplacesSectorValues) {
-  settings.portFileGiven = true;
+  DatabaseReadOptions withPortFile;
+  withPortFile.markPortsUnconfirmed = true;
   std::string main = emptyImage(100);
   setRecord(main, 5, 1, 2, {6, 7});
   setRecord(main, 8, 1, 3);
@@ -410,8 +412,8 @@ TEST_F(BinaryDatabaseTest, SecondDatabaseUnitesWarpsAndReplacesSectorValues) {
   setRecord(aux, 40, 1, PORT_CLASS0);  // the same port fills the second slot too
   setRecord(aux, 60, 1, PORT_CLASS0);  // beyond both slots
 
-  Universe universe = readImage(100, main);
-  readInto(universe, aux);
+  Universe universe = readImage(100, main, withPortFile);
+  readInto(universe, aux, withPortFile);
   const Sector& five = sectorAt(universe, 5);
   EXPECT_EQ(five.explored, 0);
   EXPECT_EQ(five.portClass, 0);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/console.h"
-#include "driver/settings.h"
 #include "support/test_support.h"
 #include "universe/universe.h"
 
@@ -24,12 +23,10 @@ template <void (*Reader)(Universe&, std::istream&)>
 class CaptureReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettings();
-    settings.universeSize = 1000;
     createUniverse(universe, 1000);
     prepareSectorCounter(1000);
   }
-  void TearDown() override { resetSettings(); }
+  void TearDown() override { setQuietConsole(false); }
 
   FatalResult read(const std::string& text) {
     std::istringstream in(text);

@@ -7,7 +7,6 @@
 
 #include "base/console.h"
 #include "base/errors.h"
-#include "driver/settings.h"
 #include "support/test_support.h"
 #include "universe/capture_test_support.h"
 
@@ -69,7 +68,6 @@ TEST_F(PlotReaderTest, ReadsCapturedPlots) {
 
   EXPECT_EQ(result.console, shownPair(1, 500) + shownPair(500, 20));
 
-  resetSettings();
   setQuietConsole(true);
   EXPECT_EQ(read(CAPTURE).console, "");
 }

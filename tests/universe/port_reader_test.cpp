@@ -7,7 +7,6 @@
 
 #include "base/console.h"
 #include "base/errors.h"
-#include "driver/settings.h"
 #include "support/test_support.h"
 #include "universe/capture_test_support.h"
 
@@ -152,7 +151,6 @@ TEST_F(PortReaderTest, ShowsEveryFiftiethAcceptedLineThenTheLast) {
   text += "junk at the end\n";
   EXPECT_EQ(read(text).console, shownCount(50) + shownCount(100) + shownCount(0));
 
-  resetSettings();
   setQuietConsole(true);
   EXPECT_EQ(read(text).console, "");
 }

@@ -7,13 +7,14 @@
 
 #include "base/console.h"
 #include "base/errors.h"
-#include "driver/settings.h"
 #include "support/test_support.h"
 #include "universe/capture_test_support.h"
 
 namespace {
 
-using SectorReaderTest = CaptureReaderTest<readSectorFile>;
+void readSectors(Universe& universe, std::istream& in) { readSectorFile(universe, in); }
+
+using SectorReaderTest = CaptureReaderTest<readSectors>;
 
 // A capture as a terminal program saves it: the prompt and the command, the
 // right-aligned CIM columns, CR LF line ends, a blank line, the closing
@@ -82,8 +83,10 @@ TEST_F(SectorReaderTest, EmptyInputShowsZero) {
 
 TEST_F(SectorReaderTest, NoExploredSetLeavesTheFlagsAlone) {
   sectorAt(universe, 6).explored = 1;
-  settings.noExploredSet = true;
-  EXPECT_FALSE(read("5\n6 7\n").stopped);
+  std::istringstream in("5\n6 7\n");
+  SectorReadOptions options;
+  options.markExplored = false;
+  EXPECT_FALSE(runCapturingFatal([&] { readSectorFile(universe, in, options); }).stopped);
   EXPECT_EQ(sectorAt(universe, 5).explored, 0);
   EXPECT_EQ(sectorAt(universe, 6).explored, 1);
   EXPECT_EQ(outWarpsOf(universe, 6), (Sectors{7}));
@@ -109,7 +112,6 @@ TEST_F(SectorReaderTest, ShowsEveryFiftiethAcceptedLineThenTheLast) {
   FatalResult result = read(text);
   EXPECT_EQ(result.console, shownCount(50) + shownCount(100) + shownCount(120));
 
-  resetSettings();
   setQuietConsole(true);
   EXPECT_EQ(read(text).console, "");
 }

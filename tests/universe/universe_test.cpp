@@ -40,7 +40,7 @@ TEST(Universe, WarpsAreAddedOnBothSidesOnce) {
   // The separate operations keep the stored entry's flag on a repeat.
   Sector& s = sectorAt(universe, 5);
   s.outWarps[0].oneWay = 1;
-  EXPECT_TRUE(addOutWarp(s, Warp{9, 0}));
+  addOutWarp(s, Warp{9, 0});
   EXPECT_EQ(s.outCount, 1);
   EXPECT_EQ(s.outWarps[0].oneWay, 1);
 }
@@ -81,20 +81,11 @@ TEST(Universe, InWarpsAreNotLimitedTo255) {
   EXPECT_TRUE(hasInWarp(sectorAt(universe, 1), 400));
 }
 
-TEST(Universe, CopySectorKeepsWarpsAndDropsThePort) {
+TEST(Universe, ClearPortDropsThePortAndItsMark) {
   Universe universe = buildUniverse(100, "5-9 5>7");
   Sector& s = sectorAt(universe, 5);
   s.portClass = 8;
   s.portUnconfirmed = 1;
-  s.outWarps[1].oneWay = 1;
-  Sector copy = copySector(s);
-  EXPECT_EQ(copy.outCount, 2);
-  EXPECT_EQ(copy.outWarps[1].sector, 7);
-  EXPECT_EQ(copy.outWarps[1].oneWay, 1);
-  EXPECT_EQ(copy.inCount(), 1U);
-  EXPECT_EQ(copy.explored, 1);
-  EXPECT_EQ(copy.portClass, 0);
-  EXPECT_EQ(copy.portUnconfirmed, 0);
 
   Sector none;
   clearPort(none);

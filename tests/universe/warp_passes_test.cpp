@@ -7,25 +7,21 @@
 #include <vector>
 
 #include "base/console.h"
-#include "driver/settings.h"
 #include "support/test_support.h"
 
 namespace {
 
 class WarpPassesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetSettings();
-    setQuietConsole(true);
-  }
-  void TearDown() override { resetSettings(); }
+  void SetUp() override { setQuietConsole(true); }
+  void TearDown() override { setQuietConsole(false); }
 };
 
-std::string cimText(const Universe& universe) {
+std::string cimText(const Universe& universe, const CimListingOptions& options = {}) {
   prepareSectorCounter(universe.sectorCount);
   std::ostringstream out;
   ConsoleCapture quietConsole;
-  writeCimFile(universe, out);
+  writeCimFile(universe, out, options);
   return out.str();
 }
 
@@ -102,8 +98,9 @@ TEST_F(WarpPassesTest, CimListingCanLeaveOutUnexploredSectors) {
   // Sector 3's warps are known (as from a course plot) but it was not explored.
   Universe universe = buildUniverse(100, "1>2 3>4 ?3");
   EXPECT_EQ(cimText(universe), "   1   2\n   3   4\n");
-  settings.avoidUnexplored = true;
-  EXPECT_EQ(cimText(universe), "   1   2\n");
+  CimListingOptions explored;
+  explored.skipUnexplored = true;
+  EXPECT_EQ(cimText(universe, explored), "   1   2\n");
 }
 
 TEST_F(WarpPassesTest, OneWayStatus) {

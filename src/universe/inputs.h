@@ -1,0 +1,40 @@
+// Reading a run's inputs into one Universe.
+//
+// The inputs are merged in a fixed order, each one a phase with its own
+// progress line: the main binary database, the auxiliary database, the course
+// plots, the sector capture, the port zapping, the port capture; then the
+// Stardock and Class 0 sectors named on the command line are marked and, when
+// asked, every out-warp list is sorted. Later inputs add to what earlier ones
+// said; the order decides which word on a sector is the last.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+
+#include "universe/binary_database.h"
+#include "universe/port_reader.h"
+#include "universe/sector_reader.h"
+#include "universe/universe.h"
+
+// The open inputs; a null stream is an input not given. Borrowed: the caller
+// owns the streams and may close each once readInputs returns.
+struct InputStreams {
+  std::istream* database = nullptr;
+  std::istream* auxDatabase = nullptr;
+  std::istream* plots = nullptr;
+  std::istream* sectors = nullptr;
+  std::istream* ports = nullptr;
+};
+
+struct InputOptions {
+  DatabaseReadOptions database;
+  SectorReadOptions sectors;
+  ZapList zap;
+  std::uint16_t stardock = 0;        // /stardock:#, 0 = none
+  std::uint16_t class0[2] = {0, 0};  // /class0:#, 0 = none
+  bool sortWarps = true;
+  bool showWarpTotals = false;  // /warps: totals after each input
+};
+
+// Requires: universe created at the run's final size.
+void readInputs(Universe& universe, const InputStreams& inputs, const InputOptions& options);
