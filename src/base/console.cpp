@@ -1,5 +1,7 @@
 #include "base/console.h"
 
+#include "base/diagnostics.h"
+
 std::FILE* consoleStream = stdout;
 ProgressCounter sectorCounter;
 ProgressCounter bubbleCounter;
@@ -59,7 +61,10 @@ void beginPhase(std::string_view label, std::string_view quietLabel) {
   beginPhase(label, quietLabel, sectorCounter.blanks);
 }
 
-void endPhase() { consoleNewline(); }
+void endPhase() {
+  consoleNewline();
+  printWaitingWarnings();
+}
 
 static void writeRightAligned(std::uint64_t value, unsigned width) {
   char buffer[32];

@@ -45,6 +45,7 @@ enum ErrorCode : int {
   TOO_MANY_WARPS = 205,
   BINARY_TOO_FEW_SECTORS = 206,
   PORT_FILE_READ_ERROR = 207,
+  CIM_WRITE_ERROR = 208,
   // Port data error (exit code 2).
   MALFORMED_PORT_STRING = 300,
 };
@@ -56,6 +57,10 @@ enum ExitCode : int {
   EXIT_OUT_OF_MEMORY = 3,
   EXIT_FILE_ERROR = 4,
 };
+
+// Every report prints its fixed text on standard output and one line on
+// standard error naming the current file (base/diagnostics.h), the line
+// where there is one, and the cause.
 
 // Thrown by every report once its text is on the console.
 struct FatalStop {
@@ -72,7 +77,8 @@ struct FatalStop {
 // Bad line of the port capture; exit code 2.
 [[noreturn]] void reportPortDataError(std::string_view lineText, std::uint64_t lineNumber,
                                       int code);
-// File and universe errors; exit code 4.
-[[noreturn]] void reportFileError(int code);
+// File and universe errors; exit code 4. detail adds to the cause told on
+// standard error (the system's reason for a failed call, what was wrong).
+[[noreturn]] void reportFileError(int code, std::string_view detail = {});
 // "Out of memory."; exit code 3.
 [[noreturn]] void reportOutOfMemory();

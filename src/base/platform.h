@@ -9,9 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // Installs the interrupt handler: "Aborting." and exit code 1.
 void installInterruptHandler();
+// The line (with its line break) the interrupt writes to standard error.
+void setInterruptDiagnostic(std::string_view line);
 
 // For work that must stop only at points of its choosing (the report stops
 // between lines, so every line begun is whole): while deferred, an interrupt

@@ -31,6 +31,8 @@ constexpr int CLEANUP_SLOTS = 8;
 
 // State the interrupt handler reads: only plain flags and buffers, written
 // before the handler can need them.
+char interruptLine[CLEANUP_PATH_MAX];
+std::size_t interruptLineLength = 0;
 volatile sig_atomic_t cursorHidden = 0;
 volatile sig_atomic_t keyboardRaw = 0;
 struct termios savedTerminal;
@@ -70,6 +72,8 @@ void restoreConsoleSignalSafe() {
     }
   }
   restoreConsoleSignalSafe();
+  // After the terminal is restored, so the console text ends as it always did.
+  writeAll(STDERR_FILENO, interruptLine, interruptLineLength);
   _exit(1);
 }
 
@@ -228,6 +232,12 @@ void setSearchPriority(std::uint32_t priorityClass, std::int32_t priorityDelta) 
 void sleepOneMillisecond() {
   struct timespec pause = {0, 1000000};
   nanosleep(&pause, nullptr);
+}
+
+void setInterruptDiagnostic(std::string_view line) {
+  // Set once at the start, before an interrupt can need it.
+  interruptLineLength = std::min(line.size(), sizeof interruptLine);
+  std::memcpy(interruptLine, line.data(), interruptLineLength);
 }
 
 int addInterruptCleanupFile(const char* path) {

@@ -170,6 +170,19 @@ bool FileReplacement::open(const std::string& path, SpecialTarget special) {
   std::string pattern = target + ".XXXXXX";
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
+    // A folder the user may not create files in can still hold a file the
+    // user may write: it is written in place, as it always could be, rather
+    // than refused.
+    const int reason = errno;
+    if (oldExists && special == SpecialTarget::WRITE_DIRECTLY) {
+      fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd >= 0) {
+        state_ = std::make_unique<State>(fd);
+        state_->target = target;
+        return true;
+      }
+    }
+    errno = reason;
     return false;
   }
   state_ = std::make_unique<State>(fd);
@@ -223,6 +236,8 @@ void FileReplacement::discard() {
   if (!state_) {
     return;
   }
+  // The caller may still want the reason of the failure that led here.
+  const int reason = errno;
   if (state_->fd >= 0) {
     ::close(state_->fd);
     state_->fd = -1;
@@ -232,4 +247,5 @@ void FileReplacement::discard() {
     removeInterruptCleanupFile(state_->cleanupSlot);
   }
   state_.reset();
+  errno = reason;
 }

@@ -6,7 +6,8 @@
 // behind. The target's permissions are kept (its owner too where the user may
 // keep it), a symbolic link is followed to the file it names, and a device or
 // pipe is written directly when the caller allows it: renaming over one would
-// destroy it rather than update it.
+// destroy it rather than update it. Where the caller allows that, a file in a
+// folder that no new file can be created in is written in place too.
 #pragma once
 
 #include <memory>

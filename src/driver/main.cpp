@@ -1,9 +1,10 @@
 // The program's entry: the one place where a fatal stop becomes an exit code.
 #include <new>
 
+#include "base/diagnostics.h"
 #include "base/errors.h"
-#include "driver/pipeline.h"
 #include "base/platform.h"
+#include "driver/pipeline.h"
 #include "driver/settings.h"
 
 #ifndef COVESCOPE_WIDE_BUILD
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
   tuneMemoryAllocation();
   buildVariant.wide = COVESCOPE_WIDE_BUILD != 0;
+  setProgramName(buildVariant.wide ? "covescan32" : "covescan");
   int exitCode = EXIT_NORMAL;
   try {
     try {

@@ -2,14 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "base/console.h"
+#include "base/diagnostics.h"
 #include "base/errors.h"
 #include "base/platform.h"
+#include "base/replace_file.h"
 #include "driver/settings.h"
 #include "report/distances.h"
 #include "report/report_writer.h"
@@ -28,28 +32,50 @@ bool isFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Opens an input file; a folder counts as a file that cannot be opened.
+// Opens an input file; a folder counts as a file that cannot be opened. On
+// failure errno tells why.
 std::unique_ptr<std::ifstream> openInput(const std::string& path, bool binary) {
   if (isFolder(path)) {
+    errno = EISDIR;
     return nullptr;
   }
+  errno = 0;
   auto file = std::make_unique<std::ifstream>(
       path, binary ? std::ios::in | std::ios::binary : std::ios::in);
   if (!file->is_open()) {
+    if (errno == 0) {
+      errno = ENOENT;
+    }
     return nullptr;
   }
   return file;
 }
 
-std::unique_ptr<std::ofstream> openOutput(const std::string& path) {
-  if (path.empty() || isFolder(path)) {
-    return nullptr;
-  }
-  auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
-  if (!file->is_open()) {
-    return nullptr;
+// "name: cannot open <what>: reason" on standard error, before the option
+// error that stops the run.
+void explainOpenFailure(const std::string& path, std::string_view what) {
+  printDiagnostic(path + ": cannot open " + std::string(what) + ": " + std::strerror(errno));
+}
+
+std::unique_ptr<std::ifstream> openNamedInput(const std::string& path, bool binary,
+                                              std::string_view what, int errorCode,
+                                              std::string_view errorText) {
+  auto file = openInput(path, binary);
+  if (!file) {
+    explainOpenFailure(path, what);
+    reportOptionError(errorText, errorCode);
   }
   return file;
+}
+
+// An output replaced whole when the run completes; refused at once when it
+// cannot be created.
+void openNamedOutput(FileReplacement& file, const std::string& path, std::string_view what,
+                     int errorCode, std::string_view errorText) {
+  if (!file.open(path, SpecialTarget::WRITE_DIRECTLY)) {
+    explainOpenFailure(path, what);
+    reportOptionError(errorText, errorCode);
+  }
 }
 
 // Reads up to the 16 header bytes; a short file yields fewer.
@@ -181,54 +207,63 @@ int runPipeline(int argc, const char* const* argv) {
   // Binary databases and the universe size.
   std::unique_ptr<std::ifstream> auxDatabase;
   if (!settings.auxBinaryFile.empty()) {
-    auxDatabase = openInput(settings.auxBinaryFile, true);
-    if (!auxDatabase) {
-      reportOptionError(settings.auxBinaryFile, BAD_SECTOR_FILE_NAME);
-    }
+    auxDatabase = openNamedInput(settings.auxBinaryFile, true, "auxiliary database",
+                                 BAD_SECTOR_FILE_NAME, settings.auxBinaryFile);
   }
   const bool auxRead = auxDatabase != nullptr;
   bool writeBinary = false;
   std::unique_ptr<std::ifstream> mainDatabase;
   if (!settings.binaryFile.empty()) {
     writeBinary = true;
-    // A database that does not exist yet is not an error: the write creates it.
+    // A database that does not exist yet is not an error: the write creates
+    // it. One that exists but cannot be read is: writing over it would lose
+    // what it holds.
     mainDatabase = openInput(settings.binaryFile, true);
+    if (!mainDatabase && errno != ENOENT && errno != EISDIR) {
+      explainOpenFailure(settings.binaryFile, "database");
+      reportOptionError(settings.binaryFile, BAD_SECTOR_FILE_NAME);
+    }
   }
   const bool binaryRead = mainDatabase != nullptr;
   // A database header replaces the /unisize value: the file knows its universe.
   std::uint16_t universeSize = settings.universeSize;
   std::uint8_t header[DATABASE_HEADER_SIZE];
   if (binaryRead) {
+    setCurrentFile(settings.binaryFile);
     std::size_t got = readHeader(*mainDatabase, header);
     universeSize = checkDatabaseHeader(header, got, 0);
   }
   if (auxRead) {
+    setCurrentFile(settings.auxBinaryFile);
     std::size_t got = readHeader(*auxDatabase, header);
     universeSize = checkDatabaseHeader(header, got, binaryRead ? universeSize : 0);
   }
+  clearCurrentFile();
   checkSettings(universeSize);
+  if ((binaryRead || auxRead) && settings.universeSizeGiven &&
+      universeSize != settings.universeSize) {
+    queueWarning((binaryRead ? settings.binaryFile : settings.auxBinaryFile) +
+                 ": the database holds " + std::to_string(universeSize) +
+                 " sectors, which replaces /unisize:" + std::to_string(settings.universeSize));
+  }
+  if (!settings.binaryFile.empty() && !binaryRead) {
+    queueWarning(settings.binaryFile + ": creating new database");
+  }
 
   // Text files and the plan of the run.
   std::unique_ptr<std::ifstream> sectorCapture;
   std::unique_ptr<std::ifstream> portCapture;
   std::unique_ptr<std::ifstream> plotCapture;
   if (!settings.sectorFile.empty()) {
-    sectorCapture = openInput(settings.sectorFile, false);
-    if (!sectorCapture) {
-      reportOptionError(settings.sectorFile, BAD_SECTOR_FILE_NAME);
-    }
+    sectorCapture = openNamedInput(settings.sectorFile, false, "sector capture",
+                                   BAD_SECTOR_FILE_NAME, settings.sectorFile);
   }
   if (!settings.portFile.empty()) {
-    portCapture = openInput(settings.portFile, false);
-    if (!portCapture) {
-      reportOptionError({}, BAD_PORT_FILE);
-    }
+    portCapture = openNamedInput(settings.portFile, false, "port capture", BAD_PORT_FILE, {});
   }
   if (!settings.plotFile.empty()) {
-    plotCapture = openInput(settings.plotFile, false);
-    if (!plotCapture) {
-      reportOptionError({}, BAD_PLOT_FILE);
-    }
+    plotCapture =
+        openNamedInput(settings.plotFile, false, "course plot capture", BAD_PLOT_FILE, {});
   }
   if (!plotCapture && !sectorCapture && !binaryRead && !auxRead) {
     reportOptionError({}, NO_SECTOR_DATA);
@@ -240,19 +275,16 @@ int runPipeline(int argc, const char* const* argv) {
     writeBinary = false;
     sortWarps = false;
   }
-  std::unique_ptr<std::ofstream> report;
+  // The outputs are created now, so that a name that cannot be written stops
+  // the run before any work; each replaces its file only when complete.
+  FileReplacement report;
   if (settings.runSearch) {
-    report = openOutput(settings.reportFile);
-    if (!report) {
-      reportOptionError(settings.reportFile, BAD_REPORT_FILE_NAME);
-    }
+    openNamedOutput(report, settings.reportFile, "report", BAD_REPORT_FILE_NAME,
+                    settings.reportFile);
   }
-  std::unique_ptr<std::ofstream> cimOutput;
+  FileReplacement cimOutput;
   if (!settings.cimOutFile.empty()) {
-    cimOutput = openOutput(settings.cimOutFile);
-    if (!cimOutput) {
-      reportOptionError({}, BAD_CIM_OUT_FILE);
-    }
+    openNamedOutput(cimOutput, settings.cimOutFile, "CIM-style listing", BAD_CIM_OUT_FILE, {});
   }
 
   // Universe and console.
@@ -262,11 +294,11 @@ int runPipeline(int argc, const char* const* argv) {
   hideCursor();
 
   InputStreams inputs;
-  inputs.database = mainDatabase.get();
-  inputs.auxDatabase = auxDatabase.get();
-  inputs.plots = plotCapture.get();
-  inputs.sectors = sectorCapture.get();
-  inputs.ports = portCapture.get();
+  inputs.database = {mainDatabase.get(), settings.binaryFile};
+  inputs.auxDatabase = {auxDatabase.get(), settings.auxBinaryFile};
+  inputs.plots = {plotCapture.get(), settings.plotFile};
+  inputs.sectors = {sectorCapture.get(), settings.sectorFile};
+  inputs.ports = {portCapture.get(), settings.portFile};
   InputOptions inputOptions = inputOptionsFrom(settings, buildVariant.wide);
   inputOptions.sortWarps = sortWarps;
   readInputs(universe, inputs, inputOptions);
@@ -277,23 +309,40 @@ int runPipeline(int argc, const char* const* argv) {
   portCapture.reset();
 
   if (writeBinary) {
+    setCurrentFile(settings.binaryFile);
     saveBinaryDatabase(universe, settings.binaryFile, printBinaryLabel);
     endPhase();
+    clearCurrentFile();
   }
-  if (cimOutput) {
+  if (cimOutput.isOpen()) {
+    setCurrentFile(settings.cimOutFile);
     beginPhase("Writing CIM-style output for sector: ", "Writing CIM-style sector output...");
     CimListingOptions listing;
     listing.skipUnexplored = settings.avoidUnexplored;
-    writeCimFile(universe, *cimOutput, listing);
+    writeCimFile(universe, cimOutput.stream(), listing);
+    if (!cimOutput.commit()) {
+      reportFileError(CIM_WRITE_ERROR, std::strerror(errno));
+    }
     endPhase();
-    cimOutput.reset();
+    clearCurrentFile();
   }
   if (settings.runSearch) {
     beginPhase("Setting one-way warp status for sector: ", "Setting sector one-way warp status...");
     setOneWayStatus(universe);
     endPhase();
-    searchAndReport(universe, *report);
-    report->close();
+    if (settings.fromStardock && universe.stardockSector == 0) {
+      queueWarning("/fromsd: no Stardock is known, so no distance to it is shown");
+    }
+    if (settings.fromClass0 && universe.class0Sectors[0] == 0 && universe.class0Sectors[1] == 0) {
+      queueWarning("/fromc0: no Class 0 port is known, so no distance to one is shown");
+    }
+    printWaitingWarnings();
+    searchAndReport(universe, report.stream());
+    setCurrentFile(settings.reportFile);
+    if (!report.commit()) {
+      reportFileError(REPORT_WRITE_ERROR, std::strerror(errno));
+    }
+    clearCurrentFile();
   }
   return EXIT_NORMAL;
 }

@@ -217,6 +217,7 @@ void setNumber(int id, std::string_view value, unsigned timesGiven) {
       break;
     case OPT_UNISIZE:
       settings.universeSize = static_cast<std::uint16_t>(number);
+      settings.universeSizeGiven = true;
       if (settings.universeSize == 0) reportOptionError(value, INVALID_UNIVERSE_SIZE);
       break;
     case OPT_MAXBUB:
@@ -353,6 +354,11 @@ void checkSettings(std::uint16_t universeSize) {
   }
   if (maximum > universeSize || maximum < 2) {
     reportOptionError(std::to_string(maximum), INVALID_MAXIMUM);
+  }
+  // A database of fewer than 100 sectors could never be read back: only
+  // /unisize can ask for one, when no database header was read.
+  if (!settings.binaryFile.empty() && universeSize < MIN_UNIVERSE_SECTORS) {
+    reportOptionError(std::to_string(universeSize), INVALID_UNIVERSE_SIZE);
   }
   // Sector numbers from the command line index the universe, which holds only
   // sectors 1..universeSize; one beyond it names a sector that does not exist.

@@ -13,8 +13,9 @@
 
 #include "universe/port_reader.h"
 
-constexpr std::size_t MAX_ARGUMENT_LENGTH = 255;  // longer arguments are error 16
-constexpr std::size_t MAX_OPTION_NAME = 15;       // no option name is that long
+constexpr std::size_t MAX_ARGUMENT_LENGTH = 255;     // longer arguments are error 16
+constexpr std::size_t MAX_OPTION_NAME = 15;          // no option name is that long
+constexpr std::uint16_t MIN_UNIVERSE_SECTORS = 100;  // the smallest game universe
 constexpr int VERSION_MAJOR = 0;
 constexpr int VERSION_MINOR = 15;
 
@@ -31,6 +32,7 @@ struct Settings {
   std::uint16_t minSectors = 5;
   std::uint16_t maxSectors = 50;
   std::uint16_t universeSize = 1000;
+  bool universeSizeGiven = false;  // /unisize on the command line
   std::uint8_t maxEntrances = 1;
   float entranceMultiplier = 2.0F;
   std::uint32_t maxBubbles = 1024;

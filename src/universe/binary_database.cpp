@@ -1,5 +1,7 @@
 #include "universe/binary_database.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "base/console.h"
@@ -118,27 +120,31 @@ void writeOrFail(std::ostream& out, const std::uint8_t* bytes, std::size_t lengt
 std::uint16_t checkDatabaseHeader(const std::uint8_t* bytes, std::size_t length,
                                   std::uint16_t requiredCount) {
   if (length < DATABASE_HEADER_SIZE) {
-    reportFileError(BINARY_FILE_INVALID);
+    reportFileError(BINARY_FILE_INVALID, "shorter than a database header");
   }
   for (std::size_t i = 0; i < sizeof DATABASE_MAGIC; ++i) {
     if (bytes[i] != DATABASE_MAGIC[i]) {
-      reportFileError(BINARY_FILE_INVALID);
+      reportFileError(BINARY_FILE_INVALID, "it does not begin as a database does");
     }
   }
   const std::uint8_t major = bytes[12];
   const std::uint8_t minor = bytes[13];
   if (major == 0 && minor < OLDEST_READABLE_MINOR) {
-    reportFileError(BINARY_FILE_INVALID);
+    reportFileError(BINARY_FILE_INVALID, "written by version 0." + std::to_string(minor) +
+                                             ", whose layout this version cannot read");
   }
   const std::uint16_t count = getLittle16(bytes + 14);
   if (requiredCount != 0) {
     if (count != requiredCount) {
-      reportFileError(BINARY_FILE_INVALID);
+      reportFileError(BINARY_FILE_INVALID, "it holds " + std::to_string(count) +
+                                               " sectors, the universe " +
+                                               std::to_string(requiredCount));
     }
     return count;
   }
   if (count < MIN_DATABASE_SECTORS) {
-    reportFileError(BINARY_FILE_INVALID);
+    reportFileError(BINARY_FILE_INVALID,
+                    "it holds " + std::to_string(count) + " sectors, fewer than 100");
   }
   return count;
 }
@@ -154,10 +160,11 @@ void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseRead
       in.read(reinterpret_cast<char*>(record), DATABASE_RECORD_SIZE);
     }
     if (in.bad()) {
-      reportFileError(SECTOR_FILE_READ_ERROR);
+      reportFileError(SECTOR_FILE_READ_ERROR, "a read failed at record " + std::to_string(k));
     }
     if (!in.good()) {
-      reportFileError(BINARY_TOO_FEW_SECTORS);
+      reportFileError(BINARY_TOO_FEW_SECTORS, "it ends before record " + std::to_string(k) +
+                                                  " of " + std::to_string(count));
     }
     if (k % PROGRESS_STEP == 0) {
       showCount(k);
@@ -199,13 +206,13 @@ void saveBinaryDatabase(const Universe& universe, const std::string& path, void 
   // would destroy it rather than update a database.
   FileReplacement file;
   if (!file.open(path, SpecialTarget::REFUSE)) {
-    reportFileError(BINARY_WRITE_ERROR);
+    reportFileError(BINARY_WRITE_ERROR, std::strerror(errno));
   }
   if (afterOpen != nullptr) {
     afterOpen();
   }
   writeBinaryDatabase(universe, file.stream());
   if (!file.commit()) {
-    reportFileError(BINARY_WRITE_ERROR);
+    reportFileError(BINARY_WRITE_ERROR, std::strerror(errno));
   }
 }

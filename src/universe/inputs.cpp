@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/console.h"
+#include "base/diagnostics.h"
 #include "universe/plot_reader.h"
 #include "universe/warp_passes.h"
 
@@ -38,55 +39,97 @@ void markSpecialSectors(Universe& universe, const InputOptions& options) {
   }
 }
 
+// The first line of a capture, for a warning that it held no data.
+std::string firstLineOf(std::istream& in) {
+  constexpr std::size_t SHOWN = 80;
+  in.clear();
+  in.seekg(0);
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') {
+    line.pop_back();
+  }
+  if (line.size() > SHOWN) {
+    line.resize(SHOWN);
+    line += "...";
+  }
+  return line;
+}
+
+void warnOfNoData(const InputFile& input, std::string_view what) {
+  const std::string first = firstLineOf(*input.stream);
+  std::string text = input.path + ": no line was taken as " + std::string(what);
+  text += first.empty() ? " (the first line is empty)" : "; the first line is: " + first;
+  queueWarning(std::move(text));
+}
+
 }  // namespace
 
 void readInputs(Universe& universe, const InputStreams& inputs, const InputOptions& options) {
   std::uint32_t warpTotal = 0;  // the total printed last under /warps
-  if (inputs.database != nullptr) {
+  if (inputs.database.stream != nullptr) {
+    setCurrentFile(inputs.database.path);
     beginPhase("Reading binary data for sector: ", "Reading binary sector data...");
-    readBinaryDatabase(universe, *inputs.database, options.database);
+    readBinaryDatabase(universe, *inputs.database.stream, options.database);
     endPhase();
     if (options.showWarpTotals) {
       warpTotal = totalWarps(universe);
       printWarpTotal(warpTotal);
     }
   }
-  if (inputs.auxDatabase != nullptr) {
+  if (inputs.auxDatabase.stream != nullptr) {
+    setCurrentFile(inputs.auxDatabase.path);
     beginPhase("Reading auxiliary binary data for sector: ",
                "Reading auxiliary binary sector data...");
-    readBinaryDatabase(universe, *inputs.auxDatabase, options.database);
+    readBinaryDatabase(universe, *inputs.auxDatabase.stream, options.database);
     endPhase();
     if (options.showWarpTotals) {
       printWarpsAdded(universe, warpTotal);
     }
   }
-  if (inputs.plots != nullptr) {
+  if (inputs.plots.stream != nullptr) {
+    setCurrentFile(inputs.plots.path, true);
     beginPhase("Reading zero-turn plot data for path: ", "Reading zero-turn plot data...",
                plotPairBlanks());
-    readPlotFile(universe, *inputs.plots);
+    const PlotSummary plots = readPlotFile(universe, *inputs.plots.stream);
+    if (plots.stoppedAtLine != 0) {
+      queueWarning(inputs.plots.path + ":" + std::to_string(plots.stoppedAtLine) +
+                   ": reading stopped: a course's FM line must be followed at once by its TO "
+                   "line, so the rest of the file was not read");
+    } else if (plots.courses == 0) {
+      warnOfNoData(inputs.plots, "a course plot");
+    }
     endPhase();
     if (options.showWarpTotals) {
       printWarpsAdded(universe, warpTotal);
     }
   }
-  if (inputs.sectors != nullptr) {
+  if (inputs.sectors.stream != nullptr) {
+    setCurrentFile(inputs.sectors.path, true);
     beginPhase("Reading warp data for sector: ", "Reading sector warp data...");
-    readSectorFile(universe, *inputs.sectors, options.sectors);
+    if (readSectorFile(universe, *inputs.sectors.stream, options.sectors) == 0) {
+      warnOfNoData(inputs.sectors, "a sector listing line");
+    }
     endPhase();
     if (options.showWarpTotals) {
       printWarpsAdded(universe, warpTotal);
     }
   }
+  clearCurrentFile();
   if (!options.zap.items.empty()) {
     beginPhase("Zapping port for sector: ", "Zapping ports...");
     zapPorts(universe, options.zap);
     endPhase();
   }
-  if (inputs.ports != nullptr) {
+  if (inputs.ports.stream != nullptr) {
+    setCurrentFile(inputs.ports.path, true);
     beginPhase("Reading port data for sector: ", "Reading port data...");
-    readPortFile(universe, *inputs.ports);
+    if (readPortFile(universe, *inputs.ports.stream) == 0) {
+      warnOfNoData(inputs.ports, "a port line");
+    }
     endPhase();
   }
+  clearCurrentFile();
   markSpecialSectors(universe, options);
   if (options.sortWarps) {
     beginPhase("Sorting outgoing warps for sector: ", "Sorting outgoing warps...");

@@ -10,20 +10,27 @@
 
 #include <cstdint>
 #include <istream>
+#include <string>
 
 #include "universe/binary_database.h"
 #include "universe/port_reader.h"
 #include "universe/sector_reader.h"
 #include "universe/universe.h"
 
-// The open inputs; a null stream is an input not given. Borrowed: the caller
-// owns the streams and may close each once readInputs returns.
+// One open input and the name it was given by (named in diagnostics). A null
+// stream is an input not given. Borrowed: the caller owns the stream and may
+// close it once readInputs returns.
+struct InputFile {
+  std::istream* stream = nullptr;
+  std::string path;
+};
+
 struct InputStreams {
-  std::istream* database = nullptr;
-  std::istream* auxDatabase = nullptr;
-  std::istream* plots = nullptr;
-  std::istream* sectors = nullptr;
-  std::istream* ports = nullptr;
+  InputFile database;
+  InputFile auxDatabase;
+  InputFile plots;
+  InputFile sectors;
+  InputFile ports;
 };
 
 struct InputOptions {
@@ -36,5 +43,7 @@ struct InputOptions {
   bool showWarpTotals = false;  // /warps: totals after each input
 };
 
-// Requires: universe created at the run's final size.
+// Requires: universe created at the run's final size. A capture that yields
+// no data, and a course plot capture whose reading stopped early, are warned
+// of on standard error at the end of their phase.
 void readInputs(Universe& universe, const InputStreams& inputs, const InputOptions& options);

@@ -30,7 +30,8 @@ struct PlotInput {
 bool nextLine(PlotInput& input) {
   const LineRead read = readCaptureLine(input.in, input.line);
   if (read == LineRead::READ_FAILURE) {
-    reportFileError(SECTOR_FILE_READ_ERROR);
+    reportFileError(SECTOR_FILE_READ_ERROR,
+                    "a read failed after line " + std::to_string(input.lineNumber));
   }
   if (read == LineRead::END_OF_INPUT) {
     return false;
@@ -99,7 +100,9 @@ void readPath(Universe& universe, PlotInput& input, std::uint16_t start, Course&
   while (!course.reached) {
     // A capture that ends inside a path was cut short.
     if (!nextLine(input)) {
-      reportFileError(SECTOR_FILE_READ_ERROR);
+      reportFileError(SECTOR_FILE_READ_ERROR, "the capture ends inside the course from " +
+                                                  std::to_string(start) + " to " +
+                                                  std::to_string(course.destination));
     }
     TokenCursor cursor{input.line};
     const std::string_view first = nextToken(cursor, PLOT_SEPARATORS);
@@ -137,7 +140,8 @@ void readPath(Universe& universe, PlotInput& input, std::uint16_t start, Course&
 
 }  // namespace
 
-void readPlotFile(Universe& universe, std::istream& in) {
+PlotSummary readPlotFile(Universe& universe, std::istream& in) {
+  PlotSummary summary;
   PlotInput input{in, std::string(), 0, universe.sectorCount};
   rewindCapture(in);
   while (nextLine(input)) {
@@ -150,15 +154,19 @@ void readPlotFile(Universe& universe, std::istream& in) {
     // A start line must be followed at once by its destination; anything else
     // means the capture holds no more plots that can be trusted.
     if (!nextLine(input)) {
-      return;
+      summary.stoppedAtLine = input.lineNumber;
+      return summary;
     }
     TokenCursor destinationCursor{input.line};
     if (nextToken(destinationCursor, PLOT_SEPARATORS) != DESTINATION_MARK) {
-      return;
+      summary.stoppedAtLine = input.lineNumber;
+      return summary;
     }
     Course course;
     course.destination = markedSector(input, destinationCursor);
     showPlotPair(start, course.destination);
     readPath(universe, input, start, course);
+    ++summary.courses;
   }
+  return summary;
 }

@@ -58,9 +58,10 @@ void zapPorts(Universe& universe, const ZapList& list) {
   }
 }
 
-void readPortFile(Universe& universe, std::istream& in) {
+std::uint64_t readPortFile(Universe& universe, std::istream& in) {
   const std::uint32_t sectorCount = universe.sectorCount;
   unsigned sinceShown = 0;
+  std::uint64_t accepted = 0;
   // Numbers of data lines strictly increase; 0 lets any first sector pass.
   std::uint16_t previousSector = 0;
   const std::uint16_t lastFirstNumber =
@@ -74,6 +75,7 @@ void readPortFile(Universe& universe, std::istream& in) {
           reportSectorDataError(listing.first, listing.number, DUPLICATE_SECTOR_DATA);
         }
         previousSector = sector;
+        ++accepted;
 
         if (++sinceShown == PORT_PROGRESS_STEP) {
           sinceShown = 0;
@@ -109,4 +111,5 @@ void readPortFile(Universe& universe, std::istream& in) {
         }
       });
   showCount(lastFirstNumber);
+  return accepted;
 }

@@ -14,4 +14,5 @@ struct ZapList {
 void appendZap(ZapList& list, std::uint16_t sector);
 
 void zapPorts(Universe& universe, const ZapList& list);
-void readPortFile(Universe& universe, std::istream& in);
+// Returns the number of lines taken as port lines.
+std::uint64_t readPortFile(Universe& universe, std::istream& in);

@@ -42,8 +42,8 @@ struct PendingInWarps {
   }
 };
 
-void readLines(Universe& universe, std::istream& in, const SectorReadOptions& options,
-               PendingInWarps& pending) {
+std::uint64_t readLines(Universe& universe, std::istream& in, const SectorReadOptions& options,
+                        PendingInWarps& pending) {
   const std::uint32_t sectorCount = universe.sectorCount;
   std::uint64_t acceptedLines = 0;
   const std::uint16_t lastFirstNumber =
@@ -81,14 +81,17 @@ void readLines(Universe& universe, std::istream& in, const SectorReadOptions& op
         }
       });
   showCount(lastFirstNumber);
+  return acceptedLines;
 }
 
 }  // namespace
 
-void readSectorFile(Universe& universe, std::istream& in, const SectorReadOptions& options) {
+std::uint64_t readSectorFile(Universe& universe, std::istream& in,
+                             const SectorReadOptions& options) {
   PendingInWarps pending;
+  std::uint64_t accepted = 0;
   try {
-    readLines(universe, in, options, pending);
+    accepted = readLines(universe, in, options, pending);
   } catch (const FatalStop&) {
     // A stopped reading leaves the universe whole: every out-warp read so
     // far has its in-warp.
@@ -96,4 +99,5 @@ void readSectorFile(Universe& universe, std::istream& in, const SectorReadOption
     throw;
   }
   pending.addTo(universe);
+  return accepted;
 }

@@ -2,6 +2,7 @@
 // number followed by the sectors it warps to.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 
 #include "universe/universe.h"
@@ -11,4 +12,6 @@ struct SectorReadOptions {
   bool markExplored = true;
 };
 
-void readSectorFile(Universe& universe, std::istream& in, const SectorReadOptions& options = {});
+// Returns the number of lines taken as listing lines.
+std::uint64_t readSectorFile(Universe& universe, std::istream& in,
+                             const SectorReadOptions& options = {});

@@ -113,7 +113,7 @@ std::uint16_t readListing(std::istream& in, int readErrorCode, OnLine&& onLine) 
       return lastFirstNumber;
     }
     if (read == LineRead::READ_FAILURE) {
-      reportFileError(readErrorCode);
+      reportFileError(readErrorCode, "a read failed after line " + std::to_string(lineNumber));
     }
     ++lineNumber;
     ListingLine listing{line, lineNumber, TokenCursor{line}, {}, 0};

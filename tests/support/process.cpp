@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +64,19 @@ int waitForProgram(const RunningProgram& running) {
 
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& cwd, const std::function<void()>& beforeExec) {
-  RunningProgram running = startProgram(program, arguments, cwd, beforeExec);
+  // Standard error goes to a file: read after the end, it cannot block the
+  // program while the test reads standard output.
+  std::FILE* errorFile = std::tmpfile();
+  if (errorFile == nullptr) {
+    throw std::runtime_error("tmpfile failed");
+  }
+  const int errorFd = fileno(errorFile);
+  RunningProgram running = startProgram(program, arguments, cwd, [&] {
+    dup2(errorFd, STDERR_FILENO);
+    if (beforeExec) {
+      beforeExec();
+    }
+  });
   ProcessResult result;
   char buffer[65536];
   ssize_t got;
@@ -72,6 +85,11 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
   }
   close(running.output);
   result.exitCode = waitForProgram(running);
+  lseek(errorFd, 0, SEEK_SET);
+  while ((got = read(errorFd, buffer, sizeof buffer)) > 0) {
+    result.errors.append(buffer, static_cast<std::size_t>(got));
+  }
+  std::fclose(errorFile);
   return result;
 }
 

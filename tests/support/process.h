@@ -8,10 +8,11 @@
 struct ProcessResult {
   int exitCode = -1;   // exit status, or 128 + signal number
   std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 // Runs program with arguments (argv[0] excluded) in folder cwd, standard input
-// from /dev/null, standard output captured. beforeExec runs in the child (for
+// from /dev/null, standard output and standard error captured. beforeExec runs in the child (for
 // resource limits).
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& cwd, const std::function<void()>& beforeExec = {});

@@ -19,7 +19,7 @@
 
 // A fresh 1000-sector universe for each test, and `read` running the reader
 // on a text with the console captured.
-template <void (*Reader)(Universe&, std::istream&)>
+template <auto Reader>
 class CaptureReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,0 +1,66 @@
+#include "base/diagnostics.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "base/platform.h"
+
+namespace {
+
+std::string name = "covescan";
+std::string file;
+bool fileIsCapture = false;
+std::vector<std::string> waiting;
+
+}  // namespace
+
+void setProgramName(std::string_view programName) {
+  name = programName;
+  setInterruptDiagnostic(name + ": interrupted\n");
+}
+
+const std::string& programName() { return name; }
+
+void printDiagnostic(std::string_view text) {
+  std::string line = name;
+  line += ": ";
+  line += text;
+  line += '\n';
+  // Errors writing standard error are not noticed: there is nowhere left to
+  // report them.
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void queueWarning(std::string text) { waiting.push_back(std::move(text)); }
+
+void printWaitingWarnings() {
+  for (const std::string& text : waiting) {
+    printDiagnostic(text);
+  }
+  waiting.clear();
+}
+
+void setCurrentFile(std::string_view path, bool capture) {
+  file = path;
+  fileIsCapture = capture;
+}
+
+void clearCurrentFile() {
+  file.clear();
+  fileIsCapture = false;
+}
+
+bool currentFileIsCapture() { return fileIsCapture; }
+
+const std::string& currentFile() { return file; }
+
+std::string withCurrentFile(std::string_view text) {
+  if (file.empty()) {
+    return std::string(text);
+  }
+  std::string line = file;
+  line += ": ";
+  line += text;
+  return line;
+}

@@ -1,0 +1,38 @@
+// Messages for the player on standard error.
+//
+// Standard output carries the program's fixed texts, which scripts and older
+// tools read; what it cannot say (which file, which line, the system's reason
+// for a failed call, a warning that changes nothing else) goes to standard
+// error, one line each, the program's name first: "covescan32: plots.txt:3:
+// ...". /q does not silence them.
+//
+// Warnings wait for the end of the phase that found them (endPhase prints
+// them after its line break), so they never break a progress line on a
+// terminal. A fatal stop prints the warnings still waiting, then its own
+// line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Set once by the entry: "covescan32" or "covescan".
+void setProgramName(std::string_view name);
+const std::string& programName();
+
+// Writes "name: text" and a line break to standard error at once.
+void printDiagnostic(std::string_view text);
+
+// Keeps a warning until printWaitingWarnings().
+void queueWarning(std::string text);
+void printWaitingWarnings();
+
+// The file being read or written, named in the line of a fatal stop: the
+// phases set it as they begin and clear it as they end. capture: a text
+// capture of the game's listings, whose numbers the universe size decides.
+void setCurrentFile(std::string_view path, bool capture = false);
+void clearCurrentFile();
+const std::string& currentFile();
+bool currentFileIsCapture();
+
+// "path: text", or text alone when no file is current.
+std::string withCurrentFile(std::string_view text);
