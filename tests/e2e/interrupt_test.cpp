@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,10 +48,12 @@ std::string readRest(int fd, std::string seen) {
 }
 
 // The sector capture is a named pipe that the test keeps open, so the run
-// waits inside the reading phase until the interrupt arrives.
+// waits inside the reading phase until the interrupt arrives. The report of
+// the run before stays as it was, with no temporary file beside it.
 TEST(Interrupt, CtrlCPrintsAbortingAndExitsWithOne) {
   for (const char* program : {COVESCAN32_PATH, COVESCAN_PATH}) {
     TempDir work;
+    writeFileBytes(work.file("bubbles.lst"), "the last run's report\n");
     ASSERT_EQ(mkfifo(work.file("sectors.txt").c_str(), 0600), 0);
     RunningProgram child = startProgram(program, {"/sectfile:sectors.txt"}, work.path());
     int writer = open(work.file("sectors.txt").c_str(), O_WRONLY);
@@ -64,6 +68,13 @@ TEST(Interrupt, CtrlCPrintsAbortingAndExitsWithOne) {
     close(child.output);
     EXPECT_EQ(waitForProgram(child), 1);
     EXPECT_EQ(output, "\nReading warp data for sector:     \n\nAborting.\n");
+    EXPECT_EQ(readFileBytes(work.file("bubbles.lst")), "the last run's report\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bubbles.lst", "sectors.txt"}));
   }
 }
 
