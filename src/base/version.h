@@ -1,6 +1,6 @@
 // The program's version, set by the build from the project version in the
 // top CMakeLists.txt, the one place it is written. The usage banner shows it
-// as MAJOR.MINOR with a two-digit minor ("Covescope v0.15"); a binary database
+// as MAJOR.MINOR with a two-digit minor (1.02 is "Covescope v1.02"); a binary database
 // records both numbers in one byte each.
 #pragma once
 
