@@ -52,6 +52,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCOVESCOPE_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >"$work/configure.log" 2>&1 \
   || { tail -n 80 "$work/configure.log"; fail "configure"; }
 cmake --build "$build" >"$work/build.log" 2>&1 || { tail -n 80 "$work/build.log"; fail "build"; }
+# The project version, the one the programs and the package carry.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
 
 # --- 2. Install ---------------------------------------------------------------
 step "Installing into $prefix"
@@ -94,6 +97,12 @@ run_examples() {
   [ -s "$folder/bubbles.lst" ] || fail "$program wrote an empty report"
   printf '%s: exit 0, report of %s lines\n' "$program" "$(wc -l <"$folder/bubbles.lst")"
 }
+# Both programs name that version in the banner of their usage text.
+for program in covescan32 covescan; do
+  banner="$("$prefix/bin/$program" '/?' | sed -n 2p)" || true
+  [ "$banner" = "Covescope v$version" ] || fail "$program shows the banner '$banner'"
+done
+
 run_examples covescan32
 run_examples covescan
 cmp -s "$work/run-covescan32/bubbles.lst" "$work/run-covescan/bubbles.lst" \
@@ -119,7 +128,7 @@ deb="$(ls "$build"/covescope_*.deb)"
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb" | tee "$work/deb-contents"
 [ "$(dpkg-deb -f "$deb" Package)" = covescope ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Version)" = 0.15 ] || fail "package version"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "dependencies were not computed"
 for file in ./usr/bin/covescan32 ./usr/bin/covescan ./usr/share/man/man1/covescan.1 \

@@ -4,8 +4,10 @@
 #   1. The whole test suite (unit and end-to-end tests, so the programs the
 #      end-to-end tests start too) built with AddressSanitizer and
 #      UndefinedBehaviorSanitizer, every report fatal.
-#   2. A bounded fuzzing run of every libFuzzer target (fuzz/), in parallel,
-#      starting from the seeds under fuzz/corpus/.
+#   2. A bounded fuzzing run of every libFuzzer target (fuzz/targets.txt), in
+#      parallel, each starting from a scratch copy of its seeds (fuzz/seeds/)
+#      and, when there is one, a grown corpus of its own in fuzz/corpus/
+#      (kept out of the repository).
 # Any sanitizer report, failed test, fuzzer crash, leak, time-out or
 # out-of-memory input makes the script exit non-zero. Missing packages (clang,
 # libclang-rt-14-dev, cmake, ninja, GoogleTest) are installed with apt-get
@@ -34,7 +36,8 @@ fuzz_seconds="${FUZZ_SECONDS:-60}"
 asan_dir="${SANITIZER_BUILD_DIR:-build-asan}"
 fuzz_dir="${FUZZ_BUILD_DIR:-build-fuzz}"
 jobs="${CTEST_JOBS:-$(nproc)}"
-targets=(sector_reader port_reader plot_reader binary_database command_line whole_run)
+mapfile -t targets < <(grep -E '^[a-z0-9_]+$' fuzz/targets.txt)
+[ ${#targets[@]} -gt 0 ] || { echo "run-sanitizers: no target in fuzz/targets.txt" >&2; exit 1; }
 
 step() { printf '\n== %s\n' "$*"; }
 fail() { printf 'run-sanitizers: FAILED: %s\n' "$*" >&2; exit 1; }
@@ -84,7 +87,7 @@ run_tests() {
   local status=0
   ASAN_OPTIONS="$common_options:log_path=$logs/asan:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
   UBSAN_OPTIONS="$common_options:log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir "$asan_dir" --output-on-failure -j"$jobs" || status=$?
+    ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j"$jobs" || status=$?
 
   if compgen -G "$logs/*" >/dev/null; then
     for log in "$logs"/*; do
@@ -98,12 +101,13 @@ run_tests() {
 }
 
 # --- 2. Fuzzing -------------------------------------------------------------
+# A target's own dictionary, or the one of the text captures.
 dictionary_of() {
-  case "$1" in
-    command_line) echo "fuzz/command_line.dict" ;;
-    binary_database) echo "fuzz/binary_database.dict" ;;
-    *) echo "fuzz/capture.dict" ;;
-  esac
+  if [ -e "fuzz/$1.dict" ]; then
+    echo "fuzz/$1.dict"
+  else
+    echo "fuzz/capture.dict"
+  fi
 }
 
 run_fuzzers() {
@@ -118,14 +122,19 @@ run_fuzzers() {
   step "Fuzzing every target for $fuzz_seconds s, in parallel"
   local -A pid_of=()
   for target in "${targets[@]}"; do
-    # New inputs go to a corpus in the build folder; the committed seeds are
-    # only read.
+    # New inputs go to a scratch corpus in the build folder, which starts as a
+    # copy of the seeds; the seeds and a grown corpus in fuzz/corpus/ are only
+    # read.
+    [ -d "fuzz/seeds/$target" ] || fail "no seeds for $target in fuzz/seeds/$target"
     mkdir -p "$work/corpus/$target"
+    cp -p "fuzz/seeds/$target"/* "$work/corpus/$target"/
+    local grown=()
+    [ -d "fuzz/corpus/$target" ] && grown=("fuzz/corpus/$target")
     "$fuzz_dir/fuzz/fuzz_$target" \
       -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
       -print_final_stats=1 -dict="$(dictionary_of "$target")" \
       -artifact_prefix="$work/artifacts/$target-" \
-      "$work/corpus/$target" "fuzz/corpus/$target" </dev/null >"$work/$target.log" 2>&1 &
+      "$work/corpus/$target" "${grown[@]}" </dev/null >"$work/$target.log" 2>&1 &
     pid_of[$target]=$!
   done
 

@@ -1,10 +1,14 @@
 #include "driver/settings.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <type_traits>
 
 #include "base/errors.h"
+#include "base/version.h"
 
 BuildVariant buildVariant;
 Settings settings;
@@ -16,9 +20,11 @@ namespace {
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool sameName(std::string_view a, std::string_view b) {
+constexpr bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
     return false;
   }
@@ -75,120 +81,13 @@ float parseDecimalFloat(std::string_view text) {
   return static_cast<float>(std::strtod(number.c_str(), nullptr));
 }
 
-enum class Kind { Flag, Number, Real, File, Help };
+// A value option's conversion: reads the value text, ends the run with the
+// option's error when the value is refused, and stores it. timesGiven counts
+// this occurrence too (1 the first time).
+using Convert = void (*)(std::string_view value, unsigned timesGiven);
 
-enum OptionId {
-  OPT_AVOIDUNEX,
-  OPT_BENCH,
-  OPT_BOGUS,
-  OPT_EATMEM,
-  OPT_NOEXPSET,
-  OPT_Q,
-  OPT_WARPS,
-  OPT_TUNNEL,
-  OPT_UPDATE,
-  OPT_PORTS,
-  OPT_FROMSD,
-  OPT_FROMC0,
-  OPT_FROMTERRA,
-  OPT_FROM,
-  OPT_MIN,
-  OPT_MAX,
-  OPT_MAXENT,
-  OPT_ENTMULT,
-  OPT_UNISIZE,
-  OPT_MAXBUB,
-  OPT_STARDOCK,
-  OPT_CLASS0,
-  OPT_ZAP,
-  OPT_SECTFILE,
-  OPT_PORTFILE,
-  OPT_PLOTFILE,
-  OPT_BINFILE,
-  OPT_AUXBINFILE,
-  OPT_OUTFILE,
-  OPT_CIMOUTFILE,
-  OPT_PCLASS,
-  OPT_PDELTA,
-  OPT_H,
-  OPT_HELP,
-  OPT_QUESTION,
-  OPTION_COUNT
-};
-
-struct OptionInfo {
-  const char* name;
-  Kind kind;
-  unsigned allowed;  // how often it may be given; 0 = any number of times
-  bool wideOnly;     // only in the build with the priority options
-};
-
-constexpr OptionInfo OPTIONS[OPTION_COUNT] = {
-    {"avoidunex", Kind::Flag, 1, false},  {"bench", Kind::Flag, 1, false},
-    {"bogus", Kind::Flag, 1, false},      {"eatmem", Kind::Flag, 1, false},
-    {"noexpset", Kind::Flag, 1, false},   {"q", Kind::Flag, 1, false},
-    {"warps", Kind::Flag, 1, false},      {"tunnel", Kind::Flag, 1, false},
-    {"update", Kind::Flag, 1, false},     {"ports", Kind::Flag, 1, false},
-    {"fromsd", Kind::Flag, 1, false},     {"fromc0", Kind::Flag, 1, false},
-    {"fromterra", Kind::Flag, 1, false},  {"from", Kind::Number, 1, false},
-    {"min", Kind::Number, 1, false},      {"max", Kind::Number, 1, false},
-    {"maxent", Kind::Number, 1, false},   {"entmult", Kind::Real, 1, false},
-    {"unisize", Kind::Number, 1, false},  {"maxbub", Kind::Number, 1, false},
-    {"stardock", Kind::Number, 1, false}, {"class0", Kind::Number, 2, false},
-    {"zap", Kind::Number, 0, false},      {"sectfile", Kind::File, 1, false},
-    {"portfile", Kind::File, 1, false},   {"plotfile", Kind::File, 1, false},
-    {"binfile", Kind::File, 1, false},    {"auxbinfile", Kind::File, 1, false},
-    {"outfile", Kind::File, 1, false},    {"cimoutfile", Kind::File, 1, false},
-    {"pclass", Kind::Number, 1, true},    {"pdelta", Kind::Number, 1, true},
-    {"h", Kind::Help, 1, false},          {"help", Kind::Help, 1, false},
-    {"?", Kind::Help, 1, false},
-};
-
-int findOption(std::string_view name) {
-  for (int id = 0; id < OPTION_COUNT; ++id) {
-    if (OPTIONS[id].wideOnly && !buildVariant.wide) {
-      continue;
-    }
-    if (sameName(name, OPTIONS[id].name)) {
-      return id;
-    }
-  }
-  return -1;
-}
-
-void setFlag(int id) {
-  switch (id) {
-    case OPT_AVOIDUNEX: settings.avoidUnexplored = true; break;
-    case OPT_BENCH: settings.bench = true; break;
-    case OPT_BOGUS: settings.bogus = true; break;
-    case OPT_EATMEM: settings.eatMemory = true; break;
-    case OPT_NOEXPSET: settings.noExploredSet = true; break;
-    case OPT_Q: settings.quiet = true; break;
-    case OPT_WARPS: settings.showWarpTotals = true; break;
-    case OPT_TUNNEL: settings.tunnel = true; break;
-    case OPT_UPDATE: settings.runSearch = false; break;
-    case OPT_PORTS: settings.showPorts = true; break;
-    case OPT_FROMSD: settings.fromStardock = true; break;
-    case OPT_FROMC0: settings.fromClass0 = true; break;
-    case OPT_FROMTERRA: settings.fromTerra = true; break;
-    default: break;
-  }
-}
-
-std::string* fileField(int id) {
-  switch (id) {
-    case OPT_SECTFILE: return &settings.sectorFile;
-    case OPT_PORTFILE: return &settings.portFile;
-    case OPT_PLOTFILE: return &settings.plotFile;
-    case OPT_BINFILE: return &settings.binaryFile;
-    case OPT_AUXBINFILE: return &settings.auxBinaryFile;
-    case OPT_OUTFILE: return &settings.reportFile;
-    case OPT_CIMOUTFILE: return &settings.cimOutFile;
-    default: return nullptr;
-  }
-}
-
-// A sector number option: stored in 16 bits; only 0 is refused here.
+// A sector number option: stored in 16 bits; only 0 is refused here, the
+// universe bound comes with checkSettings.
 std::uint16_t sectorValue(std::string_view value) {
   auto n = static_cast<std::uint16_t>(parseNumber(value));
   if (n == 0) {
@@ -197,67 +96,267 @@ std::uint16_t sectorValue(std::string_view value) {
   return n;
 }
 
-void setNumber(int id, std::string_view value, unsigned timesGiven) {
-  std::int32_t number = parseNumber(value);
-  switch (id) {
-    case OPT_FROM: settings.fromSector = sectorValue(value); break;
-    case OPT_MIN:
-      settings.minSectors = static_cast<std::uint16_t>(number);
-      if (settings.minSectors == 0) reportOptionError(value, INVALID_MINIMUM);
-      break;
-    case OPT_MAX:
-      settings.maxSectors = static_cast<std::uint16_t>(number);
-      if (settings.maxSectors == 0) reportOptionError(value, INVALID_MAXIMUM);
-      break;
-    case OPT_MAXENT:
-      settings.maxEntrances = static_cast<std::uint8_t>(number);
-      if (settings.maxEntrances == 0 || settings.maxEntrances > 50) {
-        reportOptionError(value, INVALID_MAX_ENTRANCES);
-      }
-      break;
-    case OPT_UNISIZE:
-      settings.universeSize = static_cast<std::uint16_t>(number);
-      settings.universeSizeGiven = true;
-      if (settings.universeSize == 0) reportOptionError(value, INVALID_UNIVERSE_SIZE);
-      break;
-    case OPT_MAXBUB:
-      settings.maxBubbles = static_cast<std::uint32_t>(number);
-      if (settings.maxBubbles == 0) reportOptionError(value, INVALID_MAX_BUBBLES);
-      break;
-    case OPT_STARDOCK:
-      settings.stardockOption = sectorValue(value);
-      settings.stardockGiven = true;
-      break;
-    case OPT_CLASS0:
-      if (timesGiven == 1) {
-        settings.class0Options[0] = sectorValue(value);
-        settings.class0Given = true;
-      } else {
-        settings.class0Options[1] = sectorValue(value);
-      }
-      break;
-    case OPT_ZAP: appendZap(settings.zapSectors, sectorValue(value)); break;
-    case OPT_PCLASS:
-      // Taken as unsigned, so every negative value is above 4.
-      settings.priorityClass = static_cast<std::uint32_t>(number);
-      if (settings.priorityClass == 0 || settings.priorityClass > 4) {
-        reportOptionError(value, INVALID_PRIORITY_CLASS);
-      }
-      break;
-    case OPT_PDELTA:
-      // "0" is accepted only as that exact text: 00 and +0 are refused.
-      if (value == "0") {
-        settings.priorityDelta = 0;
-      } else {
-        settings.priorityDelta = number;
-        if (number <= 0 || number > 31) reportOptionError(value, INVALID_PRIORITY_DELTA);
-      }
-      break;
-    default: break;
+// An integer kept in the width of its field (the low bits); a stored 0 is
+// refused with `error`.
+template <auto Field, int error>
+void storeNonZero(std::string_view value, unsigned /*timesGiven*/) {
+  using Stored = std::remove_reference_t<decltype(settings.*Field)>;
+  settings.*Field = static_cast<Stored>(parseNumber(value));
+  if (settings.*Field == 0) {
+    reportOptionError(value, error);
   }
 }
 
-void parseArgument(std::string_view argument, unsigned (&timesGiven)[OPTION_COUNT]) {
+void storeUniverseSize(std::string_view value, unsigned timesGiven) {
+  storeNonZero<&Settings::universeSize, INVALID_UNIVERSE_SIZE>(value, timesGiven);
+  settings.universeSizeGiven = true;
+}
+
+void storeMaxEntrances(std::string_view value, unsigned /*timesGiven*/) {
+  settings.maxEntrances = static_cast<std::uint8_t>(parseNumber(value));
+  if (settings.maxEntrances == 0 || settings.maxEntrances > 50) {
+    reportOptionError(value, INVALID_MAX_ENTRANCES);
+  }
+}
+
+void storeEntranceMultiplier(std::string_view value, unsigned /*timesGiven*/) {
+  settings.entranceMultiplier = parseDecimalFloat(value);
+  // NaN cannot arise: the accepted text is plain decimal.
+  if (settings.entranceMultiplier < 2.0F || settings.entranceMultiplier > 1000.0F) {
+    reportOptionError(value, INVALID_ENTRANCE_MULTIPLIER);
+  }
+}
+
+void storeFromSector(std::string_view value, unsigned /*timesGiven*/) {
+  settings.fromSector = sectorValue(value);
+}
+
+void storeStardock(std::string_view value, unsigned /*timesGiven*/) {
+  settings.stardockOption = sectorValue(value);
+  settings.stardockGiven = true;
+}
+
+// The first "class0" names the second class 0 sector, the second the third.
+void storeClass0(std::string_view value, unsigned timesGiven) {
+  if (timesGiven == 1) {
+    settings.class0Options[0] = sectorValue(value);
+    settings.class0Given = true;
+  } else {
+    settings.class0Options[1] = sectorValue(value);
+  }
+}
+
+void storeZap(std::string_view value, unsigned /*timesGiven*/) {
+  appendZap(settings.zapSectors, sectorValue(value));
+}
+
+void storePriorityClass(std::string_view value, unsigned /*timesGiven*/) {
+  // Taken as unsigned, so every negative value is above 4.
+  settings.priorityClass = static_cast<std::uint32_t>(parseNumber(value));
+  if (settings.priorityClass == 0 || settings.priorityClass > 4) {
+    reportOptionError(value, INVALID_PRIORITY_CLASS);
+  }
+}
+
+void storePriorityDelta(std::string_view value, unsigned /*timesGiven*/) {
+  // "0" is accepted only as that exact text: 00 and +0 are refused.
+  if (value == "0") {
+    settings.priorityDelta = 0;
+    return;
+  }
+  settings.priorityDelta = parseNumber(value);
+  if (settings.priorityDelta <= 0 || settings.priorityDelta > 31) {
+    reportOptionError(value, INVALID_PRIORITY_DELTA);
+  }
+}
+
+// What an option's value is; the store below must fit it.
+enum class Kind {
+  Flag,    // no value (one given is ignored): a field set to a fixed value
+  Number,  // an integer, converted and checked
+  Real,    // decimal floating-point text, converted and checked
+  File,    // a file name, kept as typed
+  Help,    // shows the usage and ends the run
+};
+
+// How an accepted option is stored: exactly one of these, by its kind.
+struct Store {
+  constexpr Store() = default;  // Help: nothing to store
+  constexpr Store(bool Settings::*field, bool value = true) : flag(field), flagValue(value) {}
+  constexpr Store(std::string Settings::*field) : file(field) {}
+  constexpr Store(Convert function) : convert(function) {}
+
+  bool Settings::*flag = nullptr;
+  bool flagValue = true;
+  std::string Settings::*file = nullptr;
+  Convert convert = nullptr;
+};
+
+enum class Builds { Both, WideOnly };
+
+constexpr unsigned ONCE = 1;
+constexpr unsigned TWICE = 2;
+constexpr unsigned ANY_NUMBER = 0;
+
+// Every option, in the order of the usage text. Names are matched whole and
+// without regard to case, and no two are alike, so this order decides nothing
+// but the usage.
+struct Option {
+  const char* name;
+  Kind kind;
+  unsigned allowed;  // how often it may be given; ANY_NUMBER has no limit
+  Builds builds;     // WideOnly: covescan32 only; the other build neither knows nor lists it
+  Store store;
+  const char* usage;  // its line of the usage text; nullptr for the help names
+};
+
+constexpr Option OPTIONS[] = {
+    {"avoidunex", Kind::Flag, ONCE, Builds::Both, &Settings::avoidUnexplored,
+     "/avoidunex - avoid unexplored sectors when finding bubbles"},
+    {"bench", Kind::Flag, ONCE, Builds::Both, &Settings::bench,
+     "/bench - report bubble search time"},
+    {"bogus", Kind::Flag, ONCE, Builds::Both, &Settings::bogus,
+     "/bogus - find bogus bubbles (one-way sectors in)"},
+    {"eatmem", Kind::Flag, ONCE, Builds::Both, &Settings::eatMemory,
+     "/eatmem - eat up memory to increase speed during search"},
+    {"noexpset", Kind::Flag, ONCE, Builds::Both, &Settings::noExploredSet,
+     "/noexpset - don't set as explored any non-binary input"},
+    {"q", Kind::Flag, ONCE, Builds::Both, &Settings::quiet,
+     "/q - suppress progress output, and only report results"},
+    {"warps", Kind::Flag, ONCE, Builds::Both, &Settings::showWarpTotals,
+     "/warps - display total warps, and number added by input files"},
+    {"tunnel", Kind::Flag, ONCE, Builds::Both, &Settings::tunnel,
+     "/tunnel - use only one bubble route from primary entrance"},
+    {"update",
+     Kind::Flag,
+     ONCE,
+     Builds::Both,
+     {&Settings::runSearch, false},
+     "/update - update binary database only - no bubble search"},
+    {"ports", Kind::Flag, ONCE, Builds::Both, &Settings::showPorts,
+     "/ports - show ports in bubble report"},
+    {"fromsd", Kind::Flag, ONCE, Builds::Both, &Settings::fromStardock,
+     "/fromsd - calculate distance from stardock"},
+    {"fromc0", Kind::Flag, ONCE, Builds::Both, &Settings::fromClass0,
+     "/fromc0 - calculate distance from class 0 ports"},
+    {"fromterra", Kind::Flag, ONCE, Builds::Both, &Settings::fromTerra,
+     "/fromterra - calculate distance from Terra"},
+    {"from", Kind::Number, ONCE, Builds::Both, storeFromSector,
+     "/from:# - calculate distance from sector"},
+    {"min", Kind::Number, ONCE, Builds::Both, storeNonZero<&Settings::minSectors, INVALID_MINIMUM>,
+     "/min:# - minimum number of sectors in bubble; default 5"},
+    {"max", Kind::Number, ONCE, Builds::Both, storeNonZero<&Settings::maxSectors, INVALID_MAXIMUM>,
+     "/max:# - maximum number of sectors in bubble; default 50"},
+    {"maxent", Kind::Number, ONCE, Builds::Both, storeMaxEntrances,
+     "/maxent:# - maximum number of entrances for bubbles (1 to 50); default 1"},
+    {"entmult", Kind::Real, ONCE, Builds::Both, storeEntranceMultiplier,
+     "/entmult:# - ent multiplier for min bubble size (2.0 to 1000.0); default 2.0"},
+    {"unisize", Kind::Number, ONCE, Builds::Both,
+     storeUniverseSize,
+     "/unisize:# - number of sectors in universe (100 to 65535); default 1000"},
+    {"maxbub", Kind::Number, ONCE, Builds::Both,
+     storeNonZero<&Settings::maxBubbles, INVALID_MAX_BUBBLES>,
+     "/maxbub:# - reserve storage for bubbles (1 to 4.3 billion); default 1024"},
+    {"stardock", Kind::Number, ONCE, Builds::Both, storeStardock,
+     "/stardock:# - specify stardock sector"},
+    {"class0", Kind::Number, TWICE, Builds::Both, storeClass0,
+     "/class0:# - specify second or third class 0 sector"},
+    {"zap", Kind::Number, ANY_NUMBER, Builds::Both, storeZap,
+     "/zap:# - remove port from binary data (destroyed, etc.)"},
+    {"pclass", Kind::Number, ONCE, Builds::WideOnly, storePriorityClass,
+     "/pclass:# - priority class (1 to 4); default=2"},
+    {"pdelta", Kind::Number, ONCE, Builds::WideOnly, storePriorityDelta,
+     "/pdelta:# - priority delta (0 to 31); default=0"},
+    {"sectfile", Kind::File, ONCE, Builds::Both, &Settings::sectorFile,
+     "/sectfile:<filename> - CIM sector data file"},
+    {"plotfile", Kind::File, ONCE, Builds::Both, &Settings::plotFile,
+     "/plotfile:<filename> - capture of CIM course plots (zero-turn mapping)"},
+    {"binfile", Kind::File, ONCE, Builds::Both, &Settings::binaryFile,
+     "/binfile:<filename> - binary sector database file"},
+    {"auxbinfile", Kind::File, ONCE, Builds::Both, &Settings::auxBinaryFile,
+     "/auxbinfile:<filename> - second binary database to combine info with"},
+    {"portfile", Kind::File, ONCE, Builds::Both, &Settings::portFile,
+     "/portfile:<filename> - CIM port data file"},
+    {"outfile", Kind::File, ONCE, Builds::Both, &Settings::reportFile,
+     "/outfile:<filename> - report file; default 'bubbles.lst'"},
+    {"cimoutfile", Kind::File, ONCE, Builds::Both, &Settings::cimOutFile,
+     "/cimoutfile:<filename> - write CIM-style data to file"},
+    {"h", Kind::Help, ONCE, Builds::Both, {}, nullptr},
+    {"help", Kind::Help, ONCE, Builds::Both, {}, nullptr},
+    {"?", Kind::Help, ONCE, Builds::Both, {}, nullptr},
+};
+constexpr std::size_t OPTION_COUNT = std::size(OPTIONS);
+
+// What the parser relies on, checked on the table when it is compiled.
+constexpr bool storeFitsKind(const Option& option) {
+  const Store& s = option.store;
+  const int stores = (s.flag != nullptr) + (s.file != nullptr) + (s.convert != nullptr);
+  switch (option.kind) {
+    case Kind::Flag: return stores == 1 && s.flag != nullptr;
+    case Kind::Number:
+    case Kind::Real: return stores == 1 && s.convert != nullptr;
+    case Kind::File: return stores == 1 && s.file != nullptr;
+    case Kind::Help: return stores == 0;
+  }
+  return false;
+}
+
+// The usage line begins with the option as typed: "/name - " for a flag,
+// "/name:# - " for a value, "/name:<filename> - " for a file; the help names
+// have none.
+constexpr bool usageFitsOption(const Option& option) {
+  if (option.kind == Kind::Help) {
+    return option.usage == nullptr;
+  }
+  if (option.usage == nullptr) {
+    return false;
+  }
+  std::string_view suffix = " - ";
+  if (option.kind == Kind::Number || option.kind == Kind::Real) {
+    suffix = ":# - ";
+  } else if (option.kind == Kind::File) {
+    suffix = ":<filename> - ";
+  }
+  std::string_view line(option.usage);
+  std::string_view name(option.name);
+  return line.starts_with('/') && line.substr(1).starts_with(name) &&
+         line.substr(1 + name.size()).starts_with(suffix);
+}
+
+constexpr bool tableIsSound() {
+  for (std::size_t i = 0; i < OPTION_COUNT; ++i) {
+    const std::string_view name(OPTIONS[i].name);
+    // A kept name is cut to MAX_OPTION_NAME characters: a name of that length
+    // would also match every longer argument that begins with it.
+    if (name.empty() || name.size() >= MAX_OPTION_NAME) {
+      return false;
+    }
+    if (!storeFitsKind(OPTIONS[i]) || !usageFitsOption(OPTIONS[i])) {
+      return false;
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (sameName(name, OPTIONS[j].name)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(tableIsSound(), "every option: a short unique name, a store and usage line that fit");
+
+const Option* findOption(std::string_view name) {
+  for (const Option& option : OPTIONS) {
+    if (option.builds == Builds::WideOnly && !buildVariant.wide) {
+      continue;
+    }
+    if (sameName(name, option.name)) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+void parseArgument(std::string_view argument, std::array<unsigned, OPTION_COUNT>& timesGiven) {
   if (argument.size() > MAX_ARGUMENT_LENGTH) {
     reportOptionError(argument, ARGUMENT_TOO_LONG);
   }
@@ -273,29 +372,25 @@ void parseArgument(std::string_view argument, unsigned (&timesGiven)[OPTION_COUN
   }
   name = name.substr(0, MAX_OPTION_NAME);
 
-  int id = findOption(name);
-  if (id < 0) {
+  const Option* option = findOption(name);
+  if (option == nullptr) {
     reportOptionError(name, INVALID_PARAMETER);
   }
-  const OptionInfo& option = OPTIONS[id];
-  if (option.kind == Kind::Help) {
+  if (option->kind == Kind::Help) {
     reportOptionError({}, SHOW_USAGE);
   }
-  ++timesGiven[id];
-  if (option.allowed != 0 && timesGiven[id] > option.allowed) {
+  // The duplicate test comes before the value is looked at.
+  unsigned& times = timesGiven[static_cast<std::size_t>(option - OPTIONS)];
+  ++times;
+  if (option->allowed != ANY_NUMBER && times > option->allowed) {
     reportOptionError(argument, DUPLICATE_OPTION);
   }
-  switch (option.kind) {
-    case Kind::Flag: setFlag(id); break;
-    case Kind::Number: setNumber(id, value, timesGiven[id]); break;
-    case Kind::Real:
-      settings.entranceMultiplier = parseDecimalFloat(value);
-      // NaN cannot arise: the accepted text is plain decimal.
-      if (settings.entranceMultiplier < 2.0F || settings.entranceMultiplier > 1000.0F) {
-        reportOptionError(value, INVALID_ENTRANCE_MULTIPLIER);
-      }
-      break;
-    case Kind::File: *fileField(id) = std::string(value); break;
+  const Store& store = option->store;
+  switch (option->kind) {
+    case Kind::Flag: settings.*store.flag = store.flagValue; break;
+    case Kind::Number:
+    case Kind::Real: store.convert(value, times); break;
+    case Kind::File: settings.*store.file = std::string(value); break;
     case Kind::Help: break;
   }
 }
@@ -328,7 +423,7 @@ void parseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) {
     reportOptionError({}, SHOW_USAGE);
   }
-  unsigned timesGiven[OPTION_COUNT] = {};
+  std::array<unsigned, OPTION_COUNT> timesGiven{};
   for (const std::string& argument : arguments) {
     parseArgument(argument, timesGiven);
   }
@@ -377,51 +472,16 @@ void checkSettings(std::uint16_t universeSize) {
 }
 
 std::string usageText() {
-  static const char* const OPTION_LINES[] = {
-      "/avoidunex - avoid unexplored sectors when finding bubbles",
-      "/bench - report bubble search time",
-      "/bogus - find bogus bubbles (one-way sectors in)",
-      "/eatmem - eat up memory to increase speed during search",
-      "/noexpset - don't set as explored any non-binary input",
-      "/q - suppress progress output, and only report results",
-      "/warps - display total warps, and number added by input files",
-      "/tunnel - use only one bubble route from primary entrance",
-      "/update - update binary database only - no bubble search",
-      "/ports - show ports in bubble report",
-      "/fromsd - calculate distance from stardock",
-      "/fromc0 - calculate distance from class 0 ports",
-      "/fromterra - calculate distance from Terra",
-      "/from:# - calculate distance from sector",
-      "/min:# - minimum number of sectors in bubble; default 5",
-      "/max:# - maximum number of sectors in bubble; default 50",
-      "/maxent:# - maximum number of entrances for bubbles (1 to 50); default 1",
-      "/entmult:# - ent multiplier for min bubble size (2.0 to 1000.0); default 2.0",
-      "/unisize:# - number of sectors in universe (100 to 65535); default 1000",
-      "/maxbub:# - reserve storage for bubbles (1 to 4.3 billion); default 1024",
-      "/stardock:# - specify stardock sector",
-      "/class0:# - specify second or third class 0 sector",
-      "/zap:# - remove port from binary data (destroyed, etc.)",
-      "/pclass:# - priority class (1 to 4); default=2",
-      "/pdelta:# - priority delta (0 to 31); default=0",
-      "/sectfile:<filename> - CIM sector data file",
-      "/plotfile:<filename> - capture of CIM course plots (zero-turn mapping)",
-      "/binfile:<filename> - binary sector database file",
-      "/auxbinfile:<filename> - second binary database to combine info with",
-      "/portfile:<filename> - CIM port data file",
-      "/outfile:<filename> - report file; default 'bubbles.lst'",
-      "/cimoutfile:<filename> - write CIM-style data to file",
-  };
   char banner[32];
   std::snprintf(banner, sizeof banner, "Covescope v%d.%02d", VERSION_MAJOR, VERSION_MINOR);
   std::string text = "\n";
   text += banner;
   text += "\n\nUsage: covescan.exe [options]\n\nOptions:\n\n";
-  for (const char* option : OPTION_LINES) {
-    std::string_view line(option);
-    if (!buildVariant.wide && (line.starts_with("/pclass") || line.starts_with("/pdelta"))) {
+  for (const Option& option : OPTIONS) {
+    if (option.usage == nullptr || (option.builds == Builds::WideOnly && !buildVariant.wide)) {
       continue;
     }
-    text += line;
+    text += option.usage;
     text += '\n';
   }
   text +=

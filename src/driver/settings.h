@@ -16,8 +16,6 @@
 constexpr std::size_t MAX_ARGUMENT_LENGTH = 255;     // longer arguments are error 16
 constexpr std::size_t MAX_OPTION_NAME = 15;          // no option name is that long
 constexpr std::uint16_t MIN_UNIVERSE_SECTORS = 100;  // the smallest game universe
-constexpr int VERSION_MAJOR = 0;
-constexpr int VERSION_MINOR = 15;
 
 // What tells the two programs apart. The 32-bit build has the /pclass and
 // /pdelta options and the priority calls; the 16-bit build lacks them and keeps

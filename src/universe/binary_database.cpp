@@ -7,6 +7,7 @@
 #include "base/console.h"
 #include "base/errors.h"
 #include "base/replace_file.h"
+#include "base/version.h"
 #include "driver/settings.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "support/test_support.h"
+#include "support/usage.h"
 
 namespace {
 
@@ -169,14 +170,13 @@ TEST_F(SettingsTest, AcceptsTheBoundaryValues) {
 
 TEST_F(SettingsTest, NarrowBuildHasNoPriorityOptions) {
   buildVariant.wide = false;
-  FatalResult result = runCapturingFatal([] { parseCommandLine({"/pclass:2"}); });
-  EXPECT_EQ(afterUsage(result.console), "\nInvalid parameter: pclass\n\n");
-  EXPECT_EQ(usageText().find("/pclass"), std::string::npos);
-  EXPECT_EQ(usageText().find("/pdelta"), std::string::npos);
-  buildVariant.wide = true;
-  EXPECT_NE(usageText().find("/pclass:# - priority class (1 to 4); default=2\n"
-                             "/pdelta:# - priority delta (0 to 31); default=0\n"),
-            std::string::npos);
+  for (const char* argument : {"/pclass:2", "/PDELTA:0"}) {
+    FatalResult result = runCapturingFatal([&] { parseCommandLine({argument}); });
+    EXPECT_EQ(result.exitCode, EXIT_OPTION_ERROR) << argument;
+    EXPECT_EQ(afterUsage(result.console),
+              "\nInvalid parameter: " + std::string(argument + 1, 6) + "\n\n")
+        << argument;
+  }
 }
 
 TEST_F(SettingsTest, CrossChecksInOrder) {
@@ -216,22 +216,13 @@ TEST_F(SettingsTest, CrossChecksInOrder) {
   }
 }
 
-TEST(UsageText, HasTheBannerAndEndsWithTheExample) {
+// Byte for byte, each build against the one golden copy.
+TEST(UsageText, IsTheGoldenTextOfEachBuild) {
   buildVariant.wide = true;
-  std::string text = usageText();
-  EXPECT_EQ(text.rfind("\nCovescope v0.15\n\nUsage: covescan.exe [options]\n\nOptions:\n\n"
-                       "/avoidunex - avoid unexplored sectors when finding bubbles\n",
-                       0),
-            0U);
-  const std::string tail =
-      "/cimoutfile:<filename> - write CIM-style data to file\n"
-      "\nExample: covescan /min:6 /max:25 /unisize:5000 /sectfile:sectors.txt\n\n"
-      "The above searches for bubbles with a minimum of 6 sectors and a maximum of\n"
-      "25 sectors, with one entrance, in a 5000-sector universe, with data\n"
-      "read from 'sectors.txt', and found bubbles written to the file\n"
-      "'bubbles.lst'.\n";
-  ASSERT_GE(text.size(), tail.size());
-  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  EXPECT_EQ(usageText(), expectedUsage(true));
+  buildVariant.wide = false;
+  EXPECT_EQ(usageText(), expectedUsage(false));
+  buildVariant.wide = true;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 //   args             the program (covescan32 or covescan) on the first line,
 //                    then one argument per line;
 //   input/           files copied into a fresh working folder before the run;
-//   expected/stdout  the exact standard output;
+//   expected/stdout  the exact standard output, where a line "@USAGE@" stands
+//                    for the program's whole usage text (support/usage.h);
 //   expected/exit_code
 //   expected/files/  every file the run must leave besides the unchanged inputs,
 //                    byte for byte. Any other new or changed file fails the case.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/usage.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +62,8 @@ TEST_P(FixtureCase, MatchesExpectedOutputAndFiles) {
     start = end + 1;
   }
   ASSERT_FALSE(lines.empty()) << "args names no program";
-  std::string program = lines[0] == "covescan" ? COVESCAN_PATH : COVESCAN32_PATH;
+  const bool wide = lines[0] != "covescan";
+  std::string program = wide ? COVESCAN32_PATH : COVESCAN_PATH;
   std::vector<std::string> arguments(lines.begin() + 1, lines.end());
 
   TempDir work;
@@ -71,7 +74,8 @@ TEST_P(FixtureCase, MatchesExpectedOutputAndFiles) {
   }
   ProcessResult result = runProgram(program, arguments, work.path());
 
-  EXPECT_EQ(result.output, readFileBytes((dir / "expected" / "stdout").string()));
+  EXPECT_EQ(result.output,
+            expandUsage(readFileBytes((dir / "expected" / "stdout").string()), wide));
   EXPECT_EQ(result.exitCode, std::stoi(readFileBytes((dir / "expected" / "exit_code").string())));
 
   auto expected = filesUnder(dir / "expected" / "files");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/usage.h"
 
 namespace {
 
@@ -148,9 +149,7 @@ TEST(HostileCapture, NumbersOfHundredsOfDigitsKeepTheirLowSixteenBits) {
 }
 
 TEST(HostileOptions, NumbersOfHundredsOfDigitsWrapOrOverflowSafely) {
-  const std::string usage =
-      readFileBytes(std::string(FIXTURE_DIR) + "/usage_help_32/expected/stdout");
-  ASSERT_FALSE(usage.empty());
+  const std::string usage = expectedUsage(true);
   const std::string zeros(230, '0');
   const std::string nines(230, '9');
   struct Case {

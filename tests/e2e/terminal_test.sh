@@ -11,7 +11,7 @@
 #   itself writes ESC[?25h on the way out).
 #
 # Usage: terminal_test.sh COVESCAN32 COVESCAN COVEGEN
-# Exit codes: 0 passed, 1 failed, 77 skipped (tmux missing and not installable).
+# Exit codes: 0 passed, 1 failed, 77 skipped (tmux missing).
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -29,15 +29,10 @@ SKIP=77
 LONG_SEARCH=(/unisize:65535 /sectfile:sectors.txt /min:2 /max:60000 /maxent:50 /maxbub:100000000)
 WAIT_SECONDS=120
 
+# A test installs nothing: .ci/run installs tmux with the other packages.
 if ! command -v tmux >/dev/null; then
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-    echo "terminal_test: installing tmux"
-    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq tmux) >/dev/null 2>&1 || true
-  fi
-  if ! command -v tmux >/dev/null; then
-    echo "terminal_test: SKIPPED: tmux is not installed and could not be installed"
-    exit $SKIP
-  fi
+  echo "terminal_test: SKIPPED: tmux is not installed (apt-get install tmux)"
+  exit $SKIP
 fi
 
 work="$(mktemp -d)"

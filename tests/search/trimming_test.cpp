@@ -1,4 +1,3 @@
-#include "base/console.h"
 #include "search/trimming.h"
 
 #include <gmock/gmock.h>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "driver/settings.h"
 #include "search/bubble_search.h"
 #include "search/random_universe.h"
