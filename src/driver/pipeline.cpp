@@ -5,12 +5,18 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "base/errors.h"
 #include "base/platform.h"
+#include "base/replace_file.h"
 #include "driver/settings.h"
+#include "lists/console_lines.h"
+#include "lists/list_writer.h"
+#include "lists/sector_lists.h"
 #include "report/distances.h"
 #include "report/report_writer.h"
 #include "search/bubble.h"
@@ -96,12 +102,36 @@ void printBinaryLabel() {
   beginPhase("Writing binary data for sector: ", "Writing binary sector data...");
 }
 
+ListOrder listOrder() {
+  return settings.fromTerra ? ListOrder::BY_TERRA_DISTANCE : ListOrder::BY_SECTOR;
+}
+
+// An empty line, then the lines.
+void printLines(const std::vector<std::string>& lines) {
+  consoleNewline();
+  for (const std::string& line : lines) {
+    consoleWrite(line);
+    consoleNewline();
+  }
+}
+
+// The list file is written whole into its replacement, which takes the
+// place of the old file only once complete.
+void writeLists(const Universe& universe, const SectorLists& lists, FileReplacement& listFile) {
+  beginPhase("Writing list file...", "Writing list file...", "");
+  writeListFile(listFile.stream(), universe, lists);
+  if (!listFile.commit()) {
+    reportFileError(LIST_WRITE_ERROR);
+  }
+  endPhase();
+}
+
 bool anyDistanceOption() {
   return settings.fromStardock || settings.fromClass0 || settings.fromTerra ||
          settings.fromSector != 0;
 }
 
-void searchAndReport(const Universe& universe, std::ostream& report) {
+void searchAndReport(const Universe& universe, std::ostream& report, FileReplacement& listFile) {
   if (buildVariant.wide) {
     setSearchPriority(settings.priorityClass, settings.priorityDelta);
   }
@@ -138,6 +168,16 @@ void searchAndReport(const Universe& universe, std::ostream& report) {
     consoleNewline();
     consoleWrite(text);
     consoleNewline();
+  }
+
+  // Built from the bubbles as found; the distances added below change no
+  // member list.
+  std::optional<SectorLists> lists;
+  if (settings.findSector != 0 || listFile.isOpen()) {
+    lists = buildSectorLists(universe, &foundBubbles.items, listOrder());
+  }
+  if (settings.findSector != 0) {
+    printLines(findSectorLines(universe, *lists, foundBubbles.items, settings.findSector));
   }
 
   const bool distances = anyDistanceOption();
@@ -184,6 +224,9 @@ void searchAndReport(const Universe& universe, std::ostream& report) {
     stopForInterrupt();
   }
   consoleNewline();
+  if (listFile.isOpen()) {
+    writeLists(universe, *lists, listFile);
+  }
 }
 
 }  // namespace
@@ -268,6 +311,11 @@ int runPipeline(int argc, const char* const* argv) {
       reportOptionError({}, BAD_CIM_OUT_FILE);
     }
   }
+  FileReplacement listFile;
+  if (!settings.listFile.empty() &&
+      !listFile.open(settings.listFile, SpecialTarget::WRITE_DIRECTLY)) {
+    reportOptionError(settings.listFile, BAD_LIST_FILE_NAME);
+  }
 
   // Universe and console.
   Universe universe;
@@ -342,11 +390,17 @@ int runPipeline(int argc, const char* const* argv) {
     endPhase();
     cimOutput.reset();
   }
+  if (settings.showInfo) {
+    printLines(universeInfoLines(universe, buildSectorLists(universe, nullptr, listOrder())));
+  }
+  if (!settings.runSearch && listFile.isOpen()) {
+    writeLists(universe, buildSectorLists(universe, nullptr, listOrder()), listFile);
+  }
   if (settings.runSearch) {
     beginPhase("Setting one-way warp status for sector: ", "Setting sector one-way warp status...");
     setOneWayStatus(universe);
     endPhase();
-    searchAndReport(universe, *report);
+    searchAndReport(universe, *report, listFile);
     report->close();
   }
   return EXIT_NORMAL;

@@ -110,6 +110,9 @@ enum OptionId {
   OPT_AUXBINFILE,
   OPT_OUTFILE,
   OPT_CIMOUTFILE,
+  OPT_LISTFILE,
+  OPT_FIND,
+  OPT_INFO,
   OPT_PCLASS,
   OPT_PDELTA,
   OPT_H,
@@ -141,9 +144,10 @@ constexpr OptionInfo OPTIONS[OPTION_COUNT] = {
     {"portfile", Kind::File, 1, false},   {"plotfile", Kind::File, 1, false},
     {"binfile", Kind::File, 1, false},    {"auxbinfile", Kind::File, 1, false},
     {"outfile", Kind::File, 1, false},    {"cimoutfile", Kind::File, 1, false},
-    {"pclass", Kind::Number, 1, true},    {"pdelta", Kind::Number, 1, true},
-    {"h", Kind::Help, 1, false},          {"help", Kind::Help, 1, false},
-    {"?", Kind::Help, 1, false},
+    {"listfile", Kind::File, 1, false},   {"find", Kind::Number, 1, false},
+    {"info", Kind::Flag, 1, false},       {"pclass", Kind::Number, 1, true},
+    {"pdelta", Kind::Number, 1, true},    {"h", Kind::Help, 1, false},
+    {"help", Kind::Help, 1, false},       {"?", Kind::Help, 1, false},
 };
 
 int findOption(std::string_view name) {
@@ -173,6 +177,7 @@ void setFlag(int id) {
     case OPT_FROMSD: settings.fromStardock = true; break;
     case OPT_FROMC0: settings.fromClass0 = true; break;
     case OPT_FROMTERRA: settings.fromTerra = true; break;
+    case OPT_INFO: settings.showInfo = true; break;
     default: break;
   }
 }
@@ -186,6 +191,7 @@ std::string* fileField(int id) {
     case OPT_AUXBINFILE: return &settings.auxBinaryFile;
     case OPT_OUTFILE: return &settings.reportFile;
     case OPT_CIMOUTFILE: return &settings.cimOutFile;
+    case OPT_LISTFILE: return &settings.listFile;
     default: return nullptr;
   }
 }
@@ -203,6 +209,7 @@ void setNumber(int id, std::string_view value, unsigned timesGiven) {
   std::int32_t number = parseNumber(value);
   switch (id) {
     case OPT_FROM: settings.fromSector = sectorValue(value); break;
+    case OPT_FIND: settings.findSector = sectorValue(value); break;
     case OPT_MIN:
       settings.minSectors = static_cast<std::uint16_t>(number);
       if (settings.minSectors == 0) reportOptionError(value, INVALID_MINIMUM);
@@ -367,6 +374,7 @@ void checkSettings() {
   checkSector(settings.class0Options[0]);
   checkSector(settings.class0Options[1]);
   checkSector(settings.fromSector);
+  checkSector(settings.findSector);
   for (std::uint16_t n : settings.zapSectors.items) {
     checkSector(n);
   }
@@ -406,6 +414,9 @@ std::string usageText() {
       "/portfile:<filename> - CIM port data file",
       "/outfile:<filename> - report file; default 'bubbles.lst'",
       "/cimoutfile:<filename> - write CIM-style data to file",
+      "/listfile:<filename> - write dead ends, tunnels, one-way warps and port pairs",
+      "/find:# - show which bubbles hold a sector",
+      "/info - show what the sector data holds",
   };
   char banner[32];
   std::snprintf(banner, sizeof banner, "Covescope v%d.%02d", VERSION_MAJOR, VERSION_MINOR);

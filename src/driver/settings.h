@@ -53,6 +53,8 @@ struct Settings {
   std::uint16_t stardockOption = 0;  // 0 = none
   std::uint16_t class0Options[2] = {0, 0};
   std::uint16_t fromSector = 0;
+  std::uint16_t findSector = 0;  // /find:#; 0 = not asked
+  bool showInfo = false;
   bool fromStardock = false;
   bool fromClass0 = false;
   bool fromTerra = false;
@@ -67,6 +69,7 @@ struct Settings {
   std::string auxBinaryFile;
   std::string reportFile = "bubbles.lst";
   std::string cimOutFile;
+  std::string listFile;
 };
 
 extern Settings settings;
@@ -85,7 +88,7 @@ void parseCommandLine(int argc, const char* const* argv);
 void parseCommandLine(const std::vector<std::string>& arguments);  // without argv[0]
 
 // The cross checks, run once universeSize is final; then the sector numbers of
-// /stardock, /class0, /from and /zap are held to 1..universeSize.
+// /stardock, /class0, /from, /find and /zap are held to 1..universeSize.
 void checkSettings();
 
 // The usage text, then the error's own line(s); exit code 1. Option errors
