@@ -1,7 +1,7 @@
 // covebench: times covescan32 on universes written by covegen.
 //
 //   covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]
-//             [--work DIR] [--covegen PATH] [--covescan32 PATH]
+//             [--no-lists] [--work DIR] [--covegen PATH] [--covescan32 PATH]
 //
 // For every size (default 1,000, 5,000, 20,000 and 65,535 sectors), fully and
 // partly (70 %) explored, it runs covescan32 with its default options and with
@@ -10,12 +10,13 @@
 // measured from the fork to the end of the child; the search time is the best
 // of the "Search time = " figures the program prints under /bench.
 //
-// It prints three tables: times per run with the time per sector; the growth
+// It prints four tables: times per run with the time per sector; the growth
 // of the times from each size to the next, all measured in this one run so the
-// ratios compare like with like; and the thread scaling of the 65,535-sector
+// ratios compare like with like; the thread scaling of the 65,535-sector
 // universes, each run pinned to the first 1, 2, 4, 8, ... of the processors
 // this program may use (what taskset -c 0-(k-1) does on an unrestricted
-// machine), up to all of them.
+// machine), up to all of them; and what the list file (/listfile, with and
+// without /fromterra) adds to a run on one processor.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -143,6 +144,12 @@ const std::vector<OptionSet>& optionSets() {
   return sets;
 }
 
+// The runs of the list file table: each with and without the list file.
+const std::vector<OptionSet>& listOptionSets() {
+  static const std::vector<OptionSet> sets = {{"(default)", {}}, {"/fromterra", {"/fromterra"}}};
+  return sets;
+}
+
 // The option sets of the thread-scaling table: the light default search, a
 // wide one and the widest a player runs, where the threads have most to do.
 const std::vector<OptionSet>& scalingOptionSets() {
@@ -225,7 +232,7 @@ std::string searchText(double search) { return search < 0 ? "-" : fixed(search, 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "covebench: " << problem << "\n"
             << "usage: covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]\n"
-            << "                 [--work DIR] [--covegen PATH] [--covescan32 PATH]\n";
+            << "                 [--no-lists] [--work DIR] [--covegen PATH] [--covescan32 PATH]\n";
   std::exit(1);
 }
 
@@ -234,6 +241,7 @@ struct Options {
   std::string seed = "1";
   std::vector<std::uint32_t> sizes = {1000, 5000, 20000, 65535};
   bool scaling = true;
+  bool lists = true;
   std::string work;  // empty: a temporary folder, removed at the end
   std::string generator = COVEGEN_PATH;
   std::string scanner = COVESCAN32_PATH;
@@ -245,6 +253,10 @@ Options parseOptions(int argc, char** argv) {
     const std::string name = argv[i];
     if (name == "--no-scaling") {
       o.scaling = false;
+      continue;
+    }
+    if (name == "--no-lists") {
+      o.lists = false;
       continue;
     }
     if (i + 1 >= argc) {
@@ -417,6 +429,43 @@ int main(int argc, char** argv) {
                     << std::flush;
         }
       }
+    }
+  }
+
+  if (options.lists) {
+    // Best of five times the usual runs: the difference is a few hundredths of
+    // a second, so the noise of a shared machine must be ground down.
+    const unsigned runs = options.runs * 5;
+    const std::vector<int> allowed = allowedProcessors();
+    Universe u;
+    u.size = SCALING_SIZE;
+    u.explored = "1";
+    u.dir = (work / ("u" + std::to_string(SCALING_SIZE) + "-1")).string();
+    if (!fs::exists(fs::path(u.dir) / "sectors.txt")) {
+      fs::create_directories(u.dir);
+      const RunResult r =
+          runProgram(options.generator,
+                     {"--seed", options.seed, "--size", std::to_string(SCALING_SIZE), "--explored",
+                      "1", "--out", u.dir},
+                     u.dir);
+      if (r.exitCode != 0) {
+        std::cerr << "covebench: covegen failed for the list file universe\n";
+        return 2;
+      }
+    }
+    std::cout << "\nList file: " << SCALING_SIZE
+              << " sectors, fully explored, one processor, best of " << runs << " runs\n\n";
+    std::cout << "Options       Wall s  With /listfile s  Added s\n";
+    for (const OptionSet& set : listOptionSets()) {
+      OptionSet withList = set;
+      withList.arguments.emplace_back("/listfile:lists.txt");
+      const Timing without = timeScan(options.scanner, u, set, runs, allowed, 1);
+      const Timing with = timeScan(options.scanner, u, withList, runs, allowed, 1);
+      std::cout << padRight(set.label, 12) << padLeft(fixed(without.wall, 3), 8)
+                << padLeft(fixed(with.wall, 3), 18)
+                << padLeft(fixed(with.wall - without.wall, 3), 9) << "  " << without.note
+                << with.note << "\n"
+                << std::flush;
     }
   }
 

@@ -6,7 +6,7 @@
 #      for exit code 0 and a non-empty report (the same report from both);
 #   4. lints the manual page (mandoc -T lint and man --warnings, any message fails);
 #   5. builds the .deb with cpack, lists its contents and checks them.
-# Missing tools are installed with apt-get when run as root.
+# Missing tools (and nlohmann/json) are installed with apt-get when run as root.
 #
 # Usage: tools/check-install.sh
 # Environment: COVESCOPE_EXAMPLE_UNISIZE overrides the universe size of the
@@ -28,6 +28,8 @@ missing=()
 for tool in "${!package_of[@]}"; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("${package_of[$tool]}")
 done
+# A header-only library the build needs.
+[ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     fail "missing tools; install the packages: ${missing[*]}"

@@ -10,8 +10,8 @@
 #      (kept out of the repository).
 # Any sanitizer report, failed test, fuzzer crash, leak, time-out or
 # out-of-memory input makes the script exit non-zero. Missing packages (clang,
-# libclang-rt-14-dev, cmake, ninja, GoogleTest) are installed with apt-get
-# when run as root.
+# libclang-rt-14-dev, cmake, ninja, GoogleTest, nlohmann/json) are installed
+# with apt-get when run as root.
 #
 # Usage: tools/run-sanitizers.sh [--tests-only | --fuzz-only]
 # Environment:
@@ -49,6 +49,7 @@ command -v ninja >/dev/null || need+=(ninja-build)
 command -v clang++ >/dev/null || need+=(clang)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+[ -e /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 # The sanitizer and libFuzzer runtimes come in a package of their own.
 if ! command -v clang++ >/dev/null ||
    [ ! -e "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then

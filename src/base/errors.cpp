@@ -129,6 +129,7 @@ void reportFileError(int code, std::string_view detail) {
       break;
     case BINARY_TOO_FEW_SECTORS: line("Specified binary file has too few sectors."); break;
     case CIM_WRITE_ERROR: line("Error writing to CIM-style data file."); break;
+    case LIST_WRITE_ERROR: line("Error writing to list file."); break;
     default: break;  // PORT_FILE_READ_ERROR: the two line breaks alone
   }
   std::string cause = fileCause(code);

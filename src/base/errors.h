@@ -31,6 +31,7 @@ enum ErrorCode : int {
   BAD_CIM_OUT_FILE = 15,
   ARGUMENT_TOO_LONG = 16,
   BAD_PORT_FILE = 17,
+  BAD_LIST_FILE_NAME = 21,
   INVALID_SECTOR_NUMBER = 102,
   // Sector data errors (exit code 2).
   EXCEEDS_UNIVERSE = 101,
@@ -46,6 +47,7 @@ enum ErrorCode : int {
   BINARY_TOO_FEW_SECTORS = 206,
   PORT_FILE_READ_ERROR = 207,
   CIM_WRITE_ERROR = 208,
+  LIST_WRITE_ERROR = 209,
   // Port data error (exit code 2).
   MALFORMED_PORT_STRING = 300,
 };

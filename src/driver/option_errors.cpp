@@ -19,6 +19,7 @@ const char* optionErrorLabel(int code) {
     case INVALID_MAXIMUM: return "Invalid maximum number of sectors: ";
     case BAD_SECTOR_FILE_NAME: return "Bad sector data filename: ";
     case BAD_REPORT_FILE_NAME: return "Bad report filename: ";
+    case BAD_LIST_FILE_NAME: return "Bad list filename: ";
     case INVALID_UNIVERSE_SIZE: return "Invalid number of sectors: ";
     case INVALID_MAX_ENTRANCES: return "Invalid maximum number of entrances: ";
     case INVALID_PRIORITY_CLASS: return "Invalid priority class: ";

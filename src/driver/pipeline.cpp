@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "base/diagnostics.h"
@@ -15,6 +17,9 @@
 #include "base/platform.h"
 #include "base/replace_file.h"
 #include "driver/settings.h"
+#include "lists/console_lines.h"
+#include "lists/list_writer.h"
+#include "lists/sector_lists.h"
 #include "report/distances.h"
 #include "report/report_writer.h"
 #include "search/bubble.h"
@@ -121,7 +126,33 @@ ReportOptions reportOptionsFrom(const Settings& settings) {
   return options;
 }
 
-void searchAndReport(const Universe& universe, std::ostream& report) {
+ListOrder listOrder() {
+  return settings.fromTerra ? ListOrder::BY_TERRA_DISTANCE : ListOrder::BY_SECTOR;
+}
+
+// An empty line, then the lines.
+void printLines(const std::vector<std::string>& lines) {
+  consoleNewline();
+  for (const std::string& line : lines) {
+    consoleWrite(line);
+    consoleNewline();
+  }
+}
+
+// The list file is written whole into its replacement, which takes the
+// place of the old file only once complete.
+void writeLists(const Universe& universe, const SectorLists& lists, FileReplacement& listFile) {
+  setCurrentFile(settings.listFile);
+  beginPhase("Writing list file...", "Writing list file...", "");
+  writeListFile(listFile.stream(), universe, lists);
+  if (!listFile.commit()) {
+    reportFileError(LIST_WRITE_ERROR, std::strerror(errno));
+  }
+  endPhase();
+  clearCurrentFile();
+}
+
+void searchAndReport(const Universe& universe, std::ostream& report, FileReplacement& listFile) {
   if (buildVariant.wide) {
     setSearchPriority(settings.priorityClass, settings.priorityDelta);
   }
@@ -160,6 +191,16 @@ void searchAndReport(const Universe& universe, std::ostream& report) {
     consoleNewline();
   }
 
+  // Built from the bubbles as found; the distances added below change no
+  // member list.
+  std::optional<SectorLists> lists;
+  if (settings.findSector != 0 || listFile.isOpen()) {
+    lists = buildSectorLists(universe, &foundBubbles.items, listOrder());
+  }
+  if (settings.findSector != 0) {
+    printLines(findSectorLines(universe, *lists, foundBubbles.items, settings.findSector));
+  }
+
   const DistanceOptions distanceOptions = distanceOptionsFrom(settings);
   const ReportOptions reportOptions = reportOptionsFrom(settings);
   const bool distances = distanceOptions.any();
@@ -195,6 +236,9 @@ void searchAndReport(const Universe& universe, std::ostream& report) {
     stopForInterrupt();
   }
   consoleNewline();
+  if (listFile.isOpen()) {
+    writeLists(universe, *lists, listFile);
+  }
 }
 
 }  // namespace
@@ -286,6 +330,11 @@ int runPipeline(int argc, const char* const* argv) {
   if (!settings.cimOutFile.empty()) {
     openNamedOutput(cimOutput, settings.cimOutFile, "CIM-style listing", BAD_CIM_OUT_FILE, {});
   }
+  FileReplacement listFile;
+  if (!settings.listFile.empty()) {
+    openNamedOutput(listFile, settings.listFile, "list file", BAD_LIST_FILE_NAME,
+                    settings.listFile);
+  }
 
   // Universe and console.
   Universe universe;
@@ -326,6 +375,16 @@ int runPipeline(int argc, const char* const* argv) {
     endPhase();
     clearCurrentFile();
   }
+  // Without a search the lists know no bubbles: built once, from the warps.
+  if (settings.showInfo || (!settings.runSearch && listFile.isOpen())) {
+    const SectorLists lists = buildSectorLists(universe, nullptr, listOrder());
+    if (settings.showInfo) {
+      printLines(universeInfoLines(universe, lists));
+    }
+    if (!settings.runSearch && listFile.isOpen()) {
+      writeLists(universe, lists, listFile);
+    }
+  }
   if (settings.runSearch) {
     beginPhase("Setting one-way warp status for sector: ", "Setting sector one-way warp status...");
     setOneWayStatus(universe);
@@ -337,7 +396,7 @@ int runPipeline(int argc, const char* const* argv) {
       queueWarning("/fromc0: no Class 0 port is known, so no distance to one is shown");
     }
     printWaitingWarnings();
-    searchAndReport(universe, report.stream());
+    searchAndReport(universe, report.stream(), listFile);
     setCurrentFile(settings.reportFile);
     if (!report.commit()) {
       reportFileError(REPORT_WRITE_ERROR, std::strerror(errno));

@@ -131,6 +131,10 @@ void storeFromSector(std::string_view value, unsigned /*timesGiven*/) {
   settings.fromSector = sectorValue(value);
 }
 
+void storeFindSector(std::string_view value, unsigned /*timesGiven*/) {
+  settings.findSector = sectorValue(value);
+}
+
 void storeStardock(std::string_view value, unsigned /*timesGiven*/) {
   settings.stardockOption = sectorValue(value);
   settings.stardockGiven = true;
@@ -281,6 +285,12 @@ constexpr Option OPTIONS[] = {
      "/outfile:<filename> - report file; default 'bubbles.lst'"},
     {"cimoutfile", Kind::File, ONCE, Builds::Both, &Settings::cimOutFile,
      "/cimoutfile:<filename> - write CIM-style data to file"},
+    {"listfile", Kind::File, ONCE, Builds::Both, &Settings::listFile,
+     "/listfile:<filename> - write dead ends, tunnels, one-way warps and port pairs"},
+    {"find", Kind::Number, ONCE, Builds::Both, storeFindSector,
+     "/find:# - show which bubbles hold a sector"},
+    {"info", Kind::Flag, ONCE, Builds::Both, &Settings::showInfo,
+     "/info - show what the sector data holds"},
     {"h", Kind::Help, ONCE, Builds::Both, {}, nullptr},
     {"help", Kind::Help, ONCE, Builds::Both, {}, nullptr},
     {"?", Kind::Help, ONCE, Builds::Both, {}, nullptr},
@@ -466,6 +476,7 @@ void checkSettings(std::uint16_t universeSize) {
   checkSector(settings.class0Options[0]);
   checkSector(settings.class0Options[1]);
   checkSector(settings.fromSector);
+  checkSector(settings.findSector);
   for (std::uint16_t n : settings.zapSectors.items) {
     checkSector(n);
   }

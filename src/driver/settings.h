@@ -48,6 +48,8 @@ struct Settings {
   std::uint16_t stardockOption = 0;  // 0 = none
   std::uint16_t class0Options[2] = {0, 0};
   std::uint16_t fromSector = 0;
+  std::uint16_t findSector = 0;  // /find:#; 0 = not asked
+  bool showInfo = false;
   bool fromStardock = false;
   bool fromClass0 = false;
   bool fromTerra = false;
@@ -62,6 +64,7 @@ struct Settings {
   std::string auxBinaryFile;
   std::string reportFile = "bubbles.lst";
   std::string cimOutFile;
+  std::string listFile;
 };
 
 extern Settings settings;
@@ -81,7 +84,7 @@ void parseCommandLine(const std::vector<std::string>& arguments);  // without ar
 
 // The cross checks, run once the universe size is final (a database header
 // may have replaced the /unisize value); then the sector numbers of /stardock,
-// /class0, /from and /zap are held to 1..universeSize.
+// /class0, /from, /find and /zap are held to 1..universeSize.
 void checkSettings(std::uint16_t universeSize);
 
 // The usage text, then the error's own line(s); exit code 1. Option errors

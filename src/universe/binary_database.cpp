@@ -8,7 +8,6 @@
 #include "base/errors.h"
 #include "base/replace_file.h"
 #include "base/version.h"
-#include "driver/settings.h"
 
 namespace {
 

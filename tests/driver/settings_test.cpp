@@ -79,6 +79,11 @@ TEST_F(SettingsTest, StoresValuesInTheWidthOfTheirField) {
   EXPECT_TRUE(settings.tunnel);
   EXPECT_EQ(settings.sectorFile, "c:\\data\\s.txt");
   EXPECT_EQ(settings.reportFile, "");
+  resetSettings();
+  parseCommandLine({"/find:65537", "/listfile:l.txt", "/info"});
+  EXPECT_EQ(settings.findSector, 1);
+  EXPECT_EQ(settings.listFile, "l.txt");
+  EXPECT_TRUE(settings.showInfo);
 }
 
 std::string afterUsage(const std::string& console) {
@@ -126,6 +131,8 @@ TEST_F(SettingsTest, RejectsBadArgumentsWithTheirMessage) {
       {{"/stardock:0"}, "\nInvalid sector number: 0\n"},
       {{"/zap:x"}, "\nInvalid sector number: x\n"},
       {{"/from:65536"}, "\nInvalid sector number: 65536\n"},
+      {{"/find:0"}, "\nInvalid sector number: 0\n"},
+      {{"/find:3", "/find:4"}, "\nDuplicate option: /find:4\n"},
       {{"/min:5", "/min:6"}, "\nDuplicate option: /min:6\n"},
       {{"/min:5", "/min:abc"}, "\nDuplicate option: /min:abc\n"},
       {{"/class0:3", "/class0:4", "-class0:5"}, "\nDuplicate option: -class0:5\n"},
@@ -195,11 +202,14 @@ TEST_F(SettingsTest, CrossChecksInOrder) {
       {{"/maxent:45"}, 1000, nullptr},
       {{"/unisize:65541"}, 5, "\nInvalid maximum number of sectors: 50\n"},
       {{"/min:2", "/max:4"}, 5, nullptr},
-      // Sector numbers beyond the universe, in the order stardock, class0, from, zap.
+      // Sector numbers beyond the universe, in the order stardock, class0, from,
+      // find, zap.
       {{"/zap:1001", "/from:1002"}, 1000, "\nInvalid sector number: 1002\n"},
+      {{"/find:1003", "/from:1002"}, 1000, "\nInvalid sector number: 1002\n"},
+      {{"/zap:1001", "/find:1003"}, 1000, "\nInvalid sector number: 1003\n"},
       {{"/class0:5", "/class0:1001", "/stardock:1000"}, 1000, "\nInvalid sector number: 1001\n"},
       {{"/zap:3", "/zap:1001"}, 1000, "\nInvalid sector number: 1001\n"},
-      {{"/stardock:1000", "/class0:1000", "/from:1000", "/zap:1000"}, 1000, nullptr},
+      {{"/stardock:1000", "/class0:1000", "/from:1000", "/find:1000", "/zap:1000"}, 1000, nullptr},
   };
   for (const Case& c : cases) {
     resetSettings();

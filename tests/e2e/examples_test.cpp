@@ -62,4 +62,34 @@ TEST(Examples, ReadmeRunsFindTheBubblesItDescribes) {
   }
 }
 
+// The lists, /find and /info as the top README shows them.
+TEST(Examples, ReadmeListsLookupAndSummary) {
+  const std::string dir = EXAMPLES_DIR;
+  TempDir work;
+  const ProcessResult result =
+      runProgram(COVESCAN32_PATH,
+                 {"/sectfile:" + dir + "/sectors.txt", "/portfile:" + dir + "/ports.txt",
+                  "/plotfile:" + dir + "/plots.txt", "/unisize:700", "/ports", "/fromterra",
+                  "/outfile:" + work.file("bubbles.lst"), "/listfile:" + work.file("lists.txt"),
+                  "/find:94", "/info", "/q"},
+                 work.path());
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  for (const char* text : {"\nWarps: 1879\n  Two-way pairs: 838\n  One-way: 62\n",
+                           "\nDead ends: 53 (19 not explored)\nTunnels: 20\n",
+                           "\nNumber of bubbles found: 4\n\n"
+                           "Sector 94: in bubble 1 of the report (5 sectors, entrance 32).\n"
+                           "Sector 94: in the corridor of the dead end 485 (7 sectors, mouth 32).\n"
+                           "Sector 94: port SSS.\n"
+                           "Sector 94: explored, 2 neighbours.\n"}) {
+    EXPECT_NE(result.output.find(text), std::string::npos) << text;
+  }
+  const std::string lists = readFileBytes(work.file("lists.txt"));
+  for (const char* line :
+       {"\nDead ends: 53\n", "\nTunnels: 20\n", "\nOne-way warps: 62\n", "\nPort pairs: 69\n",
+        "\n     485     13       7     32  no       no        [485] [356] 27 628 217 289 94\n",
+        "\n  27  356     11  no                  1          -          -\n"}) {
+    EXPECT_NE(lists.find(line), std::string::npos) << line;
+  }
+}
+
 }  // namespace

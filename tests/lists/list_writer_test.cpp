@@ -1,0 +1,122 @@
+#include "lists/list_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "lists/lists_fixture.h"
+#include "lists/sector_lists.h"
+
+namespace {
+
+std::string listFile(const Universe& u, const SectorLists& lists) {
+  std::ostringstream out;
+  writeListFile(out, u, lists);
+  return out.str();
+}
+
+const char* const HEAD_BY_SECTOR =
+    "Dead ends, tunnels, one-way warps and port pairs of a 100-sector universe, sorted by sector "
+    "number.\n"
+    "Terra: fewest warps from Terra to the item's sector (- none known). [n]: a sector not "
+    "explored, which may have warps not yet known.\n";
+
+TEST(ListFile, HandMadeUniverseWithBubbles) {
+  const Universe u = handMadeUniverse();
+  const std::vector<Bubble> bubbles = handMadeBubbles();
+  EXPECT_EQ(listFile(u, buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR)),
+            std::string(HEAD_BY_SECTOR) +
+                "\n"
+                "Dead ends: 5\n"
+                "\n"
+                "Dead end  Terra  Length  Mouth  Two-way  Explored  Corridor\n"
+                "      14      6       5      2  yes      yes       14 13 12 11 10\n"
+                "      32      4       3      5  no       yes       32 31 30\n"
+                "      51      3       2      6  ?        no        [51] 50\n"
+                "      80      -       3      -  yes      yes       80 81 82\n"
+                "      83      -       3      -  yes      yes       83 82 81\n"
+                "\n"
+                "Tunnels: 1\n"
+                "\n"
+                "Mouth  Mouth  Terra  Length  Explored  Tunnel\n"
+                "    3      4      2       3  yes       20 21 22\n"
+                "\n"
+                "One-way warps: 2\n"
+                "\n"
+                "From   To  Terra  Explored  From bubble  To bubble  Back door\n"
+                "  30   31      2  yes                 -          -          -\n"
+                "  64    1      5  yes                 2          -          -\n"
+                "\n"
+                "Port pairs: 2\n"
+                "\n"
+                "Port  Class  Port  Class  Terra  Confirmed  First sells             Second sells\n"
+                "  12  SBB      13  *BSS       4  no         Fuel Ore                Organics and "
+                "Equipment\n"
+                "  40  BBS      41  BSB        2  yes        Equipment               Organics\n");
+}
+
+// Without a search: no bubble columns; by Terra, the unreachable dead ends last.
+TEST(ListFile, HandMadeUniverseByTerraWithoutSearch) {
+  const Universe u = handMadeUniverse();
+  const std::string text = listFile(u, buildSectorLists(u, nullptr, ListOrder::BY_TERRA_DISTANCE));
+  const std::size_t deadEnds = text.find("Dead end  Terra");
+  const std::size_t oneWay = text.find("One-way warps: 2");
+  const std::size_t pairs = text.find("Port pairs: 2");
+  ASSERT_NE(deadEnds, std::string::npos);
+  ASSERT_NE(oneWay, std::string::npos);
+  ASSERT_NE(pairs, std::string::npos);
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+            "Dead ends, tunnels, one-way warps and port pairs of a 100-sector universe, sorted by "
+            "distance from Terra.\n");
+  EXPECT_EQ(text.substr(deadEnds, text.find("\n\n", deadEnds) - deadEnds),
+            "Dead end  Terra  Length  Mouth  Two-way  Explored  Corridor\n"
+            "      51      3       2      6  ?        no        [51] 50\n"
+            "      32      4       3      5  no       yes       32 31 30\n"
+            "      14      6       5      2  yes      yes       14 13 12 11 10\n"
+            "      80      -       3      -  yes      yes       80 81 82\n"
+            "      83      -       3      -  yes      yes       83 82 81");
+  EXPECT_EQ(text.substr(oneWay, pairs - oneWay),
+            "One-way warps: 2\n"
+            "\n"
+            "From   To  Terra  Explored\n"
+            "  30   31      2  yes\n"
+            "  64    1      5  yes\n"
+            "\n");
+  EXPECT_EQ(text.substr(pairs),
+            "Port pairs: 2\n"
+            "\n"
+            "Port  Class  Port  Class  Terra  Confirmed  First sells             Second sells\n"
+            "  40  BBS      41  BSB        2  yes        Equipment               Organics\n"
+            "  12  SBB      13  *BSS       4  no         Fuel Ore                Organics and "
+            "Equipment\n");
+}
+
+// Five-digit sectors widen the sector columns; a sector in two bubbles shows
+// the first and the count of the others; an empty list keeps its column line.
+TEST(ListFile, WideSectorsAndSharedMembership) {
+  Universe u = buildUniverse(20000, "1-2 1-3 2-3 3-4 4-19999 19999-5 5-3 19998>4 19998-3");
+  // 19998 > 4 enters bubble 1 at its entrance, bubble 2 behind its entrance.
+  const std::vector<Bubble> bubbles = {bubbleOf({4, 19999, 5}), bubbleOf({3, 4, 19999, 5})};
+  const std::string text = listFile(u, buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR));
+  const std::size_t oneWay = text.find("One-way warps:");
+  ASSERT_NE(oneWay, std::string::npos);
+  EXPECT_EQ(text.substr(oneWay),
+            "One-way warps: 1\n"
+            "\n"
+            " From     To  Terra  Explored  From bubble  To bubble  Back door\n"
+            "19998      4      2  yes                 -        1+1          2\n"
+            "\n"
+            "Port pairs: 0\n"
+            "\n"
+            " Port  Class   Port  Class  Terra  Confirmed  First sells             Second sells\n");
+}
+
+TEST(ListFile, CommodityTexts) {
+  EXPECT_EQ(commodityText(0), "-");
+  EXPECT_EQ(commodityText(1), "Fuel Ore");
+  EXPECT_EQ(commodityText(6), "Organics and Equipment");
+  EXPECT_EQ(commodityText(7), "Fuel Ore, Organics and Equipment");
+}
+
+}  // namespace

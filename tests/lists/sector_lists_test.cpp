@@ -1,0 +1,387 @@
+// The definitions of the lists, checked against direct counts with plain
+// neighbour sets on generated universes, and the cases a generated universe
+// rarely makes.
+#include "lists/sector_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "lists/lists_fixture.h"
+#include "search/random_universe.h"
+#include "universe/port_trade.h"
+
+namespace {
+
+using Neighbours = std::vector<std::set<std::uint16_t>>;  // index = sector
+
+Neighbours neighbourSets(const Universe& u) {
+  Neighbours sets(u.sectorCount + 1);
+  for (std::uint16_t s = 1; s <= u.sectorCount; ++s) {
+    const Sector& sector = sectorAt(u, s);
+    for (unsigned i = 0; i < sector.outCount; ++i) {
+      const std::uint16_t t = sector.outWarps[i].sector;
+      if (t != s) {
+        sets[s].insert(t);
+        sets[t].insert(s);
+      }
+    }
+  }
+  return sets;
+}
+
+bool warps(const Universe& u, std::uint16_t a, std::uint16_t b) {
+  return hasOutWarp(sectorAt(u, a), b);
+}
+bool twoWay(const Universe& u, std::uint16_t a, std::uint16_t b) {
+  return warps(u, a, b) && warps(u, b, a);
+}
+
+// Tunnels found another way: the sectors of two neighbours fall into runs
+// (joined components); a run that is not a ring has two links out of it, and
+// it is a tunnel when it has two or more sectors, every link of it is two-way
+// and both links out lead to sectors of three or more neighbours.
+std::set<std::uint16_t> referenceTunnelSectors(const Universe& u, const Neighbours& n,
+                                               std::size_t& tunnelCount) {
+  std::set<std::uint16_t> result;
+  std::vector<int> run(u.sectorCount + 1, -1);
+  int runs = 0;
+  tunnelCount = 0;
+  for (std::uint16_t s = 1; s <= u.sectorCount; ++s) {
+    if (n[s].size() != 2 || run[s] >= 0) {
+      continue;
+    }
+    std::vector<std::uint16_t> members;
+    std::vector<std::uint16_t> stack = {s};
+    run[s] = runs;
+    while (!stack.empty()) {
+      const std::uint16_t x = stack.back();
+      stack.pop_back();
+      members.push_back(x);
+      for (std::uint16_t y : n[x]) {
+        if (n[y].size() == 2 && run[y] < 0) {
+          run[y] = runs;
+          stack.push_back(y);
+        }
+      }
+    }
+    ++runs;
+    std::vector<std::uint16_t> outside;
+    bool allTwoWay = true;
+    for (std::uint16_t x : members) {
+      for (std::uint16_t y : n[x]) {
+        allTwoWay = allTwoWay && twoWay(u, x, y);
+        if (n[y].size() != 2) {
+          outside.push_back(y);
+        }
+      }
+    }
+    if (members.size() >= 2 && outside.size() == 2 && allTwoWay && n[outside[0]].size() >= 3 &&
+        n[outside[1]].size() >= 3) {
+      ++tunnelCount;
+      result.insert(members.begin(), members.end());
+    }
+  }
+  return result;
+}
+
+void expectListsMatchDefinitions(const Universe& u, const SectorLists& lists) {
+  const Neighbours n = neighbourSets(u);
+  for (std::uint16_t s = 1; s <= u.sectorCount; ++s) {
+    ASSERT_EQ(countNeighbours(u, s), n[s].size()) << "sector " << s;
+  }
+
+  // Dead ends: exactly the sectors of one neighbour, each once.
+  std::set<std::uint16_t> listed;
+  std::set<std::uint16_t> corridorSectors;
+  for (const DeadEnd& d : lists.deadEnds) {
+    EXPECT_TRUE(listed.insert(d.sector).second) << "dead end listed twice: " << d.sector;
+    ASSERT_EQ(n[d.sector].size(), 1U) << "dead end " << d.sector;
+    const auto corridor = corridorOf(lists, d);
+    ASSERT_EQ(corridor.size(), d.length);
+    ASSERT_EQ(corridor.front(), d.sector);
+    std::uint32_t unexplored = 0;
+    bool allTwoWay = true;
+    for (std::size_t i = 0; i < corridor.size(); ++i) {
+      corridorSectors.insert(corridor[i]);
+      unexplored += sectorAt(u, corridor[i]).explored == 0 ? 1 : 0;
+      if (i > 0) {
+        EXPECT_EQ(n[corridor[i]].size(), 2U) << "corridor of " << d.sector;
+        EXPECT_EQ(n[corridor[i]].count(corridor[i - 1]), 1U) << "corridor of " << d.sector;
+        allTwoWay = allTwoWay && twoWay(u, corridor[i - 1], corridor[i]);
+      }
+    }
+    EXPECT_EQ(d.unexplored, unexplored);
+    // Where the walk stopped: the neighbour of the last sector not walked.
+    std::uint16_t stop = 0;
+    for (std::uint16_t y : n[corridor.back()]) {
+      if (corridor.size() == 1 || y != corridor[corridor.size() - 2]) {
+        stop = y;
+      }
+    }
+    ASSERT_NE(stop, 0);
+    EXPECT_NE(n[stop].size(), 2U) << "corridor of " << d.sector << " stops early";
+    EXPECT_EQ(d.mouth, n[stop].size() >= 3 ? stop : 0) << "dead end " << d.sector;
+    allTwoWay = allTwoWay && twoWay(u, corridor.back(), stop);
+    EXPECT_EQ(d.allTwoWay, allTwoWay) << "dead end " << d.sector;
+  }
+  for (std::uint16_t s = 1; s <= u.sectorCount; ++s) {
+    if (n[s].size() == 1) {
+      EXPECT_EQ(listed.count(s), 1U) << "dead end not listed: " << s;
+    }
+  }
+
+  // Tunnels: chains of two-neighbour sectors joined two-way, disjoint from
+  // the corridors and from each other, as the reference finds them.
+  std::set<std::uint16_t> tunnelSectors;
+  for (const Tunnel& t : lists.tunnels) {
+    const auto chain = chainOf(lists, t);
+    ASSERT_GE(chain.size(), 2U);
+    EXPECT_LE(t.mouths[0], t.mouths[1]);
+    EXPECT_TRUE(twoWay(u, t.mouths[0], chain.front()));
+    EXPECT_TRUE(twoWay(u, chain.back(), t.mouths[1]));
+    EXPECT_GE(n[t.mouths[0]].size(), 3U);
+    EXPECT_GE(n[t.mouths[1]].size(), 3U);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      EXPECT_EQ(n[chain[i]].size(), 2U);
+      EXPECT_EQ(corridorSectors.count(chain[i]), 0U) << "tunnel sector in a corridor";
+      EXPECT_TRUE(tunnelSectors.insert(chain[i]).second) << "sector in two tunnels";
+      if (i > 0) {
+        EXPECT_TRUE(twoWay(u, chain[i - 1], chain[i]));
+      }
+    }
+  }
+  std::size_t referenceCount = 0;
+  EXPECT_EQ(tunnelSectors, referenceTunnelSectors(u, n, referenceCount));
+  EXPECT_EQ(lists.tunnels.size(), referenceCount);
+
+  // One-way warps: every warp with no way back into a sector whose warps are
+  // known, each once.
+  std::set<std::pair<std::uint16_t, std::uint16_t>> oneWay;
+  for (std::uint16_t a = 1; a <= u.sectorCount; ++a) {
+    const Sector& sector = sectorAt(u, a);
+    for (unsigned i = 0; i < sector.outCount; ++i) {
+      const std::uint16_t b = sector.outWarps[i].sector;
+      if (b != a && sectorAt(u, b).outCount > 0 && !warps(u, b, a)) {
+        oneWay.insert({a, b});
+      }
+    }
+  }
+  std::set<std::pair<std::uint16_t, std::uint16_t>> listedOneWay;
+  for (const OneWayWarp& w : lists.oneWayWarps) {
+    EXPECT_TRUE(listedOneWay.insert({w.from, w.to}).second);
+  }
+  EXPECT_EQ(listedOneWay, oneWay);
+
+  // Port pairs: two-way neighbours that trade, each pair once, lower first.
+  std::set<std::pair<std::uint16_t, std::uint16_t>> pairs;
+  for (std::uint16_t a = 1; a <= u.sectorCount; ++a) {
+    for (std::uint16_t b : n[a]) {
+      if (a < b && twoWay(u, a, b) &&
+          tradeRoute(sectorAt(u, a).portClass, sectorAt(u, b).portClass).pair) {
+        pairs.insert({a, b});
+      }
+    }
+  }
+  std::set<std::pair<std::uint16_t, std::uint16_t>> listedPairs;
+  for (const PortPair& p : lists.portPairs) {
+    EXPECT_TRUE(listedPairs.insert({p.sectors[0], p.sectors[1]}).second);
+  }
+  EXPECT_EQ(listedPairs, pairs);
+}
+
+// Breadth-first from Terra, for the sort by distance.
+std::vector<std::uint16_t> referenceTerra(const Universe& u) {
+  std::vector<std::uint16_t> d(u.sectorCount + 1, NO_TERRA_COURSE);
+  std::vector<std::uint16_t> queue = {1};
+  d[1] = 0;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const Sector& sector = sectorAt(u, queue[i]);
+    for (unsigned k = 0; k < sector.outCount; ++k) {
+      const std::uint16_t t = sector.outWarps[k].sector;
+      if (d[t] == NO_TERRA_COURSE) {
+        d[t] = static_cast<std::uint16_t>(d[queue[i]] + 1);
+        queue.push_back(t);
+      }
+    }
+  }
+  return d;
+}
+
+Universe randomUniverseWithPorts(const RandomUniverseShape& shape) {
+  Universe u = buildRandomUniverse(shape);
+  TestRandom rng(shape.seed);
+  for (std::uint16_t s = 1; s <= u.sectorCount; ++s) {
+    if (rng.chance(40)) {
+      sectorAt(u, s).portClass = static_cast<std::uint8_t>(1 + rng.below(8));
+    }
+  }
+  return u;
+}
+
+TEST(SectorLists, GeneratedUniversesMatchTheDefinitions) {
+  const RandomUniverseShape shapes[] = {
+      {200, 1, 12, 9, true, 0},   {200, 2, 30, 6, true, 3},  {500, 3, 40, 12, false, 0},
+      {1000, 4, 60, 15, true, 5}, {300, 5, 50, 4, false, 2},
+  };
+  for (const RandomUniverseShape& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << "seed " << shape.seed << ", " << shape.size << " sectors");
+    const Universe u = randomUniverseWithPorts(shape);
+    const SectorLists lists = buildSectorLists(u, nullptr, ListOrder::BY_SECTOR);
+    EXPECT_FALSE(lists.deadEnds.empty());
+    expectListsMatchDefinitions(u, lists);
+    for (std::size_t i = 1; i < lists.deadEnds.size(); ++i) {
+      EXPECT_LT(lists.deadEnds[i - 1].sector, lists.deadEnds[i].sector);
+    }
+  }
+}
+
+TEST(SectorLists, SortByTerraDistanceThenSector) {
+  const RandomUniverseShape shape{600, 9, 40, 10, true, 0};
+  const Universe u = randomUniverseWithPorts(shape);
+  const std::vector<std::uint16_t> terra = referenceTerra(u);
+  const SectorLists lists = buildSectorLists(u, nullptr, ListOrder::BY_TERRA_DISTANCE);
+  expectListsMatchDefinitions(u, lists);
+  ASSERT_GT(lists.deadEnds.size(), 2U);
+  for (std::size_t i = 0; i < lists.deadEnds.size(); ++i) {
+    const DeadEnd& d = lists.deadEnds[i];
+    EXPECT_EQ(d.terraWarps, terra[d.sector]);
+    if (i > 0) {
+      const DeadEnd& p = lists.deadEnds[i - 1];
+      EXPECT_LT(std::make_tuple(p.terraWarps, p.sector), std::make_tuple(d.terraWarps, d.sector));
+    }
+  }
+  for (std::size_t i = 0; i < lists.oneWayWarps.size(); ++i) {
+    const OneWayWarp& w = lists.oneWayWarps[i];
+    EXPECT_EQ(w.terraWarps, terra[w.from]);
+    if (i > 0) {
+      const OneWayWarp& p = lists.oneWayWarps[i - 1];
+      EXPECT_LT(std::make_tuple(p.terraWarps, p.from, p.to),
+                std::make_tuple(w.terraWarps, w.from, w.to));
+    }
+  }
+  for (const Tunnel& t : lists.tunnels) {
+    const auto chain = chainOf(lists, t);
+    EXPECT_EQ(t.terraWarps, std::min(terra[chain.front()], terra[chain.back()]));
+  }
+}
+
+// The shapes a generated universe seldom has, each with what the lists say.
+TEST(SectorLists, SmallShapes) {
+  struct Case {
+    const char* name;
+    const char* warps;
+    std::size_t deadEnds;
+    std::size_t tunnels;
+  };
+  const Case cases[] = {
+      // A ring has no mouth; a single sector between two hubs is too short.
+      {"ring", "1-2 2-3 3-4 4-1", 0, 0},
+      {"one sector between hubs", "1-2 1-3 1-4 2-3 2-4 1-5 5-2", 0, 0},
+      // A loop out of a hub and back is a tunnel with one mouth twice.
+      {"loop", "1-2 1-3 1-4 4-5 5-6 6-1", 2, 1},
+      // A self-warp is no neighbour: 3 stays a dead end, 2 a corridor sector.
+      {"self-warp", "1-4 1-5 1-6 1-2 2-3 3>3", 4, 0},
+      // A one-way link breaks a tunnel.
+      {"one-way in chain", "1-2 1-3 1-4 5-6 5-7 5-8 1-9 9>10 10-5", 6, 0},
+      {"tunnel", "1-2 1-3 1-4 5-6 5-7 5-8 1-9 9-10 10-5", 6, 1},
+      // Two sectors joined to each other only: both dead ends, no mouth.
+      {"pair", "1-2", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Universe u = buildUniverse(100, c.warps);
+    const SectorLists lists = buildSectorLists(u, nullptr, ListOrder::BY_SECTOR);
+    EXPECT_EQ(lists.deadEnds.size(), c.deadEnds);
+    EXPECT_EQ(lists.tunnels.size(), c.tunnels);
+    expectListsMatchDefinitions(u, lists);
+  }
+}
+
+TEST(SectorLists, LoopTunnelRunsFromTheLowerEnd) {
+  const Universe u = buildUniverse(100, "1-2 1-3 1-4 1-6 6-5 5-4");
+  const SectorLists lists = buildSectorLists(u, nullptr, ListOrder::BY_SECTOR);
+  ASSERT_EQ(lists.tunnels.size(), 1U);
+  const auto chain = chainOf(lists, lists.tunnels[0]);
+  EXPECT_EQ(std::vector<std::uint16_t>(chain.begin(), chain.end()),
+            (std::vector<std::uint16_t>{4, 5, 6}));
+  EXPECT_EQ(lists.tunnels[0].mouths[0], 1);
+  EXPECT_EQ(lists.tunnels[0].mouths[1], 1);
+}
+
+// Membership: all bubbles of a sector, and the back door rule (into a member
+// behind the entrances, from outside that bubble).
+TEST(SectorLists, BubbleMembershipAndBackDoors) {
+  // Bubble 1: entrance 2 with 3 and 4; bubble 2: entrances 2 and 5 with 3, 4
+  // (overlapping). 6 > 3 enters both from outside; 6 > 2 reaches an entrance;
+  // 4 > 7 leaves; 5 > 3 joins two members of bubble 2, but enters bubble 1.
+  const Universe u = buildUniverse(100, "1-2 2-3 3-4 4-2 1-6 6-1 6>3 6>2 4>7 7-1 1-5 5-4 5>3");
+  const std::vector<Bubble> bubbles = {bubbleOf({2, 3, 4}), bubbleOf({2, 3, 4, 5}, 2)};
+  ASSERT_EQ(bubbles[1].entrances, (std::vector<std::uint16_t>{2, 5}));
+  const SectorLists lists = buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR);
+  auto held = [&](std::uint16_t s) {
+    const auto numbers = bubblesHolding(lists, s);
+    return std::vector<std::uint32_t>(numbers.begin(), numbers.end());
+  };
+  EXPECT_EQ(held(3), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(held(5), (std::vector<std::uint32_t>{2}));
+  EXPECT_EQ(held(6), (std::vector<std::uint32_t>{}));
+
+  std::map<std::pair<int, int>, OneWayWarp> byWarp;
+  for (const OneWayWarp& w : lists.oneWayWarps) {
+    byWarp[{w.from, w.to}] = w;
+  }
+  struct Expected {
+    int from, to;
+    std::uint32_t fromBubble, fromCount, toBubble, toCount, backDoorOf;
+  };
+  const Expected expected[] = {
+      {6, 3, 0, 0, 1, 2, 1},  // into both, from outside both
+      {6, 2, 0, 0, 1, 2, 0},  // into the entrance: the front door
+      {4, 7, 1, 2, 0, 0, 0},  // a one-way exit
+      {5, 3, 2, 1, 1, 2, 1},  // inside bubble 2, but from outside bubble 1
+  };
+  ASSERT_EQ(byWarp.size(), std::size(expected));
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(testing::Message() << e.from << " > " << e.to);
+    ASSERT_EQ(byWarp.count({e.from, e.to}), 1U);
+    const OneWayWarp& w = byWarp[{e.from, e.to}];
+    EXPECT_EQ(w.fromBubble, e.fromBubble);
+    EXPECT_EQ(w.fromBubbleCount, e.fromCount);
+    EXPECT_EQ(w.toBubble, e.toBubble);
+    EXPECT_EQ(w.toBubbleCount, e.toCount);
+    EXPECT_EQ(w.backDoorOf, e.backDoorOf);
+  }
+}
+
+// A member listed twice (a self-warp at the entrance) counts once.
+TEST(SectorLists, RepeatedMemberCountsOnce) {
+  const Universe u = buildUniverse(100, "1-2 2>2 2-3");
+  const std::vector<Bubble> bubbles = {bubbleOf({2, 2, 3})};
+  const SectorLists lists = buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR);
+  EXPECT_EQ(bubblesHolding(lists, 2).size(), 1U);
+}
+
+TEST(SectorLists, HandMadeCorridorLinks) {
+  const Universe u = handMadeUniverse();
+  const SectorLists lists = buildSectorLists(u, nullptr, ListOrder::BY_SECTOR);
+  std::map<std::uint16_t, DeadEnd> byEnd;
+  for (const DeadEnd& d : lists.deadEnds) {
+    byEnd[d.sector] = d;
+  }
+  ASSERT_EQ(byEnd.size(), 5U);
+  // 14: all two-way; 32: 30 > 31 one-way; 51: unexplored, its warps unknown.
+  EXPECT_TRUE(byEnd[14].allTwoWay);
+  EXPECT_FALSE(byEnd[32].allTwoWay);
+  EXPECT_TRUE(byEnd[32].oneWayLink);
+  EXPECT_FALSE(byEnd[51].allTwoWay);
+  EXPECT_FALSE(byEnd[51].oneWayLink);
+  EXPECT_EQ(byEnd[51].unexplored, 1U);
+  expectListsMatchDefinitions(u, lists);
+}
+
+}  // namespace
