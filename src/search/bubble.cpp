@@ -51,37 +51,6 @@ bool sameBubble(const Bubble& a, const Bubble& b) {
          a.members == b.members;
 }
 
-bool coversBubble(const Bubble& big, const Bubble& small) {
-  if (big.memberCount() < small.memberCount() || big.entranceCount() > small.entranceCount()) {
-    return false;
-  }
-  std::vector<std::uint16_t> sorted(big.members);
-  std::sort(sorted.begin(), sorted.end());
-  return std::all_of(small.members.begin(), small.members.end(), [&](std::uint16_t s) {
-    return std::binary_search(sorted.begin(), sorted.end(), s);
-  });
-}
-
-bool confirmOneWayEntry(const Universe& universe, const Bubble& b) {
-  if (b.oneWayEntry == 0) {
-    return false;
-  }
-  std::vector<std::uint16_t> sorted(b.members);
-  std::sort(sorted.begin(), sorted.end());
-  for (std::size_t i = 1; i < b.members.size(); ++i) {
-    const std::uint16_t s = b.members[i];
-    if (hasEntrance(b, s)) {
-      continue;
-    }
-    for (const Warp& in : sectorAt(universe, s).inWarps) {
-      if (in.oneWay != 0 && !std::binary_search(sorted.begin(), sorted.end(), in.sector)) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 BubbleStore createBubbleStore(std::uint32_t capacity) {
   BubbleStore store;
   store.capacity = capacity;

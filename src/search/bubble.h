@@ -54,13 +54,34 @@ bool hasOneWayExit(const Bubble& b, std::uint16_t s);
 // Same member, entrance and one-way exit counts, same oneWayEntry, members
 // equal in order. The entrance and exit lists themselves are not compared.
 bool sameBubble(const Bubble& a, const Bubble& b);
-// big has at least as many members, holds every member of small (in any order)
-// and needs no more entrances.
-bool coversBubble(const Bubble& big, const Bubble& small);
-// The final test of a bogus bubble: oneWayEntry is set and some member that is
-// not an entrance (the primary entrance is never examined) has a one-way
-// in-warp from a sector outside the bubble. Requires one-way flags set.
-bool confirmOneWayEntry(const Universe& universe, const Bubble& b);
+// The final test of a bogus bubble: it was marked (oneWayEntry) and some member
+// that is not an entrance has a one-way in-warp from a sector outside the
+// bubble. Only such a warp makes a pocket bogus: a sector that marked the
+// candidate but joined it later by another way does not count, nor do warps
+// into the entrances. [first, last) are the members that are not extra
+// entrances, from the second member on; the primary entrance is skipped
+// wherever it stands (a sector warping to itself is a member twice).
+// isMember(s) tells whether s is a member, entrances included. Requires
+// one-way flags set.
+template <class IsMember>
+bool confirmOneWayEntry(const Universe& universe, std::uint8_t oneWayEntry, std::uint16_t primary,
+                        const std::uint16_t* first, const std::uint16_t* last,
+                        const IsMember& isMember) {
+  if (oneWayEntry == 0) {
+    return false;
+  }
+  for (; first != last; ++first) {
+    if (*first == primary) {
+      continue;
+    }
+    for (const Warp& in : sectorAt(universe, *first).inWarps) {
+      if (in.oneWay != 0 && !isMember(in.sector)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 // Bubbles in the order they were added, at most capacity of them. The room
 // grows as bubbles arrive; nothing is reserved up front, so a huge /maxbub

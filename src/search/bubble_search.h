@@ -3,10 +3,12 @@
 // breadth-first over its own members list, and every candidate (or snapshot of
 // one, when several entrances are allowed) that qualifies stored in order.
 //
-// The universe is only read. All working state (the candidate, its membership
-// marks, the outside targets, the expand position) belongs to one worker, so
-// several workers can search the same universe at once. The stored bubbles, their
-// order and the console output are the same for any number of threads.
+// This unit runs the search: it builds the search graph (search_graph.h),
+// shares the entrances out among workers that grow the candidates
+// (candidate_growth.h), merges their bubbles into the store in entrance order
+// and keeps the counter and the keyboard (search_progress.h). The universe is
+// only read. The stored bubbles, their order and the console output are the
+// same for any number of threads.
 #pragma once
 
 #include "search/bubble.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "base/platform.h"
 #include "base/parallel.h"
+#include "base/platform.h"
 
 namespace {
 

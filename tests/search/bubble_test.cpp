@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,22 +74,16 @@ TEST_F(BubbleTest, SameBubbleComparesCountsFlagAndMemberOrder) {
   }
 }
 
-TEST_F(BubbleTest, CoversBubbleNeedsAllMembersAndNoMoreEntrances) {
-  const Bubble small = makeBubble({5, 6, 7, 8}, {5, 8});
-  struct Case {
-    Bubble big;
-    bool covers;
-  };
-  const std::vector<Case> cases = {
-      {makeBubble({9, 8, 7, 6, 5}, {9}), true},         // any order, fewer entrances
-      {makeBubble({8, 7, 6, 5}, {8, 5}), true},         // equal counts
-      {makeBubble({5, 6, 7, 8, 9}, {5, 8, 9}), false},  // more entrances
-      {makeBubble({5, 6, 7, 9}, {5}), false},           // 8 missing
-      {makeBubble({5, 6, 7}, {5}), false},              // fewer members
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(coversBubble(c.big, small), c.covers) << bubbleText(c.big);
-  }
+// The one-way-entry rule applied to a whole bubble, whose extra entrances stand
+// at the end of its members.
+bool confirmedBubble(const Universe& u, const Bubble& b) {
+  std::vector<std::uint16_t> sorted(b.members);
+  std::sort(sorted.begin(), sorted.end());
+  const std::uint16_t* first = b.members.data() + 1;
+  const std::uint16_t* last = b.members.data() + b.members.size() - (b.entrances.size() - 1);
+  return confirmOneWayEntry(u, b.oneWayEntry, b.entrances[0], first, last, [&](std::uint16_t s) {
+    return std::binary_search(sorted.begin(), sorted.end(), s);
+  });
 }
 
 TEST_F(BubbleTest, OneWayEntryCountsOnlyFromOutsideIntoNonEntrances) {
@@ -101,12 +96,13 @@ TEST_F(BubbleTest, OneWayEntryCountsOnlyFromOutsideIntoNonEntrances) {
   const std::vector<Case> cases = {
       {makeBubble({1, 2, 3, 4}, {1}, {}, 1), true},
       {makeBubble({1, 2, 3, 4}, {1}, {}, 0), false},     // never marked
-      {makeBubble({1, 2, 3, 4}, {1, 3}, {}, 1), false},  // 3 is an entrance
+      {makeBubble({1, 2, 4, 3}, {1, 3}, {}, 1), false},  // 3 is an entrance
       {makeBubble({1, 2, 3, 4, 9}, {1}, {}, 1), false},  // 9 is a member
       {makeBubble({1, 2}, {1}, {}, 1), false},           // 10 only reaches the entrance
+      {makeBubble({1, 2, 1}, {1}, {}, 1), false},        // even where it stands twice
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(confirmOneWayEntry(u, c.b), c.confirmed) << bubbleText(c.b);
+    EXPECT_EQ(confirmedBubble(u, c.b), c.confirmed) << bubbleText(c.b);
   }
 }
 

@@ -1,4 +1,3 @@
-#include "base/console.h"
 #include "search/trimming.h"
 
 #include <gmock/gmock.h>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "driver/settings.h"
 #include "search/bubble_search.h"
 #include "search/random_universe.h"
@@ -65,6 +65,9 @@ TEST_F(TrimmingTest, KeepsTheLastOfIdenticalAndDropsTheContained) {
       {"identical: the later survives",
        {bubble({1, 2, 3}, 1, {2}), bubble({1, 2, 3}, 1, {3}), bubble({1, 2, 3}, 1, {4})},
        {"1,2,3 [1] (4)"}},
+      {"one member missing: neither covers the other",
+       {bubble({5, 6, 7, 8}, 2), bubble({5, 6, 7, 9}, 1)},
+       {"5,6,7,8 [5,8] ()", "5,6,7,9 [5] ()"}},
       {"snapshot inside the closed bubble",
        {bubble({1, 2, 3, 4}, 2), bubble({1, 2, 3, 4, 5}, 1)},
        {"1,2,3,4,5 [1] ()"}},
