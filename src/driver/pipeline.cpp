@@ -101,6 +101,24 @@ bool anyDistanceOption() {
          settings.fromSector != 0;
 }
 
+// The search's options from the command line. The time-critical class (3) of
+// the 32-bit build makes the search yield now and then.
+SearchOptions searchOptionsFrom(const Settings& s) {
+  constexpr std::uint32_t TIME_CRITICAL_CLASS = 3;
+  SearchOptions o;
+  o.minSectors = s.minSectors;
+  o.maxSectors = s.maxSectors;
+  o.maxEntrances = s.maxEntrances;
+  o.entranceMultiplier = s.entranceMultiplier;
+  o.tunnel = s.tunnel;
+  o.bogus = s.bogus;
+  o.avoidUnexplored = s.avoidUnexplored;
+  o.eatMemory = s.eatMemory;
+  o.quiet = s.quiet;
+  o.sleepEvery100 = buildVariant.wide && s.priorityClass == TIME_CRITICAL_CLASS;
+  return o;
+}
+
 void searchAndReport(const Universe& universe, std::ostream& report) {
   if (buildVariant.wide) {
     setSearchPriority(settings.priorityClass, settings.priorityDelta);
@@ -115,7 +133,8 @@ void searchAndReport(const Universe& universe, std::ostream& report) {
 
   beginPhase("Prospecting potential bubbles with entrance : ",
              "Prospecting for potential bubbles...");
-  prospectBubbles(universe, potentialBubbles);
+  const SearchOptions searchOptions = searchOptionsFrom(settings);
+  prospectBubbles(universe, potentialBubbles, searchOptions);
   endPhase();
 
   if (potentialBubbles.count() >= 2) {
@@ -124,7 +143,7 @@ void searchAndReport(const Universe& universe, std::ostream& report) {
     consoleNewline();
   }
   if (potentialBubbles.count() >= 1) {
-    trimBubbles(potentialBubbles, foundBubbles);
+    trimBubbles(potentialBubbles, foundBubbles, searchOptions);
   }
   consoleNewline();
   consoleWrite("Number of bubbles found: " + std::to_string(foundBubbles.count()));

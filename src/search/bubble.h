@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "search/search_options.h"
 #include "universe/universe.h"
 
 struct Bubble {
@@ -38,13 +39,21 @@ struct Bubble {
 
 // The longest members list a candidate may reach: maxSectors + maxEntrances
 // (up to 65535 + 50, hence 32 bits).
-std::uint32_t memberCapacity();
+std::uint32_t memberCapacity(std::uint16_t maxSectors, std::uint8_t maxEntrances);
 
-// A bubble of the entrance alone. With /eatmem the member and entrance lists
-// are given room for their full capacity up front, so appends never reallocate.
-Bubble createBubble(std::uint16_t entrance);
-// The lists and flags of b, sized as createBubble sizes them; no distance texts.
-Bubble copyBubble(const Bubble& b);
+// Room a bubble's lists are given up front when it is created or copied.
+struct ListRoom {
+  std::uint32_t members = 0;
+  std::uint32_t entrances = 0;
+};
+// The room of a search's bubbles: with eatMemory the full capacity of both
+// lists, so appends never reallocate; without it none.
+ListRoom listRoom(const SearchOptions& options);
+
+// A bubble of the entrance alone, its lists given `room`.
+Bubble createBubble(std::uint16_t entrance, ListRoom room = {});
+// The lists and flags of b, its lists given `room`; no distance texts.
+Bubble copyBubble(const Bubble& b, ListRoom room = {});
 
 // Scans of one list.
 bool hasMember(const Bubble& b, std::uint16_t s);

@@ -13,7 +13,6 @@
 #include "base/console.h"
 #include "base/errors.h"
 #include "base/platform.h"
-#include "driver/settings.h"
 #include "search/candidate_growth.h"
 #include "search/search_graph.h"
 #include "search/search_progress.h"
@@ -28,43 +27,22 @@ constexpr std::uint32_t ENTRANCES_PER_CHUNK = 32;
 constexpr auto KEY_POLL_INTERVAL = std::chrono::milliseconds(10);
 // The time-critical class yields the processor once every this many entrances.
 constexpr std::uint32_t SLEEP_EVERY_ENTRANCES = 100;
-constexpr std::uint32_t TIME_CRITICAL_CLASS = 3;
 
-// The settings the search reads, taken once so that workers share no globals.
+// What one search runs with, fixed before it starts.
 struct RunOptions {
   GrowthRules rules;
-  bool avoidUnexplored = false;
-  std::uint32_t maxBubbles = 0;
-  std::uint32_t universeSize = 0;
   bool quiet = false;
   bool sleepEvery100 = false;
 };
-
-RunOptions readSearchOptions() {
-  RunOptions o;
-  o.rules.capacity = memberCapacity();
-  o.rules.minSectors = settings.minSectors;
-  o.rules.maxEntrances = settings.maxEntrances;
-  o.rules.entranceMultiplier = static_cast<double>(settings.entranceMultiplier);
-  o.rules.tunnel = settings.tunnel;
-  o.rules.bogus = settings.bogus;
-  o.avoidUnexplored = settings.avoidUnexplored;
-  o.maxBubbles = settings.maxBubbles;
-  o.universeSize = settings.universeSize;
-  o.quiet = consoleIsQuiet();
-  o.sleepEvery100 = buildVariant.wide && settings.priorityClass == TIME_CRITICAL_CLASS;
-  return o;
-}
 
 // Hands bubbles to the store itself; the first one it refuses ends the search
 // with the store-full message.
 class StoreSink final : public BubbleSink {
  public:
-  StoreSink(BubbleStore& store, std::uint32_t maxBubbles)
-      : store_(store), maxBubbles_(maxBubbles) {}
+  explicit StoreSink(BubbleStore& store) : store_(store) {}
   bool take(Bubble&& b) override {
     if (!addBubble(store_, std::move(b))) {
-      printStoreFull(maxBubbles_);
+      printStoreFull(store_.capacity);
       return false;
     }
     return true;
@@ -72,11 +50,17 @@ class StoreSink final : public BubbleSink {
 
  private:
   BubbleStore& store_;
-  std::uint32_t maxBubbles_;
 };
 
-void prospectInOneThread(const Universe& universe, const SearchGraph& graph, const RunOptions& o,
-                         BubbleStore& store) {
+// Notes entrance e as searched (its search is about to begin).
+void noteEntrance(ProspectOutcome& outcome, std::uint32_t e) {
+  outcome.entrancesSearched = e;
+  outcome.lastEntrance = static_cast<std::uint16_t>(e);
+}
+
+ProspectOutcome prospectInOneThread(const Universe& universe, const SearchGraph& graph,
+                                    const RunOptions& o, BubbleStore& store) {
+  ProspectOutcome outcome;
   KeyboardPolling keyboard;
   Worker w(universe, graph, o.rules);
   TwoWayForest forest;
@@ -84,22 +68,26 @@ void prospectInOneThread(const Universe& universe, const SearchGraph& graph, con
     forest = buildTwoWayForest(graph);
     w.forest = &forest;
   }
-  StoreSink sink(store, o.maxBubbles);
+  StoreSink sink(store);
   for (std::uint32_t e = 1; e <= graph.sectorCount; ++e) {
     if (o.sleepEvery100 && e % SLEEP_EVERY_ENTRANCES == 0) {
       sleepOneMillisecond();
     }
     if (keyboard.spacePressed()) {
-      return;
+      outcome.end = ProspectOutcome::End::SPACE_BAR;
+      return outcome;
     }
-    showEntranceCount(o.quiet, o.universeSize, e);
+    showEntranceCount(o.quiet, graph.sectorCount, e);
+    noteEntrance(outcome, e);
     if (!prospectEntrance(w, static_cast<std::uint16_t>(e), sink)) {
-      return;
+      outcome.end = ProspectOutcome::End::STORE_FULL;
+      return outcome;
     }
   }
   if (!o.quiet) {
-    showCount(o.universeSize);
+    showCount(graph.sectorCount);
   }
+  return outcome;
 }
 
 // The bubbles of one chunk of consecutive entrances, in storing order.
@@ -112,10 +100,12 @@ struct ChunkResult {
 };
 
 struct ParallelSearch {
-  ParallelSearch(const Universe& u, const SearchGraph& g, const RunOptions& o)
+  ParallelSearch(const Universe& u, const SearchGraph& g, const RunOptions& o,
+                 std::uint32_t storeCapacity)
       : universe(u),
         graph(g),
         options(o),
+        storeCapacity(storeCapacity),
         chunkCount((g.sectorCount + ENTRANCES_PER_CHUNK - 1) / ENTRANCES_PER_CHUNK),
         chunks(chunkCount),
         lastUsefulEntrance(g.sectorCount) {}
@@ -123,6 +113,7 @@ struct ParallelSearch {
   const Universe& universe;
   const SearchGraph& graph;
   const RunOptions& options;
+  std::uint32_t storeCapacity = 0;
   std::uint32_t chunkCount = 0;
   std::vector<ChunkResult> chunks;
   std::atomic<std::uint32_t> nextChunk{0};
@@ -155,7 +146,7 @@ class ChunkSink final : public BubbleSink {
       : ps_(ps), result_(result), entrance_(entrance) {}
   bool take(Bubble&& b) override {
     result_.bubbles.push_back(std::move(b));
-    if (++produced_ > ps_.options.maxBubbles) {
+    if (++produced_ > ps_.storeCapacity) {
       lowerLastUseful(ps_.lastUsefulEntrance, entrance_);
       return false;
     }
@@ -223,20 +214,23 @@ void runWorker(ParallelSearch& ps) {
 }
 
 // Moves chunk c's bubbles into the store entrance by entrance, showing the
-// counter as a one-thread run does before each entrance. False when the search
-// ends here: the store refused a bubble or the chunk was cut short.
-bool mergeChunk(ParallelSearch& ps, std::uint32_t c, BubbleStore& store) {
+// counter and noting each entrance in outcome as a one-thread run does before
+// each entrance. False when the search ends here: the store refused a bubble
+// (outcome's end says so) or the chunk was cut short.
+bool mergeChunk(ParallelSearch& ps, std::uint32_t c, BubbleStore& store, ProspectOutcome& outcome) {
   ChunkResult& result = ps.chunks[c];
   const std::uint32_t first = c * ENTRANCES_PER_CHUNK + 1;
   const std::uint32_t length =
       std::min(first + ENTRANCES_PER_CHUNK - 1, ps.graph.sectorCount) - first + 1;
   std::size_t next = 0;
   for (std::size_t i = 0; i < result.ends.size(); ++i) {
-    showEntranceCount(ps.options.quiet, ps.options.universeSize,
-                      first + static_cast<std::uint32_t>(i));
+    const std::uint32_t e = first + static_cast<std::uint32_t>(i);
+    showEntranceCount(ps.options.quiet, ps.graph.sectorCount, e);
+    noteEntrance(outcome, e);
     for (; next < result.ends[i]; ++next) {
       if (!addBubble(store, std::move(result.bubbles[next]))) {
-        printStoreFull(ps.options.maxBubbles);
+        printStoreFull(store.capacity);
+        outcome.end = ProspectOutcome::End::STORE_FULL;
         return false;
       }
     }
@@ -246,15 +240,17 @@ bool mergeChunk(ParallelSearch& ps, std::uint32_t c, BubbleStore& store) {
   return complete;
 }
 
-void prospectInThreads(const Universe& universe, const SearchGraph& graph, const RunOptions& o,
-                       BubbleStore& store, unsigned threads) {
+ProspectOutcome prospectInThreads(const Universe& universe, const SearchGraph& graph,
+                                  const RunOptions& o, BubbleStore& store, unsigned threads) {
+  ProspectOutcome outcome;
   KeyboardPolling keyboard;
   // A space already waiting ends the search before its first entrance, as it
   // does in one thread.
   if (keyboard.spacePressed()) {
-    return;
+    outcome.end = ProspectOutcome::End::SPACE_BAR;
+    return outcome;
   }
-  ParallelSearch ps(universe, graph, o);
+  ParallelSearch ps(universe, graph, o, store.capacity);
   const unsigned workerCount =
       std::min<unsigned>(threads, std::max<std::uint32_t>(ps.chunkCount, 1));
   // Built before the workers start: beside them it takes several times as
@@ -303,7 +299,7 @@ void prospectInThreads(const Universe& universe, const SearchGraph& graph, const
       if (interrupted || ps.outOfMemory) {
         break;
       }
-      if (!mergeChunk(ps, c, store)) {
+      if (!mergeChunk(ps, c, store, outcome)) {
         break;
       }
       // Once the last entrance is merged the search is over, as in one thread,
@@ -322,34 +318,36 @@ void prospectInThreads(const Universe& universe, const SearchGraph& graph, const
     if (interrupted) {
       // What finished before the key is kept, up to the first entrance that
       // did not.
-      for (; c < ps.chunkCount && ps.chunks[c].done && mergeChunk(ps, c, store); ++c) {
+      outcome.end = ProspectOutcome::End::SPACE_BAR;
+      for (; c < ps.chunkCount && ps.chunks[c].done && mergeChunk(ps, c, store, outcome); ++c) {
       }
-      return;
+      return outcome;
     }
   } catch (...) {
     joinAll();
     throw;
   }
   if (finished && !o.quiet) {
-    showCount(o.universeSize);
+    showCount(graph.sectorCount);
   }
+  return outcome;
 }
 
 }  // namespace
 
-void prospectBubbles(const Universe& universe, BubbleStore& potentialBubbles) {
-  prospectBubbles(universe, potentialBubbles, availableProcessors());
-}
-
-void prospectBubbles(const Universe& universe, BubbleStore& potentialBubbles, unsigned threads) {
+ProspectOutcome prospectBubbles(const Universe& universe, BubbleStore& potentialBubbles,
+                                const SearchOptions& options) {
   try {
-    const RunOptions options = readSearchOptions();
+    RunOptions run;
+    run.rules = growthRules(options);
+    run.quiet = options.quiet;
+    run.sleepEvery100 = options.sleepEvery100;
+    const unsigned threads = options.threads == 0 ? availableProcessors() : options.threads;
     const SearchGraph graph = buildSearchGraph(universe, options.avoidUnexplored, threads);
     if (threads <= 1) {
-      prospectInOneThread(universe, graph, options, potentialBubbles);
-    } else {
-      prospectInThreads(universe, graph, options, potentialBubbles, threads);
+      return prospectInOneThread(universe, graph, run, potentialBubbles);
     }
+    return prospectInThreads(universe, graph, run, potentialBubbles, threads);
   } catch (const std::bad_alloc&) {
     reportOutOfMemory();
   }

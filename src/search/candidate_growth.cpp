@@ -5,7 +5,7 @@ namespace {
 // A Bubble from the candidate, its extra entrances being the members from
 // firstExtraEntrance on (memberCount for none).
 Bubble makeBubble(const Worker& w, std::uint32_t firstExtraEntrance) {
-  Bubble b = createBubble(w.entranceSector);
+  Bubble b = createBubble(w.entranceSector, w.rules.room);
   b.members.insert(b.members.end(), w.members.begin() + 1, w.members.begin() + w.memberCount);
   b.entrances.insert(b.entrances.end(), w.members.begin() + firstExtraEntrance,
                      w.members.begin() + w.memberCount);
@@ -237,6 +237,18 @@ bool searchSplit(Worker& w, std::uint8_t insideMask, BubbleSink& sink) {
 }
 
 }  // namespace
+
+GrowthRules growthRules(const SearchOptions& options) {
+  GrowthRules r;
+  r.capacity = memberCapacity(options.maxSectors, options.maxEntrances);
+  r.minSectors = options.minSectors;
+  r.maxEntrances = options.maxEntrances;
+  r.entranceMultiplier = static_cast<double>(options.entranceMultiplier);
+  r.tunnel = options.tunnel;
+  r.bogus = options.bogus;
+  r.room = listRoom(options);
+  return r;
+}
 
 bool prospectEntrance(Worker& w, std::uint16_t e, BubbleSink& sink) {
   const SearchGraph& g = w.graph;

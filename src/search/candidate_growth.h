@@ -15,6 +15,7 @@
 
 #include "search/bubble.h"
 #include "search/search_graph.h"
+#include "search/search_options.h"
 #include "universe/universe.h"
 
 // The rules a growth follows, fixed for the whole search.
@@ -25,7 +26,10 @@ struct GrowthRules {
   double entranceMultiplier = 0;  // the 32-bit value, widened without rounding
   bool tunnel = false;
   bool bogus = false;
+  ListRoom room;  // of every bubble handed on
 };
+
+GrowthRules growthRules(const SearchOptions& options);
 
 // What is known about the growth from one inside target of the current
 // entrance, the entrance itself never entered. Every member of a closed

@@ -7,18 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
 #include "search/search_fixtures.h"
 
 namespace {
 
 using ::testing::ElementsAre;
-
-class BubbleTest : public ::testing::Test {
- protected:
-  void SetUp() override { resetSettings(); }
-  void TearDown() override { resetSettings(); }
-};
 
 Bubble makeBubble(std::vector<std::uint16_t> members, std::vector<std::uint16_t> entrances,
                   std::vector<std::uint16_t> exits = {}, std::uint8_t oneWayEntry = 0) {
@@ -30,18 +23,16 @@ Bubble makeBubble(std::vector<std::uint16_t> members, std::vector<std::uint16_t>
   return b;
 }
 
-TEST_F(BubbleTest, CopiesCarryListsAndFlagButNoDistances) {
+TEST(BubbleTest, CopiesCarryListsAndFlagButNoDistances) {
   for (bool eatMemory : {false, true}) {
-    settings.eatMemory = eatMemory;
-    settings.maxSectors = 40;
-    settings.maxEntrances = 3;
-    Bubble created = createBubble(7);
+    const ListRoom room = listRoom({.maxSectors = 40, .maxEntrances = 3, .eatMemory = eatMemory});
+    Bubble created = createBubble(7, room);
     EXPECT_EQ(bubbleText(created), "7 [7] ()");
     Bubble b = makeBubble({7, 8, 9}, {7, 9}, {8, 8}, 1);
     b.terraDistance = "3/4";
     b.class0Distances[1] = "?/2";
     b.fromSector = 12;
-    const Bubble copy = copyBubble(b);
+    const Bubble copy = copyBubble(b, room);
     EXPECT_EQ(bubbleText(copy), "7,8,9 [7,9] (8,8) *");
     EXPECT_FALSE(copy.terraDistance.has_value());
     EXPECT_FALSE(copy.class0Distances[1].has_value());
@@ -53,7 +44,7 @@ TEST_F(BubbleTest, CopiesCarryListsAndFlagButNoDistances) {
   }
 }
 
-TEST_F(BubbleTest, SameBubbleComparesCountsFlagAndMemberOrder) {
+TEST(BubbleTest, SameBubbleComparesCountsFlagAndMemberOrder) {
   const Bubble base = makeBubble({1, 2, 3}, {1}, {2});
   struct Case {
     Bubble other;
@@ -86,7 +77,7 @@ bool confirmedBubble(const Universe& u, const Bubble& b) {
   });
 }
 
-TEST_F(BubbleTest, OneWayEntryCountsOnlyFromOutsideIntoNonEntrances) {
+TEST(BubbleTest, OneWayEntryCountsOnlyFromOutsideIntoNonEntrances) {
   // 9 warps one-way into 3, 10 one-way into the entrance 1.
   const Universe u = searchUniverse(100, "1-2 2-3 3-4 9>3 10>1 9-11 10-12");
   struct Case {
@@ -106,7 +97,7 @@ TEST_F(BubbleTest, OneWayEntryCountsOnlyFromOutsideIntoNonEntrances) {
   }
 }
 
-TEST_F(BubbleTest, StoreTakesBubblesUpToItsCapacityAndReservesNothing) {
+TEST(BubbleTest, StoreTakesBubblesUpToItsCapacityAndReservesNothing) {
   BubbleStore huge = createBubbleStore(4000000000U);
   EXPECT_EQ(huge.items.capacity(), 0U);
   BubbleStore store = createBubbleStore(2);
