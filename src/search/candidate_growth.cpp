@@ -24,15 +24,15 @@ bool confirmCandidateEntry(const Worker& w, std::uint32_t lastPlain) {
 
 // Adds X's neighbours to the candidate. False = the candidate cannot be a
 // bubble. Requires X expandable, so every neighbour test passes.
+//
+// The capacity is tested as members join: a sector that would make the
+// candidate longer than the member capacity fails it, while warps to sectors
+// that are members already take no room. So a pocket is found whenever its own
+// sectors fit, however many warps its members have.
 bool expandSector(Worker& w, std::uint16_t x) {
   const SearchGraph& g = w.graph;
   const std::uint32_t capacity = w.rules.capacity;
-  const std::uint32_t outFirst = g.outBegin[x];
-  const std::uint32_t outLast = g.outBegin[x + 1];
-  if (w.memberCount + (outLast - outFirst) > capacity) {
-    return false;
-  }
-  for (std::uint32_t k = outFirst; k < outLast; ++k) {
+  for (std::uint32_t k = g.outBegin[x]; k < g.outBegin[x + 1]; ++k) {
     const std::uint32_t warp = g.outWarps[k];
     if (warpOneWay(warp)) {
       w.oneWayExits.push_back(x);
@@ -40,18 +40,13 @@ bool expandSector(Worker& w, std::uint16_t x) {
     }
     const std::uint16_t t = warpSector(warp);
     if (!w.isMember(t)) {
-      if (w.isOutside(t)) {
+      if (w.isOutside(t) || w.memberCount >= capacity) {
         return false;
       }
       w.appendMember(t);
     }
   }
-  const std::uint32_t inFirst = g.inBegin[x];
-  const std::uint32_t inLast = g.inBegin[x + 1];
-  if (w.memberCount + (inLast - inFirst) > capacity) {
-    return false;
-  }
-  for (std::uint32_t k = inFirst; k < inLast; ++k) {
+  for (std::uint32_t k = g.inBegin[x]; k < g.inBegin[x + 1]; ++k) {
     const std::uint16_t s = warpSector(g.inWarps[k]);
     if (!w.isMember(s)) {
       if (w.isOutside(s)) {
@@ -59,6 +54,8 @@ bool expandSector(Worker& w, std::uint16_t x) {
       }
       if (w.rules.bogus) {
         w.oneWayEntry = 1;
+      } else if (w.memberCount >= capacity) {
+        return false;
       } else {
         w.appendMember(s);
       }

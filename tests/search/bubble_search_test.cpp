@@ -153,25 +153,52 @@ TEST_F(ProspectingTest, SplitsComeInMaskOrderOrOneInsideWarpAtATimeWithTunnel) {
   EXPECT_THAT(searchFrom(u, 11), ElementsAre("11,10,1,20,30,21,31 [11] ()"));
 }
 
-TEST_F(ProspectingTest, CapacityIsTestedBeforeEachWarpLoop) {
+// Pockets hung off sector 1 of the 60-sector ring (split: 70 inside, 2 and 60
+// outside), each held against /max:6, a member capacity of 7 with the
+// entrance. Warps to sectors already members take no room, so a pocket is
+// found whenever its own sectors fit, however many warps its members have.
+TEST_F(ProspectingTest, PocketsUpToMaxSectorsAreFound) {
   options.minSectors = 2;
-  options.maxSectors = 6;  // memberCapacity 7
+  options.maxSectors = 6;
   struct Case {
-    std::string text;
+    const char* name;
+    std::string pocket;
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      // Expanding 72: 5 members + 2 out-warps, then + 2 in-warps: fits.
-      {ringWithPocket(4), {"1,70,71,72,73 [1] ()"}},
-      // Five fit in six, but expanding 73 meets 6 members + 2 out-warps.
-      {ringWithPocket(5), {}},
-      // Six fit in six, but the first expansion meets 2 members + 6 out-warps.
-      {ringText(1, 60) + "1-70 70-71 70-72 70-73 70-74 70-75", {}},
-      // Expanding 72: 5 members + 3 in-warps.
-      {ringWithPocket(4) + "70>72", {}},
+      {"/max: a chain", "1-70 70-71 71-72 72-73 73-74 74-75", {"1,70,71,72,73,74,75 [1] ()"}},
+      {"/max: a star whose hub has six warps",
+       "1-70 70-71 70-72 70-73 70-74 70-75",
+       {"1,70,71,72,73,74,75 [1] ()"}},
+      {"/max: a sector outside warps in one-way and joins",
+       "1-70 70-71 71-72 72-73 73-74 80>72",
+       {"1,70,71,72,73,80,74 [1] (80)"}},
+      {"/max-1: a chain", "1-70 70-71 71-72 72-73 73-74", {"1,70,71,72,73,74 [1] ()"}},
+      {"/max-1: a one-way exit to an outside target",
+       "1-70 70-71 71-72 72-73 73-74 74>2",
+       {"1,70,71,72,73,74 [1] (74)"}},
+      {"/max-1: two one-way in-warps from outside",
+       "1-70 70-71 70-72 80>70 81>70",
+       {"1,70,71,72,80,81 [1] (80,81)"}},
+      {"/max-2: a chain", "1-70 70-71 71-72 72-73", {"1,70,71,72,73 [1] ()"}},
+      {"/max-2: two one-way exits from the hub",
+       "1-70 70-71 70-72 70-73 70>2 70>60",
+       {"1,70,71,72,73 [1] (70,70)"}},
+      {"/max-2: a member joins by its one-way warp first",
+       "1-70 70-71 70-72 71-73 73>70",
+       {"1,70,71,72,73 [1] (73)"}},
+      {"/max-2: a one-way chord inside",
+       "1-70 70-71 71-72 72-73 70>72",
+       {"1,70,71,72,73 [1] (70)"}},
+      {"/max+1: one sector too many", "1-70 70-71 71-72 72-73 73-74 74-75 75-76", {}},
+      {"/max+1: the seventh joins by a one-way warp",
+       "1-70 70-71 70-72 70-73 70-74 70-75 80>75",
+       {}},
   };
   for (const Case& c : cases) {
-    EXPECT_THAT(searchFrom(searchUniverse(100, c.text), 1), ElementsAreArray(c.expected)) << c.text;
+    EXPECT_THAT(searchFrom(searchUniverse(100, ringText(1, 60) + c.pocket), 1),
+                ElementsAreArray(c.expected))
+        << c.name;
   }
 }
 

@@ -43,17 +43,18 @@ struct State {
   Bubble candidate;
   bool candidateValid = false;
   bool expansionDone = false;
-  // Set if an append was ever refused for capacity, which the search's own
-  // capacity tests must make impossible.
+  // Set if a split's own members were ever refused for capacity, which the
+  // test of the split's size must make impossible.
   bool capacityRefused = false;
 };
 
-inline void appendMember(State& st, Bubble& b, std::uint16_t s) {
+// False, s not stored, when the members would outgrow the capacity.
+inline bool appendMember(State& st, Bubble& b, std::uint16_t s) {
   if (b.members.size() + 1 > st.capacity()) {
-    st.capacityRefused = true;
-    return;
+    return false;
   }
   b.members.push_back(s);
+  return true;
 }
 
 inline bool confirmOneWayEntry(const Universe& u, const Bubble& b) {
@@ -92,9 +93,6 @@ inline bool expandSector(State& st, std::uint16_t p, std::uint16_t x) {
   const Sector& sx = sectorAt(st.universe, x);
   Bubble& c = st.candidate;
   const SearchOptions& o = st.options;
-  if (c.members.size() + sx.outCount > st.capacity()) {
-    return false;
-  }
   for (unsigned j = 0; j < sx.outCount; ++j) {
     const Warp& w = sx.outWarps[j];
     const Sector& t = sectorAt(st.universe, w.sector);
@@ -108,11 +106,10 @@ inline bool expandSector(State& st, std::uint16_t p, std::uint16_t x) {
       if (listHas(st.outsideWarps, w.sector)) {
         return false;
       }
-      appendMember(st, c, w.sector);
+      if (!appendMember(st, c, w.sector)) {
+        return false;
+      }
     }
-  }
-  if (c.members.size() + sx.inCount() > st.capacity()) {
-    return false;
   }
   for (const Warp& v : sx.inWarps) {
     if (v.sector == p || listHas(c.members, v.sector)) {
@@ -123,8 +120,8 @@ inline bool expandSector(State& st, std::uint16_t p, std::uint16_t x) {
     }
     if (o.bogus) {
       c.oneWayEntry = 1;
-    } else {
-      appendMember(st, c, v.sector);
+    } else if (!appendMember(st, c, v.sector)) {
+      return false;
     }
   }
   return true;
@@ -227,7 +224,8 @@ inline bool prospect(const Universe& u, BubbleStore& potential, const SearchOpti
         if (((mask >> j) & 1U) != 0) {
           st.outsideWarps.push_back(entrance.outWarps[j].sector);
         } else {
-          appendMember(st, st.candidate, entrance.outWarps[j].sector);
+          st.capacityRefused =
+              st.capacityRefused || !appendMember(st, st.candidate, entrance.outWarps[j].sector);
         }
       }
       if (!searchCandidate(st)) {
