@@ -2,13 +2,18 @@
 //
 //   covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]
 //             [--no-lists] [--work DIR] [--covegen PATH] [--covescan32 PATH]
+//             [--baseline PATH]
 //
 // For every size (default 1,000, 5,000, 20,000 and 65,535 sectors), fully and
 // partly (70 %) explored, it runs covescan32 with its default options and with
-// /max:200, /maxent:3 and /bogus, each with /q /bench and the report in the
-// work folder. A run's time is the best wall time of N runs (default 3),
-// measured from the fork to the end of the child; the search time is the best
-// of the "Search time = " figures the program prints under /bench.
+// /max:200, /maxent:3, /bogus and the wide searches below, each with /q /bench
+// and the report in the work folder. A run's time is the best wall time of N
+// runs (default 3), measured from the fork to the end of the child; the search
+// time is the best of the "Search time = " figures the program prints under
+// /bench. With --baseline a second covescan32 (another version, say) runs on
+// the same universes with the same options, its runs taking turns with the
+// first one's so that both meet the same load, and the first table gives both
+// times side by side with their ratio.
 //
 // It prints four tables: times per run with the time per sector; the growth
 // of the times from each size to the next, all measured in this one run so the
@@ -140,7 +145,8 @@ const std::vector<OptionSet>& optionSets() {
       {"/max:200", {"/max:200"}},
       {"/maxent:3", {"/maxent:3"}},
       {"/bogus", {"/bogus"}},
-      {"/maxent:3 /maxbub:99999", {"/maxent:3", "/maxbub:99999"}}};
+      {"/maxent:3 /maxbub:99999", {"/maxent:3", "/maxbub:99999"}},
+      {"/max:200 /maxent:5 /bogus", {"/max:200", "/maxent:5", "/bogus", "/maxbub:99999999"}}};
   return sets;
 }
 
@@ -169,8 +175,11 @@ struct Timing {
   std::string note;  // exit code or a full bubble store, when it happened
 };
 
-Timing timeScan(const std::string& scanner, const Universe& u, const OptionSet& options,
-                unsigned runs, const std::vector<int>& allowed = {}, unsigned cores = 0) {
+// Best of `runs` runs of each scanner on one universe, the scanners taking
+// turns run by run.
+std::vector<Timing> timeScans(const std::vector<std::string>& scanners, const Universe& u,
+                              const OptionSet& options, unsigned runs,
+                              const std::vector<int>& allowed = {}, unsigned cores = 0) {
   std::vector<std::string> arguments = {"/sectfile:sectors.txt",
                                         "/portfile:ports.txt",
                                         "/plotfile:plots.txt",
@@ -181,29 +190,37 @@ Timing timeScan(const std::string& scanner, const Universe& u, const OptionSet& 
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
   static const std::regex searchTime("Search time = ([0-9.]+) seconds\\.");
   static const std::regex found("Number of bubbles found: ([0-9]+)");
-  Timing timing;
+  std::vector<Timing> timings(scanners.size());
   for (unsigned run = 0; run < runs; ++run) {
-    const RunResult r = runProgram(scanner, arguments, u.dir, allowed, cores);
-    if (run == 0 || r.seconds < timing.wall) {
-      timing.wall = r.seconds;
-    }
-    std::smatch m;
-    if (std::regex_search(r.output, m, searchTime)) {
-      const double s = std::stod(m[1]);
-      if (timing.search < 0 || s < timing.search) {
-        timing.search = s;
+    for (std::size_t k = 0; k < scanners.size(); ++k) {
+      Timing& timing = timings[k];
+      const RunResult r = runProgram(scanners[k], arguments, u.dir, allowed, cores);
+      if (run == 0 || r.seconds < timing.wall) {
+        timing.wall = r.seconds;
+      }
+      std::smatch m;
+      if (std::regex_search(r.output, m, searchTime)) {
+        const double s = std::stod(m[1]);
+        if (timing.search < 0 || s < timing.search) {
+          timing.search = s;
+        }
+      }
+      if (std::regex_search(r.output, m, found)) {
+        timing.bubbles = std::stol(m[1]);
+      }
+      if (r.exitCode != 0) {
+        timing.note = "exit code " + std::to_string(r.exitCode);
+      } else if (r.output.find("Maximum bubbles (") != std::string::npos) {
+        timing.note = "store full, search cut short";
       }
     }
-    if (std::regex_search(r.output, m, found)) {
-      timing.bubbles = std::stol(m[1]);
-    }
-    if (r.exitCode != 0) {
-      timing.note = "exit code " + std::to_string(r.exitCode);
-    } else if (r.output.find("Maximum bubbles (") != std::string::npos) {
-      timing.note = "store full, search cut short";
-    }
   }
-  return timing;
+  return timings;
+}
+
+Timing timeScan(const std::string& scanner, const Universe& u, const OptionSet& options,
+                unsigned runs, const std::vector<int>& allowed = {}, unsigned cores = 0) {
+  return timeScans({scanner}, u, options, runs, allowed, cores).front();
 }
 
 std::string fixed(double value, int decimals) {
@@ -232,8 +249,11 @@ std::string searchText(double search) { return search < 0 ? "-" : fixed(search, 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "covebench: " << problem << "\n"
             << "usage: covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]\n"
-            << "                 [--no-lists] [--work DIR] [--covegen PATH] [--covescan32 PATH]\n";
-  std::exit(1);
+            << "                 [--no-lists] [--work DIR] [--covegen PATH] [--covescan32 PATH]
+               "
+            << "                 [--baseline PATH]
+               ";
+      std::exit(1);
 }
 
 struct Options {
@@ -245,6 +265,7 @@ struct Options {
   std::string work;  // empty: a temporary folder, removed at the end
   std::string generator = COVEGEN_PATH;
   std::string scanner = COVESCAN32_PATH;
+  std::string baseline;  // empty: none
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -293,6 +314,8 @@ Options parseOptions(int argc, char** argv) {
       o.generator = value;
     } else if (name == "--covescan32") {
       o.scanner = value;
+    } else if (name == "--baseline") {
+      o.baseline = value;
     } else {
       usage("unknown option " + name);
     }
@@ -341,28 +364,51 @@ int main(int argc, char** argv) {
 
   std::cout << "covescan32 on covegen universes (seed " << options.seed << "), best of "
             << options.runs << " runs; wall = whole run, search = its \"Search time\"\n\n";
-  std::cout << "Sectors  Explored  Options                  Wall s  Search s  Wall us/sector  "
-               "Bubbles  Note\n";
+  const bool compare = !options.baseline.empty();
+  if (compare) {
+    std::cout << "baseline = " << options.baseline
+              << "; ratios are this build over the baseline\n\n";
+  }
+  std::cout << "Sectors  Explored  Options                      Wall s  Search s  Wall us/sector  "
+               "Bubbles";
+  if (compare) {
+    std::cout << "  Base wall s  Base search s  Base bubbles  Wall ratio  Search ratio";
+  }
+  std::cout << "  Note\n";
   // timings[universe][option set]
   std::vector<std::vector<Timing>> timings(universes.size());
+  std::vector<std::string> scanners = {options.scanner};
+  if (compare) {
+    scanners.push_back(options.baseline);
+  }
   for (std::size_t u = 0; u < universes.size(); ++u) {
     for (const OptionSet& set : optionSets()) {
-      const Timing t = timeScan(options.scanner, universes[u], set, options.runs);
+      const std::vector<Timing> both = timeScans(scanners, universes[u], set, options.runs);
+      const Timing& t = both[0];
       timings[u].push_back(t);
       std::cout << padLeft(std::to_string(universes[u].size), 7) << "  "
-                << padLeft(universes[u].explored, 8) << "  " << padRight(set.label, 23)
+                << padLeft(universes[u].explored, 8) << "  " << padRight(set.label, 27)
                 << padLeft(fixed(t.wall, 3), 7) << padLeft(searchText(t.search), 10)
                 << padLeft(fixed(t.wall * 1e6 / universes[u].size, 2), 16)
-                << padLeft(t.bubbles < 0 ? "-" : std::to_string(t.bubbles), 9) << "  " << t.note
-                << "\n"
-                << std::flush;
+                << padLeft(t.bubbles < 0 ? "-" : std::to_string(t.bubbles), 9);
+      std::string note = t.note;
+      if (compare) {
+        const Timing& b = both[1];
+        std::cout << padLeft(fixed(b.wall, 3), 13) << padLeft(searchText(b.search), 15)
+                  << padLeft(b.bubbles < 0 ? "-" : std::to_string(b.bubbles), 14)
+                  << padLeft(ratio(t.wall, b.wall), 12) << padLeft(ratio(t.search, b.search), 14);
+        if (b.note != t.note) {
+          note += (note.empty() ? "" : "; ") + ("baseline: " + (b.note.empty() ? "-" : b.note));
+        }
+      }
+      std::cout << "  " << note << "\n" << std::flush;
     }
   }
 
   if (options.sizes.size() > 1) {
     std::cout << "\nGrowth from each size to the next: wall ratio / search ratio (size ratio in "
                  "the heading)\n\n";
-    std::string heading = padRight("Explored  Options", 34);
+    std::string heading = padRight("Explored  Options", 37);
     for (std::size_t i = 1; i < options.sizes.size(); ++i) {
       heading += "  " + padRight(std::to_string(options.sizes[i - 1]) + "->" +
                                      std::to_string(options.sizes[i]) + " " +
@@ -373,7 +419,7 @@ int main(int argc, char** argv) {
     for (std::size_t e = 0; e < 2; ++e) {
       for (std::size_t o = 0; o < optionSets().size(); ++o) {
         std::string row =
-            padRight(std::string(universes[e].explored), 10) + padRight(optionSets()[o].label, 24);
+            padRight(std::string(universes[e].explored), 10) + padRight(optionSets()[o].label, 27);
         for (std::size_t i = 1; i < options.sizes.size(); ++i) {
           const Timing& small = timings[2 * (i - 1) + e][o];
           const Timing& big = timings[2 * i + e][o];

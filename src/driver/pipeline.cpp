@@ -23,8 +23,7 @@
 #include "report/distances.h"
 #include "report/report_writer.h"
 #include "search/bubble.h"
-#include "search/bubble_search.h"
-#include "search/trimming.h"
+#include "search/find_bubbles.h"
 #include "universe/binary_database.h"
 #include "universe/inputs.h"
 #include "universe/universe.h"
@@ -152,6 +151,24 @@ void writeLists(const Universe& universe, const SectorLists& lists, FileReplacem
   clearCurrentFile();
 }
 
+// The search's options from the command line. The time-critical class (3) of
+// the 32-bit build makes the search yield now and then.
+SearchOptions searchOptionsFrom(const Settings& s) {
+  constexpr std::uint32_t TIME_CRITICAL_CLASS = 3;
+  SearchOptions o;
+  o.minSectors = s.minSectors;
+  o.maxSectors = s.maxSectors;
+  o.maxEntrances = s.maxEntrances;
+  o.entranceMultiplier = s.entranceMultiplier;
+  o.tunnel = s.tunnel;
+  o.bogus = s.bogus;
+  o.avoidUnexplored = s.avoidUnexplored;
+  o.eatMemory = s.eatMemory;
+  o.quiet = s.quiet;
+  o.sleepEvery100 = buildVariant.wide && s.priorityClass == TIME_CRITICAL_CLASS;
+  return o;
+}
+
 void searchAndReport(const Universe& universe, std::ostream& report, FileReplacement& listFile) {
   if (buildVariant.wide) {
     setSearchPriority(settings.priorityClass, settings.priorityDelta);
@@ -161,22 +178,8 @@ void searchAndReport(const Universe& universe, std::ostream& report, FileReplace
     searchStart = wallClockMilliseconds();
   }
 
-  BubbleStore potentialBubbles = createBubbleStore(settings.maxBubbles);
-  BubbleStore foundBubbles = createBubbleStore(settings.maxBubbles);
-
-  beginPhase("Prospecting potential bubbles with entrance : ",
-             "Prospecting for potential bubbles...");
-  prospectBubbles(universe, potentialBubbles);
-  endPhase();
-
-  if (potentialBubbles.count() >= 2) {
-    consoleNewline();
-    consoleWrite("Trimming " + std::to_string(potentialBubbles.count()) + " potential bubbles...");
-    consoleNewline();
-  }
-  if (potentialBubbles.count() >= 1) {
-    trimBubbles(potentialBubbles, foundBubbles);
-  }
+  FoundBubbles search = findBubbles(universe, searchOptionsFrom(settings), settings.maxBubbles);
+  BubbleStore& foundBubbles = search.found;
   consoleNewline();
   consoleWrite("Number of bubbles found: " + std::to_string(foundBubbles.count()));
   consoleNewline();

@@ -2,19 +2,22 @@
 
 #include <algorithm>
 
-#include "driver/settings.h"
+std::uint32_t memberCapacity(std::uint16_t maxSectors, std::uint8_t maxEntrances) {
+  return std::uint32_t{maxSectors} + std::uint32_t{maxEntrances};
+}
 
-std::uint32_t memberCapacity() {
-  return std::uint32_t{settings.maxSectors} + std::uint32_t{settings.maxEntrances};
+ListRoom listRoom(const SearchOptions& options) {
+  if (!options.eatMemory) {
+    return {};
+  }
+  return {memberCapacity(options.maxSectors, options.maxEntrances), options.maxEntrances};
 }
 
 namespace {
 
-void reserveForEatMemory(Bubble& b) {
-  if (settings.eatMemory) {
-    b.members.reserve(memberCapacity());
-    b.entrances.reserve(settings.maxEntrances);
-  }
+void reserve(Bubble& b, ListRoom room) {
+  b.members.reserve(room.members);
+  b.entrances.reserve(room.entrances);
 }
 
 bool contains(const std::vector<std::uint16_t>& list, std::uint16_t s) {
@@ -23,17 +26,17 @@ bool contains(const std::vector<std::uint16_t>& list, std::uint16_t s) {
 
 }  // namespace
 
-Bubble createBubble(std::uint16_t entrance) {
+Bubble createBubble(std::uint16_t entrance, ListRoom room) {
   Bubble b;
-  reserveForEatMemory(b);
+  reserve(b, room);
   b.members.push_back(entrance);
   b.entrances.push_back(entrance);
   return b;
 }
 
-Bubble copyBubble(const Bubble& b) {
+Bubble copyBubble(const Bubble& b, ListRoom room) {
   Bubble copy;
-  reserveForEatMemory(copy);
+  reserve(copy, room);
   copy.members.assign(b.members.begin(), b.members.end());
   copy.entrances.assign(b.entrances.begin(), b.entrances.end());
   copy.oneWayExits = b.oneWayExits;
@@ -49,37 +52,6 @@ bool sameBubble(const Bubble& a, const Bubble& b) {
   return a.memberCount() == b.memberCount() && a.oneWayExitCount() == b.oneWayExitCount() &&
          a.entranceCount() == b.entranceCount() && a.oneWayEntry == b.oneWayEntry &&
          a.members == b.members;
-}
-
-bool coversBubble(const Bubble& big, const Bubble& small) {
-  if (big.memberCount() < small.memberCount() || big.entranceCount() > small.entranceCount()) {
-    return false;
-  }
-  std::vector<std::uint16_t> sorted(big.members);
-  std::sort(sorted.begin(), sorted.end());
-  return std::all_of(small.members.begin(), small.members.end(), [&](std::uint16_t s) {
-    return std::binary_search(sorted.begin(), sorted.end(), s);
-  });
-}
-
-bool confirmOneWayEntry(const Universe& universe, const Bubble& b) {
-  if (b.oneWayEntry == 0) {
-    return false;
-  }
-  std::vector<std::uint16_t> sorted(b.members);
-  std::sort(sorted.begin(), sorted.end());
-  for (std::size_t i = 1; i < b.members.size(); ++i) {
-    const std::uint16_t s = b.members[i];
-    if (hasEntrance(b, s)) {
-      continue;
-    }
-    for (const Warp& in : sectorAt(universe, s).inWarps) {
-      if (in.oneWay != 0 && !std::binary_search(sorted.begin(), sorted.end(), in.sector)) {
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 BubbleStore createBubbleStore(std::uint32_t capacity) {

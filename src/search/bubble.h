@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "search/search_options.h"
 #include "universe/universe.h"
 
 struct Bubble {
@@ -38,13 +39,21 @@ struct Bubble {
 
 // The longest members list a candidate may reach: maxSectors + maxEntrances
 // (up to 65535 + 50, hence 32 bits).
-std::uint32_t memberCapacity();
+std::uint32_t memberCapacity(std::uint16_t maxSectors, std::uint8_t maxEntrances);
 
-// A bubble of the entrance alone. With /eatmem the member and entrance lists
-// are given room for their full capacity up front, so appends never reallocate.
-Bubble createBubble(std::uint16_t entrance);
-// The lists and flags of b, sized as createBubble sizes them; no distance texts.
-Bubble copyBubble(const Bubble& b);
+// Room a bubble's lists are given up front when it is created or copied.
+struct ListRoom {
+  std::uint32_t members = 0;
+  std::uint32_t entrances = 0;
+};
+// The room of a search's bubbles: with eatMemory the full capacity of both
+// lists, so appends never reallocate; without it none.
+ListRoom listRoom(const SearchOptions& options);
+
+// A bubble of the entrance alone, its lists given `room`.
+Bubble createBubble(std::uint16_t entrance, ListRoom room = {});
+// The lists and flags of b, its lists given `room`; no distance texts.
+Bubble copyBubble(const Bubble& b, ListRoom room = {});
 
 // Scans of one list.
 bool hasMember(const Bubble& b, std::uint16_t s);
@@ -54,13 +63,34 @@ bool hasOneWayExit(const Bubble& b, std::uint16_t s);
 // Same member, entrance and one-way exit counts, same oneWayEntry, members
 // equal in order. The entrance and exit lists themselves are not compared.
 bool sameBubble(const Bubble& a, const Bubble& b);
-// big has at least as many members, holds every member of small (in any order)
-// and needs no more entrances.
-bool coversBubble(const Bubble& big, const Bubble& small);
-// The final test of a bogus bubble: oneWayEntry is set and some member that is
-// not an entrance (the primary entrance is never examined) has a one-way
-// in-warp from a sector outside the bubble. Requires one-way flags set.
-bool confirmOneWayEntry(const Universe& universe, const Bubble& b);
+// The final test of a bogus bubble: it was marked (oneWayEntry) and some member
+// that is not an entrance has a one-way in-warp from a sector outside the
+// bubble. Only such a warp makes a pocket bogus: a sector that marked the
+// candidate but joined it later by another way does not count, nor do warps
+// into the entrances. [first, last) are the members that are not extra
+// entrances, from the second member on; the primary entrance is skipped
+// wherever it stands (a sector warping to itself is a member twice).
+// isMember(s) tells whether s is a member, entrances included. Requires
+// one-way flags set.
+template <class IsMember>
+bool confirmOneWayEntry(const Universe& universe, std::uint8_t oneWayEntry, std::uint16_t primary,
+                        const std::uint16_t* first, const std::uint16_t* last,
+                        const IsMember& isMember) {
+  if (oneWayEntry == 0) {
+    return false;
+  }
+  for (; first != last; ++first) {
+    if (*first == primary) {
+      continue;
+    }
+    for (const Warp& in : sectorAt(universe, *first).inWarps) {
+      if (in.oneWay != 0 && !isMember(in.sector)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 // Bubbles in the order they were added, at most capacity of them. The room
 // grows as bubbles arrive; nothing is reserved up front, so a huge /maxbub

@@ -176,11 +176,9 @@ void markCovered(const std::vector<Bubble>& items, const MemberIndex& index,
 
 }  // namespace
 
-void trimBubbles(const BubbleStore& potential, BubbleStore& found) {
-  trimBubbles(potential, found, availableProcessors());
-}
-
-void trimBubbles(const BubbleStore& potential, BubbleStore& found, unsigned threads) {
+void trimBubbles(const BubbleStore& potential, BubbleStore& found, const SearchOptions& options) {
+  const unsigned threads = options.threads == 0 ? availableProcessors() : options.threads;
+  const ListRoom room = listRoom(options);
   try {
     const std::vector<Bubble>& items = potential.items;
     std::vector<std::uint8_t> dropped(items.size(), 0);
@@ -189,8 +187,8 @@ void trimBubbles(const BubbleStore& potential, BubbleStore& found, unsigned thre
     markCovered(items, index, dropped, threads);
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (dropped[i] == 0) {
-        // found can never hold more than potential, so this never refuses.
-        addBubble(found, copyBubble(items[i]));
+        // found has room for all of potential, so this never refuses.
+        addBubble(found, copyBubble(items[i], room));
       }
     }
   } catch (const std::bad_alloc&) {

@@ -10,10 +10,10 @@
 #pragma once
 
 #include "search/bubble.h"
+#include "search/search_options.h"
 
-// Copies the survivors of potential into found, in potential's order. Uses
-// every hardware thread on large stores.
-void trimBubbles(const BubbleStore& potential, BubbleStore& found);
-// The same with at most `threads` threads (0 counts as 1); the result does not
-// depend on it.
-void trimBubbles(const BubbleStore& potential, BubbleStore& found, unsigned threads);
+// Copies the survivors of potential into found, in potential's order, their
+// lists given the room of options.eatMemory. Large stores are shared out over
+// options.threads threads; the result does not depend on them. Requires found
+// to have room for every potential bubble.
+void trimBubbles(const BubbleStore& potential, BubbleStore& found, const SearchOptions& options);

@@ -134,6 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "shown\n"
                        "covescan32: /fromc0: no Class 0 port is known, so no distance to one "
                        "is shown\n"},
+        DiagnosticCase{"store_full",
+                       {"/q", "/sectfile:sectors.txt", "/min:2", "/maxbub:1"},
+                       {{"sectors.txt", "1 2 3 4\n2 1 5\n5 2 6\n6 5\n3 1 7\n7 3 8\n8 7\n4 1\n"}},
+                       0,
+                       "covescan32: the store of 1 potential bubbles is full: the search was cut "
+                       "short after 1 of 1000 entrances (the last, 1, in part); give a larger "
+                       "/maxbub to search them all\n"},
         DiagnosticCase{"listing_to_a_full_device",
                        {"/q", "/update", "/sectfile:sectors.txt", "/cimoutfile:/dev/full"},
                        {{"sectors.txt", SECTORS}},

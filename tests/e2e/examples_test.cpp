@@ -42,10 +42,36 @@ TEST(Examples, ReadmeRunsFindTheBubblesItDescribes) {
       {{"/bogus"},
        "\nNumber of bubbles found: 1\n",
        {"Distances:  Terra=7/7", "25-sector bogus bubble with entrance at 24."}},
+      // Pockets of exactly /max sectors are found whole, however many warps
+      // their members have: the 30 sectors behind 540, and at /max:5 the three
+      // 5-sector pockets, not their pieces (2 sectors at 170 inside the pocket
+      // behind 190, 3 at 289 behind 32, 3 at 360 behind 473).
+      {{"/max:30"},
+       "\nNumber of bubbles found: 4\n",
+       {"Distances:  Terra=7/7", "5-sector bubble with entrance at 32.", "Distances:  Terra=4/4",
+        "5-sector bubble with entrance at 190.", "Distances:  Terra=9/9",
+        "5-sector bubble with entrance at 473.", "Distances:  Terra=8/8",
+        "30-sector bubble with entrance at 540."}},
+      {{"/min:2", "/max:5"},
+       "\nNumber of bubbles found: 10\n",
+       {"Distances:  Terra=2/2",   "2-sector bubble with entrance at 6.",
+        "Distances:  Terra=7/7",   "5-sector bubble with entrance at 32.",
+        "Distances:  Terra=3/3",   "3-sector bubble with entrance at 46.",
+        "Distances:  Terra=9/9",   "3-sector bubble with entrance at 57.",
+        "Distances:  Terra=4/4",   "5-sector bubble with entrance at 190.",
+        "Distances:  Terra=5/5",   "2-sector bubble with entrance at 287.",
+        "Distances:  Terra=10/10", "3-sector bubble with entrance at 343.",
+        "Distances:  Terra=8/8",   "2-sector bubble with entrance at 425.",
+        "Distances:  Terra=9/9",   "5-sector bubble with entrance at 473.",
+        "Distances:  Terra=9/9",   "3-sector bubble with entrance at 681."}},
   };
   const std::string dir = EXAMPLES_DIR;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.options.empty() ? "README command" : c.options[0]);
+    std::string trace = c.options.empty() ? "README command" : "";
+    for (const std::string& o : c.options) {
+      trace += " " + o;
+    }
+    SCOPED_TRACE(trace);
     TempDir work;
     std::vector<std::string> arguments = {"/sectfile:" + dir + "/sectors.txt",
                                           "/portfile:" + dir + "/ports.txt",

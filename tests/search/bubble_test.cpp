@@ -3,21 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
 #include "search/search_fixtures.h"
 
 namespace {
 
 using ::testing::ElementsAre;
-
-class BubbleTest : public ::testing::Test {
- protected:
-  void SetUp() override { resetSettings(); }
-  void TearDown() override { resetSettings(); }
-};
 
 Bubble makeBubble(std::vector<std::uint16_t> members, std::vector<std::uint16_t> entrances,
                   std::vector<std::uint16_t> exits = {}, std::uint8_t oneWayEntry = 0) {
@@ -29,18 +23,16 @@ Bubble makeBubble(std::vector<std::uint16_t> members, std::vector<std::uint16_t>
   return b;
 }
 
-TEST_F(BubbleTest, CopiesCarryListsAndFlagButNoDistances) {
+TEST(BubbleTest, CopiesCarryListsAndFlagButNoDistances) {
   for (bool eatMemory : {false, true}) {
-    settings.eatMemory = eatMemory;
-    settings.maxSectors = 40;
-    settings.maxEntrances = 3;
-    Bubble created = createBubble(7);
+    const ListRoom room = listRoom({.maxSectors = 40, .maxEntrances = 3, .eatMemory = eatMemory});
+    Bubble created = createBubble(7, room);
     EXPECT_EQ(bubbleText(created), "7 [7] ()");
     Bubble b = makeBubble({7, 8, 9}, {7, 9}, {8, 8}, 1);
     b.terraDistance = "3/4";
     b.class0Distances[1] = "?/2";
     b.fromSector = 12;
-    const Bubble copy = copyBubble(b);
+    const Bubble copy = copyBubble(b, room);
     EXPECT_EQ(bubbleText(copy), "7,8,9 [7,9] (8,8) *");
     EXPECT_FALSE(copy.terraDistance.has_value());
     EXPECT_FALSE(copy.class0Distances[1].has_value());
@@ -52,7 +44,7 @@ TEST_F(BubbleTest, CopiesCarryListsAndFlagButNoDistances) {
   }
 }
 
-TEST_F(BubbleTest, SameBubbleComparesCountsFlagAndMemberOrder) {
+TEST(BubbleTest, SameBubbleComparesCountsFlagAndMemberOrder) {
   const Bubble base = makeBubble({1, 2, 3}, {1}, {2});
   struct Case {
     Bubble other;
@@ -73,25 +65,19 @@ TEST_F(BubbleTest, SameBubbleComparesCountsFlagAndMemberOrder) {
   }
 }
 
-TEST_F(BubbleTest, CoversBubbleNeedsAllMembersAndNoMoreEntrances) {
-  const Bubble small = makeBubble({5, 6, 7, 8}, {5, 8});
-  struct Case {
-    Bubble big;
-    bool covers;
-  };
-  const std::vector<Case> cases = {
-      {makeBubble({9, 8, 7, 6, 5}, {9}), true},         // any order, fewer entrances
-      {makeBubble({8, 7, 6, 5}, {8, 5}), true},         // equal counts
-      {makeBubble({5, 6, 7, 8, 9}, {5, 8, 9}), false},  // more entrances
-      {makeBubble({5, 6, 7, 9}, {5}), false},           // 8 missing
-      {makeBubble({5, 6, 7}, {5}), false},              // fewer members
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(coversBubble(c.big, small), c.covers) << bubbleText(c.big);
-  }
+// The one-way-entry rule applied to a whole bubble, whose extra entrances stand
+// at the end of its members.
+bool confirmedBubble(const Universe& u, const Bubble& b) {
+  std::vector<std::uint16_t> sorted(b.members);
+  std::sort(sorted.begin(), sorted.end());
+  const std::uint16_t* first = b.members.data() + 1;
+  const std::uint16_t* last = b.members.data() + b.members.size() - (b.entrances.size() - 1);
+  return confirmOneWayEntry(u, b.oneWayEntry, b.entrances[0], first, last, [&](std::uint16_t s) {
+    return std::binary_search(sorted.begin(), sorted.end(), s);
+  });
 }
 
-TEST_F(BubbleTest, OneWayEntryCountsOnlyFromOutsideIntoNonEntrances) {
+TEST(BubbleTest, OneWayEntryCountsOnlyFromOutsideIntoNonEntrances) {
   // 9 warps one-way into 3, 10 one-way into the entrance 1.
   const Universe u = searchUniverse(100, "1-2 2-3 3-4 9>3 10>1 9-11 10-12");
   struct Case {
@@ -101,16 +87,17 @@ TEST_F(BubbleTest, OneWayEntryCountsOnlyFromOutsideIntoNonEntrances) {
   const std::vector<Case> cases = {
       {makeBubble({1, 2, 3, 4}, {1}, {}, 1), true},
       {makeBubble({1, 2, 3, 4}, {1}, {}, 0), false},     // never marked
-      {makeBubble({1, 2, 3, 4}, {1, 3}, {}, 1), false},  // 3 is an entrance
+      {makeBubble({1, 2, 4, 3}, {1, 3}, {}, 1), false},  // 3 is an entrance
       {makeBubble({1, 2, 3, 4, 9}, {1}, {}, 1), false},  // 9 is a member
       {makeBubble({1, 2}, {1}, {}, 1), false},           // 10 only reaches the entrance
+      {makeBubble({1, 2, 1}, {1}, {}, 1), false},        // even where it stands twice
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(confirmOneWayEntry(u, c.b), c.confirmed) << bubbleText(c.b);
+    EXPECT_EQ(confirmedBubble(u, c.b), c.confirmed) << bubbleText(c.b);
   }
 }
 
-TEST_F(BubbleTest, StoreTakesBubblesUpToItsCapacityAndReservesNothing) {
+TEST(BubbleTest, StoreTakesBubblesUpToItsCapacityAndReservesNothing) {
   BubbleStore huge = createBubbleStore(4000000000U);
   EXPECT_EQ(huge.items.capacity(), 0U);
   BubbleStore store = createBubbleStore(2);

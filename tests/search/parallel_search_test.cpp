@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/console.h"
-#include "driver/settings.h"
 #include "search/bubble_search.h"
 #include "search/random_universe.h"
 #include "search/search_fixtures.h"
@@ -24,61 +23,65 @@ namespace {
 struct SearchRun {
   std::vector<std::string> bubbles;
   std::string console;
+  ProspectOutcome outcome;
 };
 
-SearchRun runSearch(const Universe& u, unsigned threads) {
+SearchRun runSearch(const Universe& u, SearchOptions options, std::uint32_t storeCapacity,
+                    unsigned threads) {
+  options.threads = threads;
   SearchRun run;
-  BubbleStore store = createBubbleStore(settings.maxBubbles);
+  BubbleStore store = createBubbleStore(storeCapacity);
   ConsoleCapture capture;
-  prospectBubbles(u, store, threads);
+  run.outcome = prospectBubbles(u, store, options);
   run.console = capture.text();
   run.bubbles = storeText(store);
   return run;
 }
 
-// An option set is the command line that sets it up (words not starting
-// with "/" are remarks).
-struct OptionSet {
-  OptionSet(const char* commandLine) : name(commandLine) {}  // NOLINT: a table of texts
-  const char* name;
-  void apply() const { applySearchOptions(name); }
-};
-
 TEST(ParallelSearchTest, AnyThreadCountStoresAndPrintsTheSame) {
   const std::vector<OptionSet> sets = {
-      "defaults",
-      "/min:2 /max:12",
-      "/min:2 /max:12 /maxent:3",
-      "/min:2 /max:12 /bogus",
-      "/min:2 /max:10 /maxent:2 /tunnel /avoidunex",
-      "/min:2 /max:12 /maxbub:150 (fills)",
-      "/min:2 /max:12 /maxent:3 /maxbub:2 (fills at once)",
-      "/min:2 /max:12 /pclass:3",
+      {"defaults", {}},
+      {"/min:2 /max:12", {.minSectors = 2, .maxSectors = 12}},
+      {"/min:2 /max:12 /maxent:3", {.minSectors = 2, .maxSectors = 12, .maxEntrances = 3}},
+      {"/min:2 /max:12 /bogus", {.minSectors = 2, .maxSectors = 12, .bogus = true}},
+      {"/min:2 /max:10 /maxent:2 /tunnel /avoidunex",
+       {.minSectors = 2,
+        .maxSectors = 10,
+        .maxEntrances = 2,
+        .tunnel = true,
+        .avoidUnexplored = true}},
+      {"/min:2 /max:12 /maxbub:150 (fills)", {.minSectors = 2, .maxSectors = 12}, 150},
+      {"/min:2 /max:12 /maxent:3 /maxbub:2 (fills at once)",
+       {.minSectors = 2, .maxSectors = 12, .maxEntrances = 3},
+       2},
+      {"/min:2 /max:12 /pclass:3", {.minSectors = 2, .maxSectors = 12, .sleepEvery100 = true}},
   };
+  setQuietConsole(false);
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
     const RandomUniverseShape shape{
         .size = 3000, .seed = seed, .pocketCount = 300, .maxPocketSize = 14};
     const Universe u = buildRandomUniverse(shape);
+    prepareSectorCounter(shape.size);
     for (const OptionSet& set : sets) {
-      resetSettings();
-      settings.universeSize = shape.size;
-      prepareSectorCounter(shape.size);
-      set.apply();
-      const SearchRun one = runSearch(u, 1);
+      const SearchRun one = runSearch(u, set.options, set.storeCapacity, 1);
       ASSERT_FALSE(one.bubbles.empty()) << set.name;
+      const bool full = one.outcome.end == ProspectOutcome::End::STORE_FULL;
+      ASSERT_EQ(full, one.console.find("Maximum bubbles") != std::string::npos) << set.name;
       if (std::string(set.name).find("fills") != std::string::npos) {
-        ASSERT_NE(one.console.find("Maximum bubbles"), std::string::npos) << set.name;
+        ASSERT_TRUE(full) << set.name;
       }
       for (unsigned threads : {2U, 8U}) {
-        const SearchRun many = runSearch(u, threads);
-        ASSERT_EQ(many.bubbles, one.bubbles)
-            << "seed " << seed << " " << set.name << ", " << threads << " threads";
-        ASSERT_EQ(many.console, one.console)
-            << "seed " << seed << " " << set.name << ", " << threads << " threads";
+        const SearchRun many = runSearch(u, set.options, set.storeCapacity, threads);
+        const std::string where =
+            "seed " + std::to_string(seed) + " " + set.name + ", " + std::to_string(threads);
+        ASSERT_EQ(many.bubbles, one.bubbles) << where << " threads";
+        ASSERT_EQ(many.console, one.console) << where << " threads";
+        EXPECT_EQ(many.outcome.end, one.outcome.end) << where << " threads";
+        EXPECT_EQ(many.outcome.entrancesSearched, one.outcome.entrancesSearched) << where;
+        EXPECT_EQ(many.outcome.lastEntrance, one.outcome.lastEntrance) << where;
       }
     }
   }
-  resetSettings();
 }
 
 // Standard input replaced by a pseudo-terminal whose keys the test types.
@@ -133,14 +136,12 @@ class TypedKeys {
 };
 
 TEST(ParallelSearchTest, WaitingSpaceEndsTheSearchAndOtherKeysAreDiscarded) {
-  resetSettings();
   const RandomUniverseShape shape{.size = 2000, .seed = 4, .pocketCount = 200, .maxPocketSize = 12};
   const Universe u = buildRandomUniverse(shape);
-  settings.universeSize = shape.size;
+  setQuietConsole(false);
   prepareSectorCounter(shape.size);
-  settings.minSectors = 2;
-  settings.maxSectors = 12;
-  const SearchRun full = runSearch(u, 1);
+  const SearchOptions options{.minSectors = 2, .maxSectors = 12};
+  const SearchRun full = runSearch(u, options, 1024, 1);
   ASSERT_FALSE(full.bubbles.empty());
   TypedKeys keys;
   if (!keys.ready()) {
@@ -148,22 +149,24 @@ TEST(ParallelSearchTest, WaitingSpaceEndsTheSearchAndOtherKeysAreDiscarded) {
   }
   for (unsigned threads : {1U, 8U}) {
     keys.type("x?");
-    const SearchRun discarded = runSearch(u, threads);
+    const SearchRun discarded = runSearch(u, options, 1024, threads);
     EXPECT_EQ(discarded.bubbles, full.bubbles) << threads << " threads";
     EXPECT_EQ(discarded.console, full.console) << threads << " threads";
+    EXPECT_EQ(discarded.outcome.end, full.outcome.end) << threads << " threads";
     EXPECT_FALSE(keys.waiting(0)) << "keys read";
     // A space waiting at the first entrance: nothing is searched or shown, and
     // the keys after it stay waiting.
     keys.type("a b");
-    const SearchRun stopped = runSearch(u, threads);
+    const SearchRun stopped = runSearch(u, options, 1024, threads);
     EXPECT_TRUE(stopped.bubbles.empty()) << threads << " threads";
     EXPECT_EQ(stopped.console, "") << threads << " threads";
+    EXPECT_EQ(stopped.outcome.end, ProspectOutcome::End::SPACE_BAR) << threads << " threads";
+    EXPECT_EQ(stopped.outcome.entrancesSearched, 0U) << threads << " threads";
     EXPECT_TRUE(keys.waiting(0));
     keys.type(" ");
-    runSearch(u, threads);  // reads "b", stops at the space
+    runSearch(u, options, 1024, threads);  // reads "b", stops at the space
     EXPECT_FALSE(keys.waiting(0));
   }
-  resetSettings();
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/console.h"
-#include "driver/settings.h"
 #include "support/test_support.h"
 #include "universe/universe.h"
 #include "universe/warp_passes.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/console.h"
-#include "driver/settings.h"
 #include "search/bubble.h"
+#include "search/search_options.h"
 #include "universe/universe.h"
 
 namespace reference {
@@ -27,14 +27,15 @@ inline bool listHas(const std::vector<std::uint16_t>& list, std::uint16_t s) {
   return false;
 }
 
-inline std::uint32_t capacity() {
-  return std::uint32_t{settings.maxSectors} + std::uint32_t{settings.maxEntrances};
-}
-
 struct State {
-  State(const Universe& u, BubbleStore& s) : universe(u), store(s) {}
+  State(const Universe& u, BubbleStore& s, const SearchOptions& o)
+      : universe(u), store(s), options(o) {}
   const Universe& universe;
   BubbleStore& store;
+  const SearchOptions& options;
+  std::uint32_t capacity() const {
+    return std::uint32_t{options.maxSectors} + std::uint32_t{options.maxEntrances};
+  }
   std::vector<std::uint16_t> outsideWarps;
   std::uint16_t entranceSector = 0;
   std::uint16_t previousSector = 0;
@@ -42,17 +43,18 @@ struct State {
   Bubble candidate;
   bool candidateValid = false;
   bool expansionDone = false;
-  // Set if an append was ever refused for capacity, which the search's own
-  // capacity tests must make impossible.
+  // Set if a split's own members were ever refused for capacity, which the
+  // test of the split's size must make impossible.
   bool capacityRefused = false;
 };
 
-inline void appendMember(State& st, Bubble& b, std::uint16_t s) {
-  if (b.members.size() + 1 > capacity()) {
-    st.capacityRefused = true;
-    return;
+// False, s not stored, when the members would outgrow the capacity.
+inline bool appendMember(State& st, Bubble& b, std::uint16_t s) {
+  if (b.members.size() + 1 > st.capacity()) {
+    return false;
   }
   b.members.push_back(s);
+  return true;
 }
 
 inline bool confirmOneWayEntry(const Universe& u, const Bubble& b) {
@@ -73,11 +75,10 @@ inline bool confirmOneWayEntry(const Universe& u, const Bubble& b) {
   return false;
 }
 
-inline void printStoreFull() {
+inline void printStoreFull(std::uint32_t capacity) {
   consoleNewline();
   consoleNewline();
-  consoleWrite("Maximum bubbles (" + std::to_string(settings.maxBubbles) +
-               ") exceeded, terminating search.");
+  consoleWrite("Maximum bubbles (" + std::to_string(capacity) + ") exceeded, terminating search.");
   consoleNewline();
   consoleNewline();
   consoleWrite("Either adjust parameters to find less bubbles, or use the");
@@ -90,13 +91,11 @@ inline void printStoreFull() {
 inline bool expandSector(State& st, std::uint16_t p, std::uint16_t x) {
   const Sector& sx = sectorAt(st.universe, x);
   Bubble& c = st.candidate;
-  if (c.members.size() + sx.outCount > capacity()) {
-    return false;
-  }
+  const SearchOptions& o = st.options;
   for (unsigned j = 0; j < sx.outCount; ++j) {
     const Warp& w = sx.outWarps[j];
     const Sector& t = sectorAt(st.universe, w.sector);
-    const bool neighbourOk = settings.avoidUnexplored ? t.explored != 0 : t.outCount > 0;
+    const bool neighbourOk = o.avoidUnexplored ? t.explored != 0 : t.outCount > 0;
     if (!neighbourOk) {
       return false;
     }
@@ -106,11 +105,10 @@ inline bool expandSector(State& st, std::uint16_t p, std::uint16_t x) {
       if (listHas(st.outsideWarps, w.sector)) {
         return false;
       }
-      appendMember(st, c, w.sector);
+      if (!appendMember(st, c, w.sector)) {
+        return false;
+      }
     }
-  }
-  if (c.members.size() + sx.inCount() > capacity()) {
-    return false;
   }
   for (const Warp& v : sx.inWarps) {
     if (v.sector == p || listHas(c.members, v.sector)) {
@@ -119,10 +117,10 @@ inline bool expandSector(State& st, std::uint16_t p, std::uint16_t x) {
     if (listHas(st.outsideWarps, v.sector)) {
       return false;
     }
-    if (settings.bogus) {
+    if (o.bogus) {
       c.oneWayEntry = 1;
-    } else {
-      appendMember(st, c, v.sector);
+    } else if (!appendMember(st, c, v.sector)) {
+      return false;
     }
   }
   return true;
@@ -131,13 +129,14 @@ inline bool expandSector(State& st, std::uint16_t p, std::uint16_t x) {
 // False when the store refused a bubble (message printed).
 inline bool store(State& st, Bubble&& b) {
   if (!addBubble(st.store, std::move(b))) {
-    printStoreFull();
+    printStoreFull(st.store.capacity);
     return false;
   }
   return true;
 }
 
 inline bool searchCandidate(State& st) {
+  const SearchOptions& o = st.options;
   st.previousSector = st.entranceSector;
   st.candidateValid = true;
   st.expansionDone = false;
@@ -145,7 +144,7 @@ inline bool searchCandidate(State& st) {
     const std::uint16_t s = st.candidate.members[st.expandIndex];
     const Sector& ss = sectorAt(st.universe, s);
     const bool memberOk =
-        settings.avoidUnexplored ? ss.explored != 0 : (ss.explored != 0 || ss.outCount > 0);
+        o.avoidUnexplored ? ss.explored != 0 : (ss.explored != 0 || ss.outCount > 0);
     if (!memberOk) {
       st.candidateValid = false;
       break;
@@ -153,18 +152,18 @@ inline bool searchCandidate(State& st) {
     if (!expandSector(st, st.previousSector, s)) {
       st.candidateValid = false;
       st.expansionDone = true;
-    } else if (settings.maxEntrances > 1) {
+    } else if (o.maxEntrances > 1) {
       const std::uint32_t k = st.expandIndex;
       const auto n = static_cast<std::uint32_t>(st.candidate.members.size());
       const auto entrances = static_cast<std::uint16_t>(n - k);
-      if (static_cast<double>(entrances) * static_cast<double>(settings.entranceMultiplier) <
+      if (static_cast<double>(entrances) * static_cast<double>(o.entranceMultiplier) <
               static_cast<double>(k + 1) &&
-          k + 1 > settings.minSectors && n - k - 1 < settings.maxEntrances) {
-        Bubble copy = copyBubble(st.candidate);
+          k + 1 > o.minSectors && n - k - 1 < o.maxEntrances) {
+        Bubble copy = copyBubble(st.candidate, listRoom(o));
         for (std::uint32_t i = k + 1; i < n; ++i) {
           copy.entrances.push_back(st.candidate.members[i]);
         }
-        if (!settings.bogus || reference::confirmOneWayEntry(st.universe, copy)) {
+        if (!o.bogus || reference::confirmOneWayEntry(st.universe, copy)) {
           if (!store(st, std::move(copy))) {
             return false;
           }
@@ -177,8 +176,8 @@ inline bool searchCandidate(State& st) {
       st.expansionDone = true;
     }
   } while (!st.expansionDone);
-  if (st.candidateValid && st.candidate.members.size() > settings.minSectors) {
-    if (!settings.bogus || reference::confirmOneWayEntry(st.universe, st.candidate)) {
+  if (st.candidateValid && st.candidate.members.size() > o.minSectors) {
+    if (!o.bogus || reference::confirmOneWayEntry(st.universe, st.candidate)) {
       if (!store(st, std::move(st.candidate))) {
         return false;
       }
@@ -190,17 +189,17 @@ inline bool searchCandidate(State& st) {
 
 // Prospecting as the rules describe it, without the keyboard and the pause.
 // Returns false if an append was ever refused for capacity.
-inline bool prospect(const Universe& u, BubbleStore& potential) {
-  State st(u, potential);
+inline bool prospect(const Universe& u, BubbleStore& potential, const SearchOptions& o) {
+  State st(u, potential, o);
   for (std::uint32_t e = 1; e <= u.sectorCount; ++e) {
-    if (!consoleIsQuiet() && (e % 10 == 0 || e == settings.universeSize)) {
+    if (!consoleIsQuiet() && (e % 10 == 0 || e == u.sectorCount)) {
       showCount(e);
     }
     const Sector& entrance = sectorAt(u, e);
     const unsigned n = entrance.outCount;
     st.entranceSector = static_cast<std::uint16_t>(e);
     std::vector<std::uint8_t> splits;  // bit j set: warp j outside
-    if (settings.tunnel) {
+    if (o.tunnel) {
       for (unsigned d = 0; d < n; ++d) {
         splits.push_back(static_cast<std::uint8_t>(((1U << n) - 1) & ~(1U << d)));
       }
@@ -214,17 +213,18 @@ inline bool prospect(const Universe& u, BubbleStore& potential) {
       for (unsigned j = 0; j < n; ++j) {
         inside += ((mask >> j) & 1U) == 0 ? 1 : 0;
       }
-      if (1 + inside > capacity()) {
+      if (1 + inside > st.capacity()) {
         continue;
       }
-      st.candidate = createBubble(static_cast<std::uint16_t>(e));
+      st.candidate = createBubble(static_cast<std::uint16_t>(e), listRoom(o));
       st.expandIndex = 1;
       st.outsideWarps.clear();
       for (unsigned j = 0; j < n; ++j) {
         if (((mask >> j) & 1U) != 0) {
           st.outsideWarps.push_back(entrance.outWarps[j].sector);
         } else {
-          appendMember(st, st.candidate, entrance.outWarps[j].sector);
+          st.capacityRefused =
+              st.capacityRefused || !appendMember(st, st.candidate, entrance.outWarps[j].sector);
         }
       }
       if (!searchCandidate(st)) {
@@ -233,7 +233,7 @@ inline bool prospect(const Universe& u, BubbleStore& potential) {
     }
   }
   if (!consoleIsQuiet()) {
-    showCount(settings.universeSize);
+    showCount(u.sectorCount);
   }
   return !st.capacityRefused;
 }

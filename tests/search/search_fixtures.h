@@ -9,32 +9,27 @@
 #include <vector>
 
 #include "base/console.h"
-#include "driver/settings.h"
 #include "search/bubble.h"
+#include "search/search_options.h"
 #include "support/test_support.h"
-
-// Sets the options a command line names, on top of the current settings:
-// the words that start with "/" go to the option parser, others are remarks.
-inline void applySearchOptions(std::string_view commandLine) {
-  std::vector<std::string> arguments;
-  std::size_t start = 0;
-  while (start < commandLine.size()) {
-    std::size_t end = commandLine.find(' ', start);
-    if (end == std::string_view::npos) {
-      end = commandLine.size();
-    }
-    std::string_view word = commandLine.substr(start, end - start);
-    if (!word.empty() && word[0] == '/') {
-      arguments.emplace_back(word);
-    }
-    start = end + 1;
-  }
-  if (!arguments.empty()) {
-    parseCommandLine(arguments);
-  }
-}
 #include "universe/universe.h"
 #include "universe/warp_passes.h"
+
+// A set of search options, named by the command line a player would give for
+// it; storeCapacity stands for /maxbub.
+struct OptionSet {
+  const char* name;
+  SearchOptions options;
+  std::uint32_t storeCapacity = 1024;
+};
+
+// options for a search in the calling thread, quiet or not like the console.
+inline SearchOptions inOneThread(SearchOptions options, bool quiet) {
+  options.threads = 1;
+  options.quiet = quiet;
+  setQuietConsole(quiet);
+  return options;
+}
 
 // buildUniverse, then the out-warp sort and the one-way pass, as a run does
 // them before prospecting (silently).

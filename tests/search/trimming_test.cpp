@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/console.h"
-#include "driver/settings.h"
 #include "search/bubble_search.h"
 #include "search/random_universe.h"
 #include "search/reference_search.h"
@@ -18,12 +17,6 @@
 namespace {
 
 using ::testing::ElementsAreArray;
-
-class TrimmingTest : public ::testing::Test {
- protected:
-  void SetUp() override { resetSettings(); }
-  void TearDown() override { resetSettings(); }
-};
 
 Bubble bubble(std::vector<std::uint16_t> members, std::size_t entranceCount,
               std::vector<std::uint16_t> exits = {}, std::uint8_t oneWayEntry = 0) {
@@ -49,11 +42,11 @@ BubbleStore storeOf(const std::vector<Bubble>& bubbles) {
 
 std::vector<std::string> trimmed(const BubbleStore& potential, unsigned threads) {
   BubbleStore found = createBubbleStore(potential.capacity);
-  trimBubbles(potential, found, threads);
+  trimBubbles(potential, found, {.threads = threads});
   return storeText(found);
 }
 
-TEST_F(TrimmingTest, KeepsTheLastOfIdenticalAndDropsTheContained) {
+TEST(TrimmingTest, KeepsTheLastOfIdenticalAndDropsTheContained) {
   struct Case {
     const char* name;
     std::vector<Bubble> potential;
@@ -65,6 +58,9 @@ TEST_F(TrimmingTest, KeepsTheLastOfIdenticalAndDropsTheContained) {
       {"identical: the later survives",
        {bubble({1, 2, 3}, 1, {2}), bubble({1, 2, 3}, 1, {3}), bubble({1, 2, 3}, 1, {4})},
        {"1,2,3 [1] (4)"}},
+      {"one member missing: neither covers the other",
+       {bubble({5, 6, 7, 8}, 2), bubble({5, 6, 7, 9}, 1)},
+       {"5,6,7,8 [5,8] ()", "5,6,7,9 [5] ()"}},
       {"snapshot inside the closed bubble",
        {bubble({1, 2, 3, 4}, 2), bubble({1, 2, 3, 4, 5}, 1)},
        {"1,2,3,4,5 [1] ()"}},
@@ -126,7 +122,7 @@ BubbleStore randomStore(std::uint32_t seed, std::size_t count, std::uint32_t sec
   return storeOf(bubbles);
 }
 
-TEST_F(TrimmingTest, MatchesEveryPairComparedOnRandomStores) {
+TEST(TrimmingTest, MatchesEveryPairComparedOnRandomStores) {
   struct Shape {
     std::size_t count;
     std::uint32_t sectors;
@@ -145,18 +141,18 @@ TEST_F(TrimmingTest, MatchesEveryPairComparedOnRandomStores) {
   }
 }
 
-TEST_F(TrimmingTest, MatchesEveryPairComparedOnSearchResults) {
+TEST(TrimmingTest, MatchesEveryPairComparedOnSearchResults) {
   for (std::uint32_t seed = 1; seed <= 10; ++seed) {
     const Universe u =
         buildRandomUniverse({.size = 300, .seed = seed, .pocketCount = 24, .maxPocketSize = 12});
-    resetSettings();
+    const SearchOptions options{.minSectors = 2,
+                                .maxSectors = 12,
+                                .maxEntrances = static_cast<std::uint8_t>(1 + seed % 3),
+                                .quiet = true,
+                                .threads = 1};
     setQuietConsole(true);
-    settings.minSectors = 2;
-    settings.maxSectors = 12;
-    settings.maxEntrances = static_cast<std::uint8_t>(1 + seed % 3);
-    settings.universeSize = 300;
-    BubbleStore potential = createBubbleStore(settings.maxBubbles);
-    prospectBubbles(u, potential, 1);
+    BubbleStore potential = createBubbleStore(1024);
+    prospectBubbles(u, potential, options);
     BubbleStore expected = createBubbleStore(potential.capacity);
     reference::trim(potential, expected);
     ASSERT_GT(potential.count(), expected.count()) << "seed " << seed;

@@ -1,0 +1,161 @@
+#include "search/search_graph.h"
+
+#include "base/parallel.h"
+
+// Preorder, low points and subtree sizes of the two-way graph, by an explicit
+// stack (a chain of 65535 sectors would overflow the call stack).
+TwoWayForest buildTwoWayForest(const SearchGraph& g) {
+  const std::uint32_t n = g.sectorCount;
+  // The walk's own state, kept small: it is looked up at random.
+  struct Visit {
+    std::uint32_t order = 0;
+    std::uint32_t low = 0;
+    std::uint32_t subtree = 0;
+    std::uint32_t cutOff = 0;
+    std::uint16_t parent = 0;
+    std::uint8_t next = 0;  // index of the next two-way neighbour to try
+  };
+  std::vector<Visit> visit(n + 1);
+  std::vector<std::uint16_t> byOrder(n + 1, 0);
+  std::vector<std::uint16_t> stack;
+  std::uint32_t order = 0;
+  TwoWayForest forest;
+  std::vector<TwoWayNode>& node = forest.nodes;
+  node.assign(n + 2, TwoWayNode{});
+  for (std::uint32_t root = 1; root <= n; ++root) {
+    if (visit[root].order != 0) {
+      continue;
+    }
+    const std::uint32_t firstOrder = order + 1;
+    auto enter = [&](std::uint32_t v, std::uint32_t from) {
+      Visit& at = visit[v];
+      at.order = at.low = ++order;
+      at.subtree = 1;
+      at.parent = static_cast<std::uint16_t>(from);
+      byOrder[order] = static_cast<std::uint16_t>(v);
+      stack.push_back(static_cast<std::uint16_t>(v));
+      // The walk looks at each neighbour next, and goes on from one of them:
+      // asking for their records now lets the memory fetch them side by side
+      // instead of one after the other.
+      const TwoWayList& near = g.twoWayLists[v];
+      for (unsigned i = 0; i < near.count; ++i) {
+        __builtin_prefetch(&visit[near.sectors[i]]);
+        __builtin_prefetch(&g.twoWayLists[near.sectors[i]]);
+      }
+    };
+    enter(root, 0);
+    while (!stack.empty()) {
+      const std::uint16_t v = stack.back();
+      Visit& at = visit[v];
+      const TwoWayList& near = g.twoWayLists[v];
+      if (at.next < near.count) {
+        const std::uint16_t w = near.sectors[at.next++];
+        if (visit[w].order == 0) {
+          enter(w, v);
+        } else if (w != at.parent) {
+          at.low = std::min(at.low, visit[w].order);
+        }
+        continue;
+      }
+      stack.pop_back();
+      if (at.parent != 0) {
+        Visit& up = visit[at.parent];
+        up.low = std::min(up.low, at.low);
+        up.subtree += at.subtree;
+        if (at.low >= up.order) {
+          up.cutOff += at.subtree;
+        }
+      }
+    }
+    for (std::uint32_t k = firstOrder; k <= order; ++k) {
+      node[byOrder[k]].componentFirst = firstOrder;
+      node[byOrder[k]].componentSize = visit[root].subtree;
+    }
+  }
+  // The nodes, then the children lists, each in preorder: count, sum up, then
+  // place in preorder.
+  for (std::uint32_t s = 1; s <= n; ++s) {
+    node[s].order = visit[s].order;
+    node[s].low = visit[s].low;
+    node[s].subtree = visit[s].subtree;
+    node[s].cutOff = visit[s].cutOff;
+    if (visit[s].parent != 0) {
+      ++node[visit[s].parent + 1].childBegin;
+    }
+  }
+  for (std::uint32_t s = 1; s <= n + 1; ++s) {
+    node[s].childBegin += node[s - 1].childBegin;
+  }
+  forest.children.resize(node[n + 1].childBegin);
+  std::vector<std::uint32_t> fill(n + 1);
+  for (std::uint32_t s = 1; s <= n; ++s) {
+    fill[s] = node[s].childBegin;
+  }
+  for (std::uint32_t k = 1; k <= order; ++k) {
+    const std::uint16_t v = byOrder[k];
+    if (visit[v].parent != 0) {
+      forest.children[fill[visit[v].parent]++] = v;
+    }
+  }
+  return forest;
+}
+
+SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, unsigned threads) {
+  SearchGraph g;
+  const std::uint32_t n = universe.sectorCount;
+  g.sectorCount = n;
+  g.outBegin.assign(n + 2, 0);
+  g.inBegin.assign(n + 2, 0);
+  g.expandable.assign(n + 1, 0);
+  for (std::uint32_t s = 1; s <= n; ++s) {
+    const Sector& sector = sectorAt(universe, s);
+    g.outBegin[s + 1] = g.outBegin[s] + sector.outCount;
+    g.inBegin[s + 1] = g.inBegin[s] + sector.inCount();
+  }
+  g.twoWayLists.resize(n + 1);
+  g.outWarps.resize(g.outBegin[n + 1]);
+  g.inWarps.resize(g.inBegin[n + 1]);
+  auto neighbourOk = [&](std::uint16_t t) {
+    const Sector& target = sectorAt(universe, t);
+    return avoidUnexplored ? target.explored != 0 : target.outCount > 0;
+  };
+  // Each range writes only its own sectors' entries.
+  forSectorRanges(n, threads, [&](std::uint32_t first, std::uint32_t last) {
+    for (std::uint32_t s = first; s <= last; ++s) {
+      const Sector& sector = sectorAt(universe, s);
+      // The targets lie anywhere in the universe: asking for their records at
+      // once lets the memory fetch them side by side.
+      for (unsigned j = 0; j < sector.outCount; ++j) {
+        __builtin_prefetch(&sectorAt(universe, sector.outWarps[j].sector));
+      }
+      bool ok =
+          avoidUnexplored ? sector.explored != 0 : (sector.explored != 0 || sector.outCount > 0);
+      std::uint32_t* out = g.outWarps.data() + g.outBegin[s];
+      for (unsigned j = 0; j < sector.outCount; ++j) {
+        const Warp& w = sector.outWarps[j];
+        ok = ok && neighbourOk(w.sector);
+        std::uint32_t packed = w.sector | (w.oneWay != 0 ? ONE_WAY_BIT : 0);
+        if (w.oneWay == 0 && w.sector != s) {
+          const Sector& target = sectorAt(universe, w.sector);
+          for (unsigned m = 0; m < target.outCount; ++m) {
+            if (target.outWarps[m].sector == s) {
+              if (target.outWarps[m].oneWay == 0) {
+                packed |= TWO_WAY_BIT;
+                TwoWayList& near = g.twoWayLists[s];
+                near.sectors[near.count++] = w.sector;
+              }
+              break;
+            }
+          }
+        }
+        out[j] = packed;
+      }
+      std::uint32_t* in = g.inWarps.data() + g.inBegin[s];
+      for (const Warp& w : sector.inWarps) {
+        *in++ = w.sector | (w.oneWay != 0 ? ONE_WAY_BIT : 0);
+      }
+      g.expandable[s] = ok ? 1 : 0;
+    }
+  });
+  return g;
+}

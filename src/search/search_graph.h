@@ -1,0 +1,93 @@
+// The universe's warps as the search reads them, and the two-way forest.
+//
+// SearchGraph packs every sector's out-warps and in-warps into two flat
+// arrays and folds the member and neighbour tests of a growth into one flag
+// per sector. TwoWayForest is a depth-first forest of the two-way graph
+// (sectors joined by warps in both directions, neither marked one-way): any
+// growth from a sector takes in at least its part of that graph, so the sizes
+// tell at once when a growth must outgrow the member capacity. Both are built
+// once per search and only read afterwards, so every worker shares them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "universe/universe.h"
+
+// A packed warp: the other sector in the low 16 bits, flags above.
+constexpr std::uint32_t ONE_WAY_BIT = 1U << 16;
+// Out-warps only: the target warps back and neither warp is marked one-way.
+constexpr std::uint32_t TWO_WAY_BIT = 1U << 17;
+inline std::uint16_t warpSector(std::uint32_t w) { return static_cast<std::uint16_t>(w); }
+inline bool warpOneWay(std::uint32_t w) { return (w & ONE_WAY_BIT) != 0; }
+
+// A sector's two-way neighbours, in out-warp order.
+struct TwoWayList {
+  std::uint16_t sectors[MAX_OUT_WARPS] = {};
+  std::uint8_t count = 0;
+};
+
+struct SearchGraph {
+  std::uint32_t sectorCount = 0;
+  std::vector<std::uint32_t> outBegin;  // out-warps of s: outWarps[outBegin[s] .. outBegin[s+1])
+  std::vector<std::uint32_t> outWarps;  // in stored order
+  std::vector<std::uint32_t> inBegin;   // the same for in-warps
+  std::vector<std::uint32_t> inWarps;
+  // 1 when s passes the member test and every target of its out-warps passes
+  // the neighbour test. Expanding a member without it always fails, and a
+  // failed expansion ends its candidate whichever test failed first.
+  std::vector<std::uint8_t> expandable;
+  std::vector<TwoWayList> twoWayLists;  // index = sector number
+};
+
+// The member test: with avoidUnexplored a sector must be explored, without it
+// explored or with an out-warp. The neighbour test on every out-warp target:
+// explored with avoidUnexplored, an out-warp without. Requires one-way flags
+// set. The ranges of sectors are built in up to `threads` threads.
+SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, unsigned threads);
+
+// One sector's place in the forest.
+struct TwoWayNode {
+  std::uint32_t order = 0;           // preorder number from 1
+  std::uint32_t low = 0;             // lowest preorder the subtree reaches by one back edge
+  std::uint32_t subtree = 0;         // sectors in the subtree
+  std::uint32_t componentFirst = 0;  // preorder of the component's root
+  std::uint32_t componentSize = 0;
+  // Sectors of the child subtrees that lose touch with the rest of the
+  // component when this sector is taken away.
+  std::uint32_t cutOff = 0;
+  std::uint32_t childBegin = 0;  // children: children[childBegin .. next sector's childBegin)
+};
+
+// It only ever proves that a growth is too big, so the bubbles stored do not
+// depend on it, only the time taken.
+struct TwoWayForest {
+  std::vector<TwoWayNode> nodes;        // index = sector number, one more at the end
+  std::vector<std::uint16_t> children;  // each sector's forest children in preorder
+};
+
+TwoWayForest buildTwoWayForest(const SearchGraph& g);
+
+// Sectors of t's two-way component once e is taken away. Requires t != e.
+// Asked for on every growth step, hence here to be inlined.
+inline std::uint32_t twoWaySizeWithout(const TwoWayForest& f, std::uint16_t e, std::uint16_t t) {
+  const TwoWayNode& ne = f.nodes[e];
+  const TwoWayNode& nt = f.nodes[t];
+  if (nt.componentFirst != ne.componentFirst) {
+    return nt.componentSize;
+  }
+  // What stays joined to the part above e (nothing when e is the root).
+  const std::uint32_t rest = ne.componentSize - 1 - ne.cutOff;
+  if (nt.order < ne.order || nt.order >= ne.order + ne.subtree) {
+    return rest;
+  }
+  // Below e: in the subtree of the last child of e visited before t.
+  const std::uint16_t* first = f.children.data() + ne.childBegin;
+  const std::uint16_t* last = f.children.data() + f.nodes[e + 1].childBegin;
+  const std::uint16_t* after =
+      std::upper_bound(first, last, nt.order,
+                       [&](std::uint32_t o, std::uint16_t c) { return o < f.nodes[c].order; });
+  const TwoWayNode& child = f.nodes[*(after - 1)];
+  return child.low >= ne.order ? child.subtree : rest;
+}
