@@ -28,7 +28,7 @@ class MemberSlots {
   explicit MemberSlots(const std::vector<std::uint16_t>& members) {
     entries_.reserve(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
-      entries_.push_back({members[i], static_cast<std::uint32_t>(i + 1)});
+      entries_.emplace_back(members[i], static_cast<std::uint32_t>(i + 1));
     }
     std::sort(entries_.begin(), entries_.end());
   }
@@ -66,8 +66,10 @@ std::vector<std::uint32_t> mapLayers(const Universe& universe, const BubbleFacts
       queue.push_back(j - 1);
     }
   };
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    const std::size_t i = queue[head];
+  // The queue grows while it is read.
+  std::size_t head = 0;
+  while (head < queue.size()) {
+    const std::size_t i = queue[head++];
     const Sector& sector = sectorAt(universe, f.members[i]);
     for (unsigned w = 0; w < sector.outCount; ++w) {
       visit(i, sector.outWarps[w].sector);
@@ -266,6 +268,7 @@ MapGraph bubbleMapGraph(const Universe& universe, const BubbleFacts& f) {
                        {"class", "stub"},
                        {"label", std::to_string(t)},
                        {"shape", "plaintext"},
+                       {"peripheries", "0"},
                        {"style", ""},
                        {"fontcolor", "#777777"},
                        {"fontsize", "10"}};
@@ -319,16 +322,26 @@ struct MapRenderer::State {
   agusererrf previousWriter = nullptr;
 };
 
+namespace {
+
+// One Graphviz context for the life of the process, never freed: the text
+// layout of Graphviz 2.42 keeps a pointer to the last font name, which
+// freeing a context frees, so that a second context in the same process
+// would read freed memory.
+GVC_t* processContext() {
+  static GVC_t* const context = gvContext();
+  return context;
+}
+
+}  // namespace
+
 MapRenderer::MapRenderer() : state_(std::make_unique<State>()) {
   state_->previousLevel = agseterr(AGMAX);
   state_->previousWriter = agseterrf(discardMessage);
-  state_->context = gvContext();
+  state_->context = processContext();
 }
 
 MapRenderer::~MapRenderer() {
-  if (state_->context != nullptr) {
-    gvFreeContext(state_->context);
-  }
   agseterrf(state_->previousWriter);
   agseterr(state_->previousLevel);
 }

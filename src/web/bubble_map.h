@@ -12,7 +12,8 @@
 // character reference), so many maps can share one page.
 //
 // Graphviz keeps global state and is not thread-safe: one MapRenderer for the
-// whole page, all its calls on one thread. Its messages are silenced while a
+// whole page, all its calls on one thread (every renderer shares the one
+// Graphviz context of the process). Its messages are silenced while a
 // renderer exists, so the console stays as it is.
 #pragma once
 

@@ -21,13 +21,14 @@
 #include "universe/universe.h"
 #include "web/bubble_facts.h"
 
-// Laying out and rendering a map costs about 1.2 ms on one core for the
+// Laying out and rendering a map costs about 1.5 ms on one core for the
 // bubbles a default search finds (5 to 50 sectors; 0.5 ms at 10 sectors, 4 ms
-// at 50): the 353 maps of the 65,535-sector benchmark universe took 0.41 s.
-// 300 maps keep a page within about 0.35 s of the run without it, however
-// many bubbles the search finds; the rest of the page costs little (see
-// bench/README.md).
-constexpr std::size_t DEFAULT_MAP_LIMIT = 300;
+// at 50): on the 65,535-sector benchmark universe 300 maps added 0.45 s. 200
+// maps keep a page within about 0.3 s of the run without it, however many
+// bubbles the search finds, so that it stays within half a second on a
+// slower or busier machine; the rest of the page and the JSON file cost
+// little (see bench/README.md).
+constexpr std::size_t DEFAULT_MAP_LIMIT = 200;
 // Beyond this many sectors a map is too dense to read on a screen, and dot
 // needs a tenth of a second or more for it.
 constexpr std::size_t MAP_MEMBER_LIMIT = 300;
