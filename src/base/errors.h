@@ -31,6 +31,8 @@ enum ErrorCode : int {
   BAD_CIM_OUT_FILE = 15,
   ARGUMENT_TOO_LONG = 16,
   BAD_PORT_FILE = 17,
+  BAD_HTML_FILE_NAME = 18,
+  BAD_JSON_FILE_NAME = 19,
   INVALID_SECTOR_NUMBER = 102,
   // Sector data errors (exit code 2).
   EXCEEDS_UNIVERSE = 101,
@@ -45,6 +47,8 @@ enum ErrorCode : int {
   TOO_MANY_WARPS = 205,
   BINARY_TOO_FEW_SECTORS = 206,
   PORT_FILE_READ_ERROR = 207,
+  HTML_WRITE_ERROR = 208,
+  JSON_WRITE_ERROR = 209,
   // Port data error (exit code 2).
   MALFORMED_PORT_STRING = 300,
 };

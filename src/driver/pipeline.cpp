@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "base/platform.h"
 #include "driver/settings.h"
+#include "driver/web_outputs.h"
 #include "report/distances.h"
 #include "report/report_writer.h"
 #include "search/bubble.h"
@@ -101,7 +102,7 @@ bool anyDistanceOption() {
          settings.fromSector != 0;
 }
 
-void searchAndReport(const Universe& universe, std::ostream& report) {
+void searchAndReport(const Universe& universe, std::ostream& report, WebOutputs& web) {
   if (buildVariant.wide) {
     setSearchPriority(settings.priorityClass, settings.priorityDelta);
   }
@@ -184,6 +185,7 @@ void searchAndReport(const Universe& universe, std::ostream& report) {
     stopForInterrupt();
   }
   consoleNewline();
+  writeWebOutputs(web, universe, potentialBubbles.count(), foundBubbles);
 }
 
 }  // namespace
@@ -268,6 +270,15 @@ int runPipeline(int argc, const char* const* argv) {
       reportOptionError({}, BAD_CIM_OUT_FILE);
     }
   }
+  WebOutputs web;
+  if (settings.runSearch) {
+    web = openWebOutputs(std::vector<std::string>(argv + 1, argv + argc));
+    if (binaryRead) noteWebInput(web, "database", settings.binaryFile);
+    if (auxRead) noteWebInput(web, "auxiliary database", settings.auxBinaryFile);
+    if (plotCapture) noteWebInput(web, "plot capture", settings.plotFile);
+    if (sectorCapture) noteWebInput(web, "sector capture", settings.sectorFile);
+    if (portCapture) noteWebInput(web, "port capture", settings.portFile);
+  }
 
   // Universe and console.
   Universe universe;
@@ -346,7 +357,7 @@ int runPipeline(int argc, const char* const* argv) {
     beginPhase("Setting one-way warp status for sector: ", "Setting sector one-way warp status...");
     setOneWayStatus(universe);
     endPhase();
-    searchAndReport(universe, *report);
+    searchAndReport(universe, *report, web);
     report->close();
   }
   return EXIT_NORMAL;

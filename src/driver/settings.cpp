@@ -110,6 +110,8 @@ enum OptionId {
   OPT_AUXBINFILE,
   OPT_OUTFILE,
   OPT_CIMOUTFILE,
+  OPT_HTMLFILE,
+  OPT_JSONFILE,
   OPT_PCLASS,
   OPT_PDELTA,
   OPT_H,
@@ -141,6 +143,7 @@ constexpr OptionInfo OPTIONS[OPTION_COUNT] = {
     {"portfile", Kind::File, 1, false},   {"plotfile", Kind::File, 1, false},
     {"binfile", Kind::File, 1, false},    {"auxbinfile", Kind::File, 1, false},
     {"outfile", Kind::File, 1, false},    {"cimoutfile", Kind::File, 1, false},
+    {"htmlfile", Kind::File, 1, false},   {"jsonfile", Kind::File, 1, false},
     {"pclass", Kind::Number, 1, true},    {"pdelta", Kind::Number, 1, true},
     {"h", Kind::Help, 1, false},          {"help", Kind::Help, 1, false},
     {"?", Kind::Help, 1, false},
@@ -186,6 +189,8 @@ std::string* fileField(int id) {
     case OPT_AUXBINFILE: return &settings.auxBinaryFile;
     case OPT_OUTFILE: return &settings.reportFile;
     case OPT_CIMOUTFILE: return &settings.cimOutFile;
+    case OPT_HTMLFILE: return &settings.htmlFile;
+    case OPT_JSONFILE: return &settings.jsonFile;
     default: return nullptr;
   }
 }
@@ -406,6 +411,8 @@ std::string usageText() {
       "/portfile:<filename> - CIM port data file",
       "/outfile:<filename> - report file; default 'bubbles.lst'",
       "/cimoutfile:<filename> - write CIM-style data to file",
+      "/htmlfile:<filename> - write bubble report with maps as a web page",
+      "/jsonfile:<filename> - write bubbles and sector lists as JSON",
   };
   char banner[32];
   std::snprintf(banner, sizeof banner, "Covescope v%d.%02d", VERSION_MAJOR, VERSION_MINOR);

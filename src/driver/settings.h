@@ -67,6 +67,8 @@ struct Settings {
   std::string auxBinaryFile;
   std::string reportFile = "bubbles.lst";
   std::string cimOutFile;
+  std::string htmlFile;
+  std::string jsonFile;
 };
 
 extern Settings settings;

@@ -226,6 +226,8 @@ TEST(UsageText, HasTheBannerAndEndsWithTheExample) {
             0U);
   const std::string tail =
       "/cimoutfile:<filename> - write CIM-style data to file\n"
+      "/htmlfile:<filename> - write bubble report with maps as a web page\n"
+      "/jsonfile:<filename> - write bubbles and sector lists as JSON\n"
       "\nExample: covescan /min:6 /max:25 /unisize:5000 /sectfile:sectors.txt\n\n"
       "The above searches for bubbles with a minimum of 6 sectors and a maximum of\n"
       "25 sectors, with one entrance, in a 5000-sector universe, with data\n"
