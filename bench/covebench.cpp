@@ -1,7 +1,7 @@
 // covebench: times covescan32 on universes written by covegen.
 //
 //   covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]
-//             [--no-lists] [--work DIR] [--covegen PATH] [--covescan32 PATH]
+//             [--no-lists] [--no-web] [--work DIR] [--covegen PATH] [--covescan32 PATH]
 //             [--baseline PATH]
 //
 // For every size (default 1,000, 5,000, 20,000 and 65,535 sectors), fully and
@@ -20,8 +20,10 @@
 // ratios compare like with like; the thread scaling of the 65,535-sector
 // universes, each run pinned to the first 1, 2, 4, 8, ... of the processors
 // this program may use (what taskset -c 0-(k-1) does on an unrestricted
-// machine), up to all of them; and what the list file (/listfile, with and
-// without /fromterra) adds to a run on one processor.
+// machine), up to all of them; what the list file (/listfile, with and
+// without /fromterra) adds to a run on one processor; and what the web page
+// and the JSON file add to a run on the fully explored 65,535-sector universe,
+// on one processor, each set timed with and without them side by side.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -151,6 +153,13 @@ const std::vector<OptionSet>& optionSets() {
 }
 
 // The runs of the list file table: each with and without the list file.
+// The option sets of the web table, each run without and with the two files.
+const std::vector<OptionSet>& webOptionSets() {
+  static const std::vector<OptionSet> sets = {
+      {"(default)", {}}, {"/maxent:3 /maxbub:99999", {"/maxent:3", "/maxbub:99999"}}};
+  return sets;
+}
+
 const std::vector<OptionSet>& listOptionSets() {
   static const std::vector<OptionSet> sets = {{"(default)", {}}, {"/fromterra", {"/fromterra"}}};
   return sets;
@@ -249,11 +258,9 @@ std::string searchText(double search) { return search < 0 ? "-" : fixed(search, 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "covebench: " << problem << "\n"
             << "usage: covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]\n"
-            << "                 [--no-lists] [--work DIR] [--covegen PATH] [--covescan32 PATH]
-               "
-            << "                 [--baseline PATH]
-               ";
-      std::exit(1);
+            << "                 [--no-lists] [--no-web] [--work DIR] [--covegen PATH]\n"
+            << "                 [--covescan32 PATH] [--baseline PATH]\n";
+  std::exit(1);
 }
 
 struct Options {
@@ -262,6 +269,7 @@ struct Options {
   std::vector<std::uint32_t> sizes = {1000, 5000, 20000, 65535};
   bool scaling = true;
   bool lists = true;
+  bool web = true;
   std::string work;  // empty: a temporary folder, removed at the end
   std::string generator = COVEGEN_PATH;
   std::string scanner = COVESCAN32_PATH;
@@ -274,6 +282,10 @@ Options parseOptions(int argc, char** argv) {
     const std::string name = argv[i];
     if (name == "--no-scaling") {
       o.scaling = false;
+      continue;
+    }
+    if (name == "--no-web") {
+      o.web = false;
       continue;
     }
     if (name == "--no-lists") {
@@ -519,5 +531,45 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     fs::remove_all(work, ignored);
   }
+  if (options.web) {
+    const std::vector<int> allowed = allowedProcessors();
+    Universe u;
+    u.size = SCALING_SIZE;
+    u.explored = "1";
+    u.dir = (work / ("u" + std::to_string(SCALING_SIZE) + "-1")).string();
+    if (!fs::exists(fs::path(u.dir) / "sectors.txt")) {
+      fs::create_directories(u.dir);
+      const RunResult r = runProgram(options.generator,
+                                     {"--seed", options.seed, "--size", std::to_string(u.size),
+                                      "--explored", "1", "--out", u.dir},
+                                     u.dir);
+      if (r.exitCode != 0) {
+        std::cerr << "covebench: covegen failed for the web universe\n";
+        return 2;
+      }
+    }
+    std::cout << "\nWeb page and JSON file: " << SCALING_SIZE
+              << " sectors, fully explored, one processor; added = with - without\n\n";
+    std::cout << "Options                  Bubbles  Without s  With s  Added s  Page MB  JSON MB\n";
+    for (const OptionSet& set : webOptionSets()) {
+      OptionSet withFiles = set;
+      withFiles.arguments.emplace_back("/htmlfile:page.html");
+      withFiles.arguments.emplace_back("/jsonfile:bubbles.json");
+      const Timing without = timeScan(options.scanner, u, set, options.runs, allowed, 1);
+      const Timing with = timeScan(options.scanner, u, withFiles, options.runs, allowed, 1);
+      std::error_code ignored;
+      const double pageMb =
+          static_cast<double>(fs::file_size(fs::path(u.dir) / "page.html", ignored)) / 1e6;
+      const double jsonMb =
+          static_cast<double>(fs::file_size(fs::path(u.dir) / "bubbles.json", ignored)) / 1e6;
+      std::cout << padRight(set.label, 23)
+                << padLeft(with.bubbles < 0 ? "-" : std::to_string(with.bubbles), 9)
+                << padLeft(fixed(without.wall, 3), 11) << padLeft(fixed(with.wall, 3), 8)
+                << padLeft(fixed(with.wall - without.wall, 3), 9) << padLeft(fixed(pageMb, 1), 9)
+                << padLeft(fixed(jsonMb, 1), 9) << "  " << with.note << "\n"
+                << std::flush;
+    }
+  }
+
   return 0;
 }

@@ -42,7 +42,8 @@ own binary sector database, and searches the universe of up to 65,535
 sectors for bubbles: pockets of sectors reached only through one or a few
 entrance sectors. Each bubble goes into a plain-text report with its
 sectors, ports, marked warps and, on request, its distances to Terra, the
-Stardock, the Class 0 ports or any sector.
+Stardock, the Class 0 ports or any sector; on request also into a web page
+with a map of every bubble, and into a JSON file for scripts.
 .
 Two programs are included: covescan32, with options for the priority of
 its search, and covescan, without them.")

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/diagnostics.h"
 #include "driver/settings.h"
 
 namespace {
@@ -39,6 +40,7 @@ void beginFuzzInput() {
   resetSettings();
   buildVariant.wide = true;
   consoleStream = silentConsole();
+  silenceDiagnostics(true);
 }
 
 std::uint16_t captureUniverseSize(std::string_view data) {

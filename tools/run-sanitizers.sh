@@ -88,6 +88,7 @@ run_tests() {
   local status=0
   ASAN_OPTIONS="$common_options:log_path=$logs/asan:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
   UBSAN_OPTIONS="$common_options:log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1" \
+  LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0" \
     ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j"$jobs" || status=$?
 
   if compgen -G "$logs/*" >/dev/null; then

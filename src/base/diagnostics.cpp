@@ -11,6 +11,7 @@ std::string name = "covescan";
 std::string file;
 bool fileIsCapture = false;
 std::vector<std::string> waiting;
+bool silenced = false;
 
 }  // namespace
 
@@ -21,7 +22,12 @@ void setProgramName(std::string_view programName) {
 
 const std::string& programName() { return name; }
 
+void silenceDiagnostics(bool silent) { silenced = silent; }
+
 void printDiagnostic(std::string_view text) {
+  if (silenced) {
+    return;
+  }
   std::string line = name;
   line += ": ";
   line += text;
@@ -32,7 +38,11 @@ void printDiagnostic(std::string_view text) {
   std::fflush(stderr);
 }
 
-void queueWarning(std::string text) { waiting.push_back(std::move(text)); }
+void queueWarning(std::string text) {
+  if (!silenced) {
+    waiting.push_back(std::move(text));
+  }
+}
 
 void printWaitingWarnings() {
   for (const std::string& text : waiting) {

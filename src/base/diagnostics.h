@@ -22,6 +22,10 @@ const std::string& programName();
 // Writes "name: text" and a line break to standard error at once.
 void printDiagnostic(std::string_view text);
 
+// Fuzz targets run millions of inputs in one process: their lines are
+// dropped (queued warnings too), so standard error costs nothing.
+void silenceDiagnostics(bool silent);
+
 // Keeps a warning until printWaitingWarnings().
 void queueWarning(std::string text);
 void printWaitingWarnings();

@@ -64,6 +64,9 @@ std::string fileCause(int code) {
     case BINARY_TOO_FEW_SECTORS: return "the database holds fewer records than its header says";
     case PORT_FILE_READ_ERROR: return "cannot read the port capture";
     case CIM_WRITE_ERROR: return "cannot write the CIM-style listing";
+    case LIST_WRITE_ERROR: return "cannot write the list file";
+    case HTML_WRITE_ERROR: return "cannot write the web page";
+    case JSON_WRITE_ERROR: return "cannot write the JSON file";
     default: return "file error";
   }
 }
@@ -130,6 +133,8 @@ void reportFileError(int code, std::string_view detail) {
     case BINARY_TOO_FEW_SECTORS: line("Specified binary file has too few sectors."); break;
     case CIM_WRITE_ERROR: line("Error writing to CIM-style data file."); break;
     case LIST_WRITE_ERROR: line("Error writing to list file."); break;
+    case HTML_WRITE_ERROR: line("Error writing to web page file."); break;
+    case JSON_WRITE_ERROR: line("Error writing to JSON file."); break;
     default: break;  // PORT_FILE_READ_ERROR: the two line breaks alone
   }
   std::string cause = fileCause(code);

@@ -31,6 +31,8 @@ enum ErrorCode : int {
   BAD_CIM_OUT_FILE = 15,
   ARGUMENT_TOO_LONG = 16,
   BAD_PORT_FILE = 17,
+  BAD_HTML_FILE_NAME = 18,
+  BAD_JSON_FILE_NAME = 19,
   BAD_LIST_FILE_NAME = 21,
   INVALID_SECTOR_NUMBER = 102,
   // Sector data errors (exit code 2).
@@ -48,6 +50,8 @@ enum ErrorCode : int {
   PORT_FILE_READ_ERROR = 207,
   CIM_WRITE_ERROR = 208,
   LIST_WRITE_ERROR = 209,
+  HTML_WRITE_ERROR = 210,
+  JSON_WRITE_ERROR = 211,
   // Port data error (exit code 2).
   MALFORMED_PORT_STRING = 300,
 };

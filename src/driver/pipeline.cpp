@@ -17,6 +17,7 @@
 #include "base/platform.h"
 #include "base/replace_file.h"
 #include "driver/settings.h"
+#include "driver/web_outputs.h"
 #include "lists/console_lines.h"
 #include "lists/list_writer.h"
 #include "lists/sector_lists.h"
@@ -169,7 +170,8 @@ SearchOptions searchOptionsFrom(const Settings& s) {
   return o;
 }
 
-void searchAndReport(const Universe& universe, std::ostream& report, FileReplacement& listFile) {
+void searchAndReport(const Universe& universe, std::ostream& report, FileReplacement& listFile,
+                     WebOutputs& web) {
   if (buildVariant.wide) {
     setSearchPriority(settings.priorityClass, settings.priorityDelta);
   }
@@ -197,7 +199,7 @@ void searchAndReport(const Universe& universe, std::ostream& report, FileReplace
   // Built from the bubbles as found; the distances added below change no
   // member list.
   std::optional<SectorLists> lists;
-  if (settings.findSector != 0 || listFile.isOpen()) {
+  if (settings.findSector != 0 || listFile.isOpen() || web.page || web.json) {
     lists = buildSectorLists(universe, &foundBubbles.items, listOrder());
   }
   if (settings.findSector != 0) {
@@ -239,6 +241,7 @@ void searchAndReport(const Universe& universe, std::ostream& report, FileReplace
     stopForInterrupt();
   }
   consoleNewline();
+  writeWebOutputs(web, universe, search, lists ? &*lists : nullptr);
   if (listFile.isOpen()) {
     writeLists(universe, *lists, listFile);
   }
@@ -333,6 +336,19 @@ int runPipeline(int argc, const char* const* argv) {
   if (!settings.cimOutFile.empty()) {
     openNamedOutput(cimOutput, settings.cimOutFile, "CIM-style listing", BAD_CIM_OUT_FILE, {});
   }
+  // The web page and the JSON file belong to a search: under /update there
+  // are no bubbles to show.
+  WebOutputs web;
+  if (settings.runSearch) {
+    web = openWebOutputs(std::vector<std::string>(argv + 1, argv + argc));
+    if (binaryRead) noteWebInput(web, "database", settings.binaryFile);
+    if (auxRead) noteWebInput(web, "auxiliary database", settings.auxBinaryFile);
+    if (plotCapture) noteWebInput(web, "plot capture", settings.plotFile);
+    if (sectorCapture) noteWebInput(web, "sector capture", settings.sectorFile);
+    if (portCapture) noteWebInput(web, "port capture", settings.portFile);
+  } else if (!settings.htmlFile.empty() || !settings.jsonFile.empty()) {
+    queueWarning("/update runs no search, so no web page or JSON file is written");
+  }
   FileReplacement listFile;
   if (!settings.listFile.empty()) {
     openNamedOutput(listFile, settings.listFile, "list file", BAD_LIST_FILE_NAME,
@@ -399,7 +415,7 @@ int runPipeline(int argc, const char* const* argv) {
       queueWarning("/fromc0: no Class 0 port is known, so no distance to one is shown");
     }
     printWaitingWarnings();
-    searchAndReport(universe, report.stream(), listFile);
+    searchAndReport(universe, report.stream(), listFile, web);
     setCurrentFile(settings.reportFile);
     if (!report.commit()) {
       reportFileError(REPORT_WRITE_ERROR, std::strerror(errno));

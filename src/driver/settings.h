@@ -65,6 +65,8 @@ struct Settings {
   std::string reportFile = "bubbles.lst";
   std::string cimOutFile;
   std::string listFile;
+  std::string htmlFile;
+  std::string jsonFile;
 };
 
 extern Settings settings;

@@ -96,20 +96,6 @@ void appendSectors(Line& line, const Universe& universe, std::span<const std::ui
   }
 }
 
-// A bubble cell: "-", the first bubble's number, or "12+2" when two more
-// bubbles hold the sector as well.
-std::string bubbleCell(std::uint32_t first, std::uint32_t count) {
-  if (count == 0) {
-    return "-";
-  }
-  std::string cell = std::to_string(first);
-  if (count > 1) {
-    cell += '+';
-    cell += std::to_string(count - 1);
-  }
-  return cell;
-}
-
 std::size_t columnWidth(std::string_view name, std::size_t values) {
   return std::max(name.size(), values);
 }
@@ -214,13 +200,6 @@ void writeOneWayWarps(std::ostream& out, const Universe& universe, const SectorL
   }
 }
 
-// "BBS", or "*BBS" for a port that the port capture has not confirmed.
-std::string classCell(const Universe& universe, std::uint16_t sector, unsigned portClass) {
-  std::string cell = sectorAt(universe, sector).portUnconfirmed != 0 ? "*" : "";
-  cell += portClassLetters(portClass);
-  return cell;
-}
-
 void writePortPairs(std::ostream& out, const Universe& universe, const SectorLists& lists,
                     std::string& buffer) {
   const std::size_t portWidth = columnWidth("Port", sectorNumberWidth(universe));
@@ -250,6 +229,24 @@ void writePortPairs(std::ostream& out, const Universe& universe, const SectorLis
 }
 
 }  // namespace
+
+std::string bubbleCell(std::uint32_t first, std::uint32_t count) {
+  if (count == 0) {
+    return "-";
+  }
+  std::string cell = std::to_string(first);
+  if (count > 1) {
+    cell += '+';
+    cell += std::to_string(count - 1);
+  }
+  return cell;
+}
+
+std::string classCell(const Universe& universe, std::uint16_t sector, unsigned portClass) {
+  std::string cell = sectorAt(universe, sector).portUnconfirmed != 0 ? "*" : "";
+  cell += portClassLetters(portClass);
+  return cell;
+}
 
 std::string commodityText(unsigned commodities) {
   std::string text;

@@ -25,5 +25,12 @@
 // = COMMODITY_NAMES[c]), in commodity order; "-" for none.
 std::string commodityText(unsigned commodities);
 
+// A bubble column's cell: "-" for none, "7" for bubble 7, "7+2" when two more
+// bubbles hold the sector as well.
+std::string bubbleCell(std::uint32_t first, std::uint32_t count);
+
+// "BBS", or "*BBS" for a port that the port capture has not confirmed.
+std::string classCell(const Universe& universe, std::uint16_t sector, unsigned portClass);
+
 // Writes the whole file to out; the caller owns the stream and checks it.
 void writeListFile(std::ostream& out, const Universe& universe, const SectorLists& lists);

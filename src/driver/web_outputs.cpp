@@ -1,0 +1,124 @@
+#include "driver/web_outputs.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "base/diagnostics.h"
+#include "base/errors.h"
+#include "driver/settings.h"
+#include "lists/lists_json.h"
+#include "web/html_report.h"
+#include "web/json_report.h"
+#include "web/list_tables.h"
+
+namespace {
+
+// When the run started, in ISO 8601. SOURCE_DATE_EPOCH (seconds since
+// 1970, UTC), where set, stands for the clock, so that the same inputs can
+// give the same files byte for byte.
+std::string runDate() {
+  std::time_t now = std::time(nullptr);
+  bool utc = false;
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (end != epoch && *end == '\0' && seconds >= 0) {
+      now = static_cast<std::time_t>(seconds);
+      utc = true;
+    }
+  }
+  std::tm parts{};
+  if ((utc ? gmtime_r(&now, &parts) : localtime_r(&now, &parts)) == nullptr) {
+    return {};
+  }
+  char text[40];
+  const std::size_t length =
+      std::strftime(text, sizeof text, utc ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%dT%H:%M:%S%z", &parts);
+  return std::string(text, length);
+}
+
+std::unique_ptr<FileReplacement> openReplacement(const std::string& path, std::string_view what,
+                                                 int errorCode) {
+  if (path.empty()) {
+    return nullptr;
+  }
+  auto file = std::make_unique<FileReplacement>();
+  if (!file->open(path, SpecialTarget::WRITE_DIRECTLY)) {
+    printDiagnostic(path + ": cannot open " + std::string(what) + ": " + std::strerror(errno));
+    reportOptionError(path, errorCode);
+  }
+  return file;
+}
+
+void finish(FileReplacement& file, const std::string& path, int errorCode) {
+  setCurrentFile(path);
+  if (!file.commit()) {
+    reportFileError(errorCode, std::strerror(errno));
+  }
+  clearCurrentFile();
+}
+
+SearchEnd searchEndOf(ProspectOutcome::End end) {
+  switch (end) {
+    case ProspectOutcome::End::STORE_FULL: return SearchEnd::STORE_FULL;
+    case ProspectOutcome::End::SPACE_BAR: return SearchEnd::SPACE_BAR;
+    case ProspectOutcome::End::COMPLETE: break;
+  }
+  return SearchEnd::COMPLETE;
+}
+
+}  // namespace
+
+WebOutputs openWebOutputs(const std::vector<std::string>& arguments) {
+  WebOutputs outputs;
+  outputs.page = openReplacement(settings.htmlFile, "web page", BAD_HTML_FILE_NAME);
+  outputs.json = openReplacement(settings.jsonFile, "JSON file", BAD_JSON_FILE_NAME);
+  RunFacts& run = outputs.run;
+  run.program = buildVariant.wide ? "covescan32" : "covescan";
+  run.date = runDate();
+  run.options = arguments;
+  run.bogus = settings.bogus;
+  return outputs;
+}
+
+void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file) {
+  outputs.run.inputs.push_back({kind, file});
+}
+
+void writeWebOutputs(WebOutputs& outputs, const Universe& universe, const FoundBubbles& search,
+                     const SectorLists* lists) {
+  if (!outputs.page && !outputs.json) {
+    return;
+  }
+  const BubbleStore& found = search.found;
+  RunFacts& run = outputs.run;
+  run.universeSize = universe.sectorCount;
+  run.knownSectors = countKnownSectors(universe);
+  run.potentialBubbles = search.potentialCount;
+  run.foundBubbles = found.count();
+  run.searchEnd = searchEndOf(search.outcome.end);
+  run.lastEntrance = search.outcome.lastEntrance;
+  run.entrancesSearched = search.outcome.entrancesSearched;
+  std::vector<BubbleFacts> facts;
+  facts.reserve(found.count());
+  BubbleFactsMaker maker(universe, run.knownSectors);
+  for (std::size_t i = 0; i < found.items.size(); ++i) {
+    facts.push_back(maker.make(found.items[i], static_cast<std::uint32_t>(i + 1)));
+  }
+  if (outputs.page) {
+    const std::vector<ExtraTable> tables =
+        lists != nullptr ? listTables(universe, *lists) : std::vector<ExtraTable>{};
+    HtmlOptions page;
+    page.report.showPorts = settings.showPorts;
+    page.report.bogus = settings.bogus;
+    writeHtmlReport(outputs.page->stream(), universe, run, found.items, facts, tables, page);
+    finish(*outputs.page, settings.htmlFile, HTML_WRITE_ERROR);
+  }
+  if (outputs.json) {
+    writeJsonReport(outputs.json->stream(), run, facts,
+                    lists != nullptr ? listsJson(universe, *lists) : nlohmann::json());
+    finish(*outputs.json, settings.jsonFile, JSON_WRITE_ERROR);
+  }
+}

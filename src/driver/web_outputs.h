@@ -1,0 +1,39 @@
+// The web page (/htmlfile) and the JSON file (/jsonfile) of a search run.
+//
+// Both are opened right after the CIM-style output, the page first, so that
+// a name that cannot be written stops the run before any work with the
+// option error of its kind; both are written after the report, from the
+// found bubbles and the distances the report computed, and replace their
+// files whole only when complete.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/replace_file.h"
+#include "lists/sector_lists.h"
+#include "search/find_bubbles.h"
+#include "universe/universe.h"
+#include "web/bubble_facts.h"
+
+struct WebOutputs {
+  std::unique_ptr<FileReplacement> page;  // null when /htmlfile is not given
+  std::unique_ptr<FileReplacement> json;  // null when /jsonfile is not given
+  RunFacts run;                           // filled as the run goes on
+};
+
+// Opens the files the settings name; one that cannot be written is an option
+// error. arguments: the command line without the program's own name.
+WebOutputs openWebOutputs(const std::vector<std::string>& arguments);
+
+// Records an input the run read.
+void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file);
+
+// Writes and commits both files, if any; a failed write is a file error.
+// lists, when given, are the four lists built with the found bubbles: the
+// page shows them as tables and the JSON file holds them.
+// Requires: the universe's one-way flags set, the report written.
+void writeWebOutputs(WebOutputs& outputs, const Universe& universe, const FoundBubbles& search,
+                     const SectorLists* lists);

@@ -1,0 +1,208 @@
+#include "web/bubble_facts.h"
+
+#include <algorithm>
+
+#include "report/distances.h"
+#include "universe/port_trade.h"
+
+std::uint32_t countKnownSectors(const Universe& universe) {
+  std::uint32_t known = 0;
+  for (const Sector& sector : universe.sectors) {
+    if (sector.outCount != 0 || !sector.inWarps.empty()) {
+      ++known;
+    }
+  }
+  return known;
+}
+
+std::string_view portClassLabel(unsigned portClass) {
+  if (isTradingPort(portClass)) {
+    return portClassLetters(portClass);
+  }
+  switch (portClass) {
+    case PORT_NONE: return "";
+    case PORT_STARDOCK: return "Stardock";
+    case PORT_CLASS0: return "Class 0";
+    default: return "???";
+  }
+}
+
+std::optional<unsigned> distanceWarps(std::string_view sectorsText) {
+  if (sectorsText.empty() || sectorsText.size() > 5) {
+    return std::nullopt;
+  }
+  unsigned value = 0;
+  for (char c : sectorsText) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  // A course of n sectors has n - 1 warps; "0" is the entrance itself.
+  return value == 0 ? 0 : value - 1;
+}
+
+namespace {
+
+void addDistance(std::vector<DistanceFact>& out, const char* target, std::uint16_t sector,
+                 const std::optional<std::string>& text) {
+  if (!text) {
+    return;
+  }
+  DistanceFact fact;
+  fact.target = target;
+  fact.sector = sector;
+  fact.text = *text;
+  const std::size_t slash = text->find('/');
+  if (slash != std::string::npos) {
+    const std::string_view all(*text);
+    fact.thereWarps = distanceWarps(all.substr(0, slash));
+    fact.backWarps = distanceWarps(all.substr(slash + 1));
+  }
+  out.push_back(std::move(fact));
+}
+
+}  // namespace
+
+BubbleFactsMaker::BubbleFactsMaker(const Universe& universe, std::uint32_t knownSectors)
+    : universe_(universe), knownSectors_(knownSectors), slot_(universe.sectorCount, 0) {}
+
+BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
+  BubbleFacts f;
+  f.number = number;
+  f.entrances = b.entrances;
+  f.size = static_cast<std::uint32_t>(b.memberCount() - b.entranceCount());
+
+  // Members each once (only a sector that warps to itself can repeat the
+  // primary entrance), with their slots marked for the lookups below.
+  f.members.reserve(b.members.size());
+  for (std::uint16_t s : b.members) {
+    if (slot_[s - 1] == 0) {
+      f.members.push_back(s);
+      slot_[s - 1] = static_cast<std::uint32_t>(f.members.size());
+    }
+  }
+  const std::size_t count = f.members.size();
+  std::vector<std::uint8_t> isEntrance(count, 0);
+  for (std::uint16_t e : b.entrances) {
+    if (slot_[e - 1] != 0) {
+      isEntrance[slot_[e - 1] - 1] = 1;
+    }
+  }
+  auto memberIndex = [this](std::uint16_t s) -> std::size_t { return slot_[s - 1]; };
+
+  // Warps that cross the wall, and the doubts about the members themselves.
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t s = f.members[i];
+    const Sector& sector = sectorAt(universe_, s);
+    for (unsigned w = 0; w < sector.outCount; ++w) {
+      const Warp& warp = sector.outWarps[w];
+      if (warp.oneWay != 0 && memberIndex(warp.sector) == 0) {
+        f.oneWayExits.push_back({s, warp.sector});
+      }
+    }
+    if (isEntrance[i] == 0) {
+      for (const Warp& warp : sector.inWarps) {
+        if (memberIndex(warp.sector) == 0) {
+          f.oneWayEntries.push_back({warp.sector, s});
+        }
+      }
+    }
+    if (sector.knownFrom == KNOWN_FROM_PLOT) {
+      f.marks.plotOnly.push_back(s);
+    }
+    if (sector.explored == 0) {
+      f.marks.unexplored.push_back(s);
+    }
+    if (s == TERRA_SECTOR) {
+      f.marks.holdsTerra = true;
+    }
+    if (universe_.stardockSector != 0 && s == universe_.stardockSector) {
+      f.marks.holdsStardock = true;
+    }
+  }
+  f.marks.backDoor = !f.oneWayEntries.empty();
+  f.marks.overHalf = std::uint64_t{f.size} * 2 > knownSectors_;
+
+  // Layers: breadth-first from the primary entrance along the bubble's own
+  // out-warps, the course a ship inside would fly.
+  f.layers.assign(count, std::nullopt);
+  if (count != 0) {
+    std::vector<std::size_t> queue;
+    queue.reserve(count);
+    queue.push_back(0);
+    f.layers[0] = 0;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const std::size_t i = queue[head];
+      const Sector& sector = sectorAt(universe_, f.members[i]);
+      for (unsigned w = 0; w < sector.outCount; ++w) {
+        const std::size_t j = memberIndex(sector.outWarps[w].sector);
+        if (j != 0 && !f.layers[j - 1]) {
+          f.layers[j - 1] = *f.layers[i] + 1;
+          queue.push_back(j - 1);
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (isEntrance[i] != 0 || !f.layers[i]) {
+      continue;
+    }
+    if (*f.layers[i] > f.depth) {
+      f.depth = *f.layers[i];
+      f.deepest.clear();
+    }
+    if (*f.layers[i] == f.depth) {
+      f.deepest.push_back(f.members[i]);
+    }
+  }
+  std::sort(f.deepest.begin(), f.deepest.end());
+
+  // Ports and trading pairs inside.
+  for (std::size_t i = 0; i < count; ++i) {
+    const Sector& sector = sectorAt(universe_, f.members[i]);
+    if (isEntrance[i] == 0 && sector.portClass != PORT_NONE) {
+      f.ports.push_back({f.members[i], sector.portClass, sector.portUnconfirmed != 0});
+    }
+  }
+  std::sort(f.ports.begin(), f.ports.end(),
+            [](const PortFact& x, const PortFact& y) { return x.sector < y.sector; });
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t a = f.members[i];
+    const Sector& sa = sectorAt(universe_, a);
+    if (isEntrance[i] != 0 || !isTradingPort(sa.portClass)) {
+      continue;
+    }
+    for (unsigned w = 0; w < sa.outCount; ++w) {
+      const std::uint16_t c = sa.outWarps[w].sector;
+      const std::size_t j = memberIndex(c);
+      // Each pair once, from its lower sector; a one-way warp is no route.
+      if (c <= a || j == 0 || isEntrance[j - 1] != 0 || sa.outWarps[w].oneWay != 0) {
+        continue;
+      }
+      const Sector& sc = sectorAt(universe_, c);
+      if (!isTradingPort(sc.portClass) || !hasOutWarp(sc, a)) {
+        continue;
+      }
+      const TradeRoute route = tradeRoute(sa.portClass, sc.portClass);
+      if (route.pair) {
+        f.pairs.push_back({a, c, route.firstSells, route.secondSells});
+      }
+    }
+  }
+  std::sort(f.pairs.begin(), f.pairs.end(), [](const TradingPairFact& x, const TradingPairFact& y) {
+    return x.first != y.first ? x.first < y.first : x.second < y.second;
+  });
+
+  addDistance(f.distances, "Terra", TERRA_SECTOR, b.terraDistance);
+  addDistance(f.distances, "Stardock", universe_.stardockSector, b.stardockDistance);
+  for (int slot = 0; slot < 2; ++slot) {
+    addDistance(f.distances, "Class 0", universe_.class0Sectors[slot], b.class0Distances[slot]);
+  }
+  addDistance(f.distances, "Sector", b.fromSector, b.fromSectorDistance);
+
+  for (std::uint16_t s : f.members) {
+    slot_[s - 1] = 0;
+  }
+  return f;
+}

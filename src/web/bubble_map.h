@@ -1,0 +1,70 @@
+// A bubble drawn as a map: its members in layers by their distance from the
+// primary entrance, laid out by Graphviz's dot and rendered as SVG in memory.
+//
+// What the map shows: every member once (class "sector"; "entrance" on the
+// entrances; "plot-only" and "unexplored" on members known only from course
+// plots or never explored), a port's class letters under its number and its
+// class as the node's colour (class "port-cN"); each of the bubble's own
+// warps once: a two-way pair as a plain line (class "twoway"), a one-way warp
+// as an arrow (class "oneway"); and every one-way exit and one-way entry as an
+// arrow to or from a stub (class "stub") labelled with the sector outside.
+// Element ids start with "m<number>_" (Graphviz would write a '-' as a
+// character reference), so many maps can share one page.
+//
+// Graphviz keeps global state and is not thread-safe: one MapRenderer for the
+// whole page, all its calls on one thread (every renderer shares the one
+// Graphviz context of the process). Its messages are silenced while a
+// renderer exists, so the console stays as it is.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "universe/universe.h"
+#include "web/bubble_facts.h"
+
+// The colour a port class gets on the map, as "#rrggbb"; "" for none.
+std::string_view portClassColour(unsigned portClass);
+
+// A graph for Graphviz as plain data: each node or edge with its attributes
+// (name, value), in the order they are set.
+using MapAttributes = std::vector<std::pair<std::string, std::string>>;
+struct MapElement {
+  std::string name;  // a node's name; an edge's tail
+  std::string head;  // an edge's head; empty for a node
+  MapAttributes attributes;
+};
+struct MapGraph {
+  std::string name;
+  MapAttributes graphAttributes;
+  MapAttributes nodeDefaults;  // every attribute a node sets, with its default
+  MapAttributes edgeDefaults;  // the same for edges
+  std::vector<MapElement> nodes;
+  std::vector<MapElement> edges;
+};
+
+// The map of a bubble. Requires: facts made from this universe.
+MapGraph bubbleMapGraph(const Universe& universe, const BubbleFacts& facts);
+// The same graph in Graphviz's dot language (for a look with Graphviz's own
+// tools).
+std::string mapDot(const MapGraph& graph);
+
+class MapRenderer {
+ public:
+  MapRenderer();
+  ~MapRenderer();
+  MapRenderer(const MapRenderer&) = delete;
+  MapRenderer& operator=(const MapRenderer&) = delete;
+
+  // The <svg> element of the map, without the XML prolog, DOCTYPE or
+  // comments; nothing when Graphviz cannot lay it out.
+  std::optional<std::string> render(const Universe& universe, const BubbleFacts& facts);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};

@@ -1,0 +1,67 @@
+// The bubbles of a run as one self-contained web page: the run, a legend of
+// the marks, a summary table (sortable by any heading, filtered by a sector
+// number), any extra tables a caller adds, and for each bubble its facts,
+// its map and the report's own text for it.
+//
+// The page needs nothing but itself: its style and script are inline and it
+// loads no fonts, pictures or scripts. Every text that comes from the user's
+// files or command line is escaped. Maps are drawn for the first mapLimit
+// bubbles of the summary's order and for bubbles of at most mapMemberLimit
+// sectors; the others carry a note saying why they have none.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/report_writer.h"
+#include "search/bubble.h"
+#include "universe/universe.h"
+#include "web/bubble_facts.h"
+
+// Laying out and rendering a map costs about 1.5 ms on one core for the
+// bubbles a default search finds (5 to 50 sectors; 0.5 ms at 10 sectors, 4 ms
+// at 50): on the 65,535-sector benchmark universe 300 maps added 0.45 s. 200
+// maps keep a page within about 0.3 s of the run without it, however many
+// bubbles the search finds, so that it stays within half a second on a
+// slower or busier machine; the rest of the page and the JSON file cost
+// little (see bench/README.md).
+constexpr std::size_t DEFAULT_MAP_LIMIT = 200;
+// Beyond this many sectors a map is too dense to read on a screen, and dot
+// needs a tenth of a second or more for it.
+constexpr std::size_t MAP_MEMBER_LIMIT = 300;
+
+// A table added to the page: sortable like the summary, and the sector
+// filter shows only its rows that hold the sector typed.
+struct ExtraTable {
+  std::string id;  // element id; characters other than letters, digits, '-' and '_' become '-'
+  std::string title;
+  std::vector<std::string> headings;
+  std::vector<std::vector<std::string>> rows;          // cell texts, one vector per row
+  std::vector<std::vector<std::uint16_t>> rowSectors;  // per row, the sectors it holds
+};
+
+struct HtmlOptions {
+  std::size_t mapLimit = DEFAULT_MAP_LIMIT;
+  std::size_t mapMemberLimit = MAP_MEMBER_LIMIT;
+  ReportOptions report;  // how the report text beside each map was written
+};
+
+// text with & < > " ' as character references, C0 controls other than tab
+// and line feed, and bytes that are not UTF-8, as U+FFFD.
+std::string escapeHtml(std::string_view text);
+
+// The report's own entry for b (the report writer's text, the separator line
+// left out): the one place the page asks the report writer for it.
+std::string bubbleReportText(const Universe& universe, const Bubble& b,
+                             const ReportOptions& report);
+
+// Writes the page. bubbles and facts are parallel (facts[i] of bubbles[i]).
+// Requires: the universe's one-way flags set. The caller checks the stream.
+void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts& run,
+                     const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
+                     const std::vector<ExtraTable>& extras = {},
+                     const HtmlOptions& options = HtmlOptions());

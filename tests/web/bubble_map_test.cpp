@@ -1,0 +1,130 @@
+#include "web/bubble_map.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "universe/warp_passes.h"
+
+namespace {
+
+Universe finished(std::uint16_t size, std::string_view warps) {
+  ConsoleCapture quiet;  // the one-way pass shows its counter
+  Universe universe = buildUniverse(size, warps);
+  sortOutWarps(universe);
+  setOneWayStatus(universe, 1);
+  return universe;
+}
+
+BubbleFacts factsOf(const Universe& universe, std::vector<std::uint16_t> members,
+                    std::vector<std::uint16_t> entrances) {
+  Bubble b;
+  b.members = std::move(members);
+  b.entrances = std::move(entrances);
+  BubbleFactsMaker maker(universe, countKnownSectors(universe));
+  return maker.make(b, 7);
+}
+
+std::string attribute(const MapElement& e, const std::string& name) {
+  std::string value;
+  for (const auto& [key, v] : e.attributes) {
+    if (key == name) {
+      value = v;  // the last one set wins, as in Graphviz
+    }
+  }
+  return value;
+}
+
+// Entrance 10; 11 and 12 two-way; 12 -> 13 one-way and 13 -> 11 one-way
+// back up; 13 leaves one-way to 40; 41 comes in one-way to 12.
+constexpr std::string_view POCKET =
+    "1-10 10-11 11-12 12>13 13>11 13-14 14-15 13>40 40-1 41>12 41-1";
+
+TEST(BubbleMapTest, OneNodePerMemberAStubPerSectorOutsideAndAnArrowPerOneWayWarp) {
+  Universe universe = finished(50, POCKET);
+  sectorAt(universe, 14).portClass = 3;
+  const BubbleFacts f = factsOf(universe, {10, 11, 12, 13, 14, 15}, {10});
+  const MapGraph graph = bubbleMapGraph(universe, f);
+  std::multiset<std::string> classes;
+  for (const MapElement& node : graph.nodes) {
+    classes.insert(attribute(node, "class").empty() ? "sector" : attribute(node, "class"));
+  }
+  EXPECT_EQ(graph.nodes.size(), 8U);  // six members, stubs for 40 and 41
+  EXPECT_EQ(classes.count("stub"), 2U);
+  EXPECT_EQ(classes.count("sector entrance primary"), 1U);
+  EXPECT_EQ(classes.count("sector port-c3"), 1U);
+  unsigned oneWay = 0;
+  unsigned twoWay = 0;
+  for (const MapElement& edge : graph.edges) {
+    const std::string c = attribute(edge, "class");
+    oneWay += c.find("oneway") != std::string::npos ? 1 : 0;
+    twoWay += c == "warp twoway" ? 1 : 0;
+    EXPECT_EQ(attribute(edge, "dir") == "none", c == "warp twoway") << c;
+  }
+  // 12->13, 13->11, the exit 13->40 and the back door 41->12.
+  EXPECT_EQ(oneWay, 4U);
+  // 10-11, 11-12, 13-14, 14-15, each drawn once.
+  EXPECT_EQ(twoWay, 4U);
+  for (const MapElement& node : graph.nodes) {
+    if (node.name == "14") {
+      EXPECT_EQ(attribute(node, "label"), "14\\nSBB");
+      EXPECT_EQ(attribute(node, "fillcolor"), std::string(portClassColour(3)));
+    }
+  }
+  EXPECT_NE(mapDot(graph).find("\"13\" -> \"outside 40\""), std::string::npos);
+}
+
+// The vertical position of each member node in the SVG, by sector.
+std::map<int, double> nodeRows(const std::string& svg) {
+  std::map<int, double> rows;
+  static const std::regex node(
+      R"re(<g id="m7_s(\d+)" class="node[^"]*">\s*<title>[^<]*</title>\s*)re"
+      R"re((?:<[a-z]+ [^>]*>\s*)+<text [^>]*y="(-?[0-9.]+)")re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), node); it != std::sregex_iterator();
+       ++it) {
+    rows[std::stoi((*it)[1])] = std::stod((*it)[2]);
+  }
+  return rows;
+}
+
+TEST(BubbleMapTest, MembersSitInRowsByWarpsFromThePrimaryEntrance) {
+  // Layers from 10: 11 and 16 at 1; 12 at 2; 13 at 3; 14 at 4. 13 -> 11
+  // points back up two rows; 15 warps into 14 one-way only and no course
+  // inside reaches it: it goes below 14.
+  const Universe universe =
+      finished(50, "1-10 10-11 10-16 11-12 16-12 12-13 13>11 13-14 15>14 15-1");
+  const BubbleFacts f = factsOf(universe, {10, 11, 16, 12, 13, 14, 15}, {10});
+  MapRenderer renderer;
+  const std::optional<std::string> svg = renderer.render(universe, f);
+  ASSERT_TRUE(svg.has_value());
+  EXPECT_EQ(svg->rfind("<svg", 0), 0U);
+  EXPECT_EQ(svg->find("<!--"), std::string::npos);
+  const std::map<int, double> y = nodeRows(*svg);
+  ASSERT_EQ(y.size(), 7U) << *svg;
+  EXPECT_EQ(y.at(11), y.at(16));
+  EXPECT_LT(y.at(10), y.at(11));  // SVG y grows downwards
+  EXPECT_LT(y.at(11), y.at(12));
+  EXPECT_LT(y.at(12), y.at(13));
+  EXPECT_LT(y.at(13), y.at(14));
+  EXPECT_LT(y.at(14), y.at(15));
+}
+
+TEST(BubbleMapTest, OneRendererDrawsManyMapsAndStaysQuiet) {
+  const Universe universe = finished(50, POCKET);
+  MapRenderer renderer;
+  for (int i = 0; i < 3; ++i) {
+    const std::optional<std::string> svg =
+        renderer.render(universe, factsOf(universe, {10, 11, 12, 13, 14, 15}, {10}));
+    ASSERT_TRUE(svg.has_value());
+    EXPECT_NE(svg->find("id=\"m7_map\""), std::string::npos);
+    EXPECT_EQ(svg->find("class=\"node stub\"") != std::string::npos, true);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "web/html_report.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/console.h"
+#include "driver/settings.h"
+#include "support/test_support.h"
+#include "universe/warp_passes.h"
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(HtmlEscapeTest, MarkupQuotesControlsAndBadBytesComeOutInert) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"a&b \"c\" 'd'", "a&amp;b &quot;c&quot; &#39;d&#39;"},
+      {"tab\tline\n", "tab\tline\n"},
+      {std::string("nul\0esc\x1b", 8), "nul&#xFFFD;esc&#xFFFD;"},
+      {"caf\xc3\xa9 \xe2\x86\x92", "caf\xc3\xa9 \xe2\x86\x92"},          // UTF-8 kept
+      {"bad \xe9 end", "bad &#xFFFD; end"},                              // Latin-1 byte
+      {"cut \xe2\x86", "cut &#xFFFD;&#xFFFD;"},                          // sequence cut short
+      {"long \xc0\xbc", "long &#xFFFD;&#xFFFD;"},                        // overlong '<'
+      {"surrogate \xed\xa0\x80", "surrogate &#xFFFD;&#xFFFD;&#xFFFD;"},  // U+D800
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(escapeHtml(c.in), c.out) << c.in;
+  }
+}
+
+class HtmlReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedCounter_ = sectorCounter;
+    resetSettings();
+    prepareSectorCounter(100);
+    universe_ = buildUniverse(100,
+                              "1-2 2-3 3-1 1-10 10-11 11-12 12-13 13-14 14-15 2-20 20-21 21-22 "
+                              "22-23 23-24 24-25 25-26");
+    ConsoleCapture quiet;  // the one-way pass shows its counter
+    sortOutWarps(universe_);
+    setOneWayStatus(universe_, 1);
+    bubbles_.push_back(bubble({10, 11, 12, 13, 14, 15}));
+    bubbles_.push_back(bubble({20, 21, 22, 23, 24, 25, 26}));
+    BubbleFactsMaker maker(universe_, countKnownSectors(universe_));
+    for (std::size_t i = 0; i < bubbles_.size(); ++i) {
+      facts_.push_back(maker.make(bubbles_[i], static_cast<std::uint32_t>(i + 1)));
+    }
+  }
+  void TearDown() override {
+    resetSettings();
+    sectorCounter = savedCounter_;
+  }
+  static Bubble bubble(std::vector<std::uint16_t> members) {
+    Bubble b;
+    b.entrances = {members[0]};
+    b.members = std::move(members);
+    return b;
+  }
+  std::string page(const RunFacts& run, const std::vector<ExtraTable>& extras = {},
+                   const HtmlOptions& options = HtmlOptions()) {
+    std::ostringstream out;
+    writeHtmlReport(out, universe_, run, bubbles_, facts_, extras, options);
+    return out.str();
+  }
+
+  Universe universe_;
+  std::vector<Bubble> bubbles_;
+  std::vector<BubbleFacts> facts_;
+
+ private:
+  ProgressCounter savedCounter_;
+};
+
+TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
+  RunFacts run;
+  run.program = "covescan32";
+  run.options = {"/sectfile:<script>alert('x')</script>.txt"};
+  run.inputs = {{"sector capture", "<img src=x onerror=alert(1)>"}};
+  ExtraTable table{"dead ends\"><script>",
+                   "<b>Dead</b> ends",
+                   {"Sector", "<i>Mouth</i>"},
+                   {{"</td></tr></table><script>alert(2)</script>", "7"}},
+                   {{7}}};
+  const std::string html = page(run, {table});
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0U);
+  // The page's own script and nothing else.
+  EXPECT_EQ(occurrences(html, "<script"), 1U);
+  EXPECT_EQ(occurrences(html, "<img"), 0U);
+  EXPECT_EQ(occurrences(html, "<b>"), 0U);
+  EXPECT_NE(html.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(html.find("<section id=\"dead-ends---script-\">"), std::string::npos);
+  EXPECT_NE(html.find("<tr data-sectors=\"7\">"), std::string::npos);
+  // Nothing is fetched: no external address, font or stylesheet.
+  // (the maps' only addresses are the names of their XML namespaces)
+  EXPECT_EQ(occurrences(html, "http"),
+            occurrences(html, "xmlns=\"http") + occurrences(html, "xmlns:xlink=\"http"));
+  EXPECT_EQ(occurrences(html, "<link"), 0U);
+  EXPECT_EQ(occurrences(html, "@import"), 0U);
+}
+
+TEST_F(HtmlReportTest, EachBubbleHasASummaryRowAMapAndItsReportText) {
+  const std::string html = page(RunFacts{});
+  EXPECT_EQ(occurrences(html, "<tr id=\"row-"), 2U);
+  EXPECT_EQ(occurrences(html, "<article class=\"bubble\""), 2U);
+  EXPECT_EQ(occurrences(html, "<svg"), 2U);
+  // Graphviz's prolog and comments stay out of the page.
+  EXPECT_EQ(occurrences(html, "<?xml"), 0U);
+  EXPECT_EQ(occurrences(html, "<!DOCTYPE svg"), 0U);
+  EXPECT_EQ(occurrences(html, "<!--"), 0U);
+  EXPECT_NE(html.find("data-sectors=\"20 21 22 23 24 25 26\""), std::string::npos);
+  EXPECT_NE(html.find("<pre class=\"report-text\">5-sector bubble with entrance at 10."),
+            std::string::npos);
+  EXPECT_EQ(occurrences(html, "-----"), 0U);  // the report's separator line
+  // Element ids are unique across the maps.
+  EXPECT_EQ(occurrences(html, "id=\"m1_s10\""), 1U);
+  EXPECT_EQ(occurrences(html, "id=\"m2_s20\""), 1U);
+  EXPECT_EQ(occurrences(html, "id=\"node1\""), 0U);
+}
+
+TEST_F(HtmlReportTest, BubblesPastTheLimitsGetANoteInPlaceOfAMap) {
+  HtmlOptions byCount;
+  byCount.mapLimit = 1;
+  std::string html = page(RunFacts{}, {}, byCount);
+  EXPECT_EQ(occurrences(html, "<svg"), 1U);
+  EXPECT_NE(html.find("No map: maps are drawn for the first 1 bubbles"), std::string::npos);
+
+  HtmlOptions bySize;
+  bySize.mapMemberLimit = 6;
+  html = page(RunFacts{}, {}, bySize);
+  EXPECT_EQ(occurrences(html, "<svg"), 1U);
+  EXPECT_NE(html.find("No map: its 7 sectors are more than a map shows legibly (at most 6)"),
+            std::string::npos);
+}
+
+TEST_F(HtmlReportTest, TheRunTellsHowTheSearchEnded) {
+  RunFacts run;
+  run.potentialBubbles = 9;
+  run.foundBubbles = 2;
+  run.searchEnd = SearchEnd::SPACE_BAR;
+  run.lastEntrance = 4321;
+  run.entrancesSearched = 4321;
+  std::string html = page(run);
+  EXPECT_NE(html.find("9 potential, 2 found; cut short by the space bar, last entrance searched "
+                      "4321, 4321 entrances searched"),
+            std::string::npos);
+  run.searchEnd = SearchEnd::COMPLETE;
+  html = page(run);
+  EXPECT_NE(html.find("2 found; every entrance searched</dd>"), std::string::npos);
+}
+
+}  // namespace
