@@ -22,6 +22,8 @@ header.run dt { color: #b8c4da; }
 header.run dd { margin: 0; overflow-wrap: anywhere; }
 header.run code { color: #fff; }
 h2 { font-size: 1.2rem; margin: 1.5rem 0 .5rem; border-bottom: 2px solid var(--line); }
+details > summary { cursor: pointer; list-style-position: outside; margin-left: 1.2rem; }
+details > summary h2 { display: inline-block; border-bottom: none; margin-bottom: .3rem; }
 .legend { display: grid; grid-template-columns: repeat(auto-fill, minmax(20rem, 1fr)); gap: .5rem 1.5rem;
   font-size: .9rem; margin: 0; }
 .legend dt { font-weight: 600; }
@@ -513,9 +515,11 @@ void appendSummary(std::string& out, const std::vector<BubbleFacts>& facts) {
 void appendExtraTable(std::string& out, const ExtraTable& table) {
   out += "<section id=\"";
   out += safeId(table.id);
-  out += "\"><h2>";
+  // Folded by default: the page is about the bubbles, the lists come after.
+  out += "\"><details><summary><h2>";
   appendEscaped(out, table.title);
-  out += "</h2><div class=\"table-wrap\"><table class=\"sortable\"><thead><tr>";
+  out += " (" + std::to_string(table.rows.size()) + ")";
+  out += "</h2></summary><div class=\"table-wrap\"><table class=\"sortable\"><thead><tr>";
   for (const std::string& heading : table.headings) {
     out += "<th>";
     appendEscaped(out, heading);
@@ -535,7 +539,7 @@ void appendExtraTable(std::string& out, const ExtraTable& table) {
     }
     out += "</tr>\n";
   }
-  out += "</tbody></table></div></section>\n";
+  out += "</tbody></table></div></details></section>\n";
 }
 
 void appendFact(std::string& out, std::string_view label, std::string_view text) {
@@ -650,9 +654,6 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
       "autocomplete=\"off\" placeholder=\"number\"><output id=\"filter-status\" "
       "for=\"sector-filter\"></output></div>\n";
   appendSummary(page, facts);
-  for (const ExtraTable& table : extras) {
-    appendExtraTable(page, table);
-  }
   page += "<section id=\"bubbles\"><h2>Bubbles</h2>\n";
   out.write(page.data(), static_cast<std::streamsize>(page.size()));
   page.clear();
@@ -680,7 +681,11 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
     out.write(page.data(), static_cast<std::streamsize>(page.size()));
     page.clear();
   }
-  page += "</section></main><script>";
+  page += "</section>\n";
+  for (const ExtraTable& table : extras) {
+    appendExtraTable(page, table);
+  }
+  page += "</main><script>";
   page += PAGE_SCRIPT;
   page += "</script></body></html>\n";
   out.write(page.data(), static_cast<std::streamsize>(page.size()));

@@ -103,7 +103,9 @@ def parse_report(text):
 def make_page(program, work, name, arguments):
     page = os.path.join(work, name + ".html")
     report = os.path.join(work, name + ".lst")
-    result = subprocess.run([program] + arguments + ["/outfile:" + report, "/htmlfile:" + page, "/q"],
+    lists = os.path.join(work, name + "-lists.txt")
+    result = subprocess.run([program] + arguments + ["/outfile:" + report, "/htmlfile:" + page,
+                                                     "/listfile:" + lists, "/q"],
                             cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     out = result.stdout.decode("latin-1")
     if result.returncode != 0:
@@ -111,7 +113,11 @@ def make_page(program, work, name, arguments):
     found = int(re.search(r"Number of bubbles found: (\d+)", out).group(1))
     with open(report, encoding="latin-1") as f:
         entries = parse_report(f.read())
-    return page, found, entries
+    with open(lists, encoding="latin-1") as f:
+        counts = dict((m.group(1), int(m.group(2)))
+                      for m in re.finditer(r"^(Dead ends|Tunnels|One-way warps|Port pairs): (\d+)$",
+                                           f.read(), re.M))
+    return page, found, entries, counts
 
 
 def visible_numbers(driver, selector):
@@ -128,7 +134,38 @@ def type_filter(driver, text):
             "arguments[0].value = ''; arguments[0].dispatchEvent(new Event('input'));", box)
 
 
-def check_page(driver, fail, label, page, found, entries):
+LIST_TABLES = {"Dead ends": "dead-ends", "Tunnels": "tunnels", "One-way warps": "one-way-warps",
+               "Port pairs": "port-pairs"}
+
+
+def check_lists(driver, fail, label, counts):
+    """The four lists as tables: the list file's counts, sortable, filtered."""
+    for title, table_id in LIST_TABLES.items():
+        rows = driver.find_elements("css selector", "#%s tbody tr" % table_id)
+        fail.check(len(rows) == counts.get(title, -1), "%s: %s table has %d rows, list file %s"
+                   % (label, title, len(rows), counts.get(title)))
+    driver.find_element("css selector", "#dead-ends summary").click()
+    rows = driver.find_elements("css selector", "#dead-ends tbody tr")
+    if not rows:
+        return
+    # Sorting by length orders the rows numerically.
+    heading = next(th for th in driver.find_elements("css selector", "#dead-ends thead th")
+                   if th.text.strip().startswith("Length"))
+    heading.click()
+    lengths = [int(r.find_elements("css selector", "td")[2].text)
+               for r in driver.find_elements("css selector", "#dead-ends tbody tr")]
+    fail.check(lengths == sorted(lengths), "%s: dead ends by length %s" % (label, lengths))
+    # The sector filter applies: a dead end's own number leaves only the rows holding it.
+    sector = int(rows[0].find_elements("css selector", "td")[0].text)
+    type_filter(driver, str(sector))
+    shown = [r for r in driver.find_elements("css selector", "#dead-ends tbody tr") if r.is_displayed()]
+    fail.check(shown and all(str(sector) in r.get_attribute("data-sectors").split() for r in shown),
+               "%s: filter %d shows dead-end rows %s"
+               % (label, sector, [r.get_attribute("data-sectors") for r in shown]))
+    type_filter(driver, "")
+
+
+def check_page(driver, fail, label, page, found, entries, counts):
     driver.get("file://" + page)
     rows = driver.find_elements("css selector", "#summary-table tbody tr")
     fail.check(len(rows) == found, "%s: %d summary rows for %d bubbles" % (label, len(rows), found))
@@ -189,6 +226,8 @@ def check_page(driver, fail, label, page, found, entries):
     type_filter(driver, "")
     fail.check(len(visible_numbers(driver, "#summary-table tbody tr")) == found,
                "%s: an empty filter hides rows" % label)
+
+    check_lists(driver, fail, label, counts)
 
     errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
     fail.check(not errors, "%s: browser console errors: %s" % (label, errors))
@@ -266,8 +305,8 @@ def main():
         driver = webdriver.Chrome(service=Service(executable_path=chromedriver), options=options)
         try:
             kinds = {"planted": set(), "planted /bogus": set()}
-            for label, (page, found, entries) in pages:
-                check_page(driver, fail, label, page, found, entries)
+            for label, (page, found, entries, counts) in pages:
+                check_page(driver, fail, label, page, found, entries, counts)
                 if label in kinds:
                     driver.get("file://" + page)
                     for mark in driver.find_elements("css selector", "#summary-table .mark"):
