@@ -16,6 +16,10 @@
 // universes, each run pinned to the first 1, 2, 4, 8, ... of the processors
 // this program may use (what taskset -c 0-(k-1) does on an unrestricted
 // machine), up to all of them.
+//
+// A fourth table times, in this process, reading a TWX export of each
+// 65,535-sector universe against reading its binary database twice over (a
+// main and an auxiliary database, as a merge reads them).
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -31,6 +35,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "twx_timing.h"
 
 namespace fs = std::filesystem;
 
@@ -418,6 +424,36 @@ int main(int argc, char** argv) {
         }
       }
     }
+  }
+
+  std::cout << "\nReading a TWX export against the binary database read twice over, "
+            << SCALING_SIZE << " sectors, in this process, best of " << options.runs << " runs\n\n";
+  std::cout << "Explored  Export MB  Export s  Database MB  Database x2 s  Export / database x2\n";
+  for (const char* explored : {"1", "0.7"}) {
+    const std::string dir = (work / ("u" + std::to_string(SCALING_SIZE) + "-" + explored)).string();
+    if (!fs::exists(fs::path(dir) / "sectors.txt")) {
+      fs::create_directories(dir);
+      const RunResult r =
+          runProgram(options.generator,
+                     {"--seed", options.seed, "--size", std::to_string(SCALING_SIZE), "--explored",
+                      explored, "--out", dir},
+                     dir);
+      if (r.exitCode != 0) {
+        std::cerr << "covebench: covegen failed for the TWX export universe\n";
+        return 2;
+      }
+    }
+    const TwxTiming t = timeTwxReading(dir, static_cast<std::uint16_t>(SCALING_SIZE), options.runs);
+    if (!t.problem.empty()) {
+      std::cerr << "covebench: TWX export timing failed: " << t.problem << "\n";
+      return 2;
+    }
+    std::cout << padLeft(explored, 8) << padLeft(fixed(t.exportBytes / 1e6, 2), 11)
+              << padLeft(fixed(t.exportSeconds, 4), 10)
+              << padLeft(fixed(t.databaseBytes / 1e6, 2), 13)
+              << padLeft(fixed(t.databaseSeconds, 4), 15)
+              << padLeft(ratio(t.exportSeconds, t.databaseSeconds), 22) << "\n"
+              << std::flush;
   }
 
   if (options.work.empty()) {

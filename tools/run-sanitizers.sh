@@ -34,7 +34,7 @@ fuzz_seconds="${FUZZ_SECONDS:-60}"
 asan_dir="${SANITIZER_BUILD_DIR:-build-asan}"
 fuzz_dir="${FUZZ_BUILD_DIR:-build-fuzz}"
 jobs="${CTEST_JOBS:-$(nproc)}"
-targets=(sector_reader port_reader plot_reader binary_database command_line whole_run)
+targets=(sector_reader port_reader plot_reader binary_database twx_reader command_line whole_run)
 
 step() { printf '\n== %s\n' "$*"; }
 fail() { printf 'run-sanitizers: FAILED: %s\n' "$*" >&2; exit 1; }
@@ -102,6 +102,7 @@ dictionary_of() {
   case "$1" in
     command_line) echo "fuzz/command_line.dict" ;;
     binary_database) echo "fuzz/binary_database.dict" ;;
+    twx_reader) echo "fuzz/twx_export.dict" ;;
     *) echo "fuzz/capture.dict" ;;
   esac
 }

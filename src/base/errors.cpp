@@ -62,6 +62,8 @@ void reportFileError(int code) {
       line("universes.");
       break;
     case BINARY_TOO_FEW_SECTORS: line("Specified binary file has too few sectors."); break;
+    case TWX_FILE_INVALID: line("Specified TWX export file is not valid."); break;
+    case TWX_WRITE_ERROR: line("Error writing to TWX export file."); break;
     default: break;  // PORT_FILE_READ_ERROR: the two line breaks alone
   }
   stopRun(EXIT_FILE_ERROR);

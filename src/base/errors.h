@@ -45,6 +45,8 @@ enum ErrorCode : int {
   TOO_MANY_WARPS = 205,
   BINARY_TOO_FEW_SECTORS = 206,
   PORT_FILE_READ_ERROR = 207,
+  TWX_FILE_INVALID = 208,
+  TWX_WRITE_ERROR = 209,
   // Port data error (exit code 2).
   MALFORMED_PORT_STRING = 300,
 };
