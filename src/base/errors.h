@@ -31,6 +31,8 @@ enum ErrorCode : int {
   BAD_CIM_OUT_FILE = 15,
   ARGUMENT_TOO_LONG = 16,
   BAD_PORT_FILE = 17,
+  BAD_TWX_FILE = 18,
+  BAD_TWX_OUT_FILE = 19,
   INVALID_SECTOR_NUMBER = 102,
   // Sector data errors (exit code 2).
   EXCEEDS_UNIVERSE = 101,

@@ -2,8 +2,9 @@
 #include <new>
 
 #include "base/errors.h"
-#include "driver/pipeline.h"
 #include "base/platform.h"
+#include "base/warning.h"
+#include "driver/pipeline.h"
 #include "driver/settings.h"
 
 #ifndef COVESCOPE_WIDE_BUILD
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
   tuneMemoryAllocation();
   buildVariant.wide = COVESCOPE_WIDE_BUILD != 0;
+  setProgramName(buildVariant.wide ? "covescan32" : "covescan");
   int exitCode = EXIT_NORMAL;
   try {
     try {

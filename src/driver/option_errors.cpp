@@ -28,6 +28,8 @@ const char* optionErrorLabel(int code) {
     case INVALID_MAX_BUBBLES: return "Invalid maximum number of bubbles: ";
     case ARGUMENT_TOO_LONG: return "Argument is too long: ";
     case INVALID_SECTOR_NUMBER: return "Invalid sector number: ";
+    case BAD_TWX_FILE: return "Bad TWX filename: ";
+    case BAD_TWX_OUT_FILE: return "Bad TWX output filename: ";
     default: return nullptr;
   }
 }

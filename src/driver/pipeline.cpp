@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -10,6 +13,8 @@
 #include "base/console.h"
 #include "base/errors.h"
 #include "base/platform.h"
+#include "base/replace_file.h"
+#include "base/warning.h"
 #include "driver/settings.h"
 #include "report/distances.h"
 #include "report/report_writer.h"
@@ -18,6 +23,7 @@
 #include "search/trimming.h"
 #include "universe/binary_database.h"
 #include "universe/inputs.h"
+#include "universe/twx_export.h"
 #include "universe/universe.h"
 #include "universe/warp_passes.h"
 
@@ -58,6 +64,33 @@ std::size_t readHeader(std::istream& in, std::uint8_t (&header)[DATABASE_HEADER_
   auto got = static_cast<std::size_t>(in.gcount());
   in.clear();
   return got;
+}
+
+// Checks the whole TWX export and returns its sector count; a file that is
+// not one stops the run, saying on standard error which test it failed.
+std::uint16_t checkTwx(std::istream& in, std::uint16_t requiredCount) {
+  const TwxCheck check = checkTwxExport(in, requiredCount);
+  if (check.fault != TwxFault::NONE) {
+    warn(settings.twxFile + ": " + describeTwxFault(check));
+    reportFileError(check.fault == TwxFault::READ_FAILURE ? SECTOR_FILE_READ_ERROR
+                                                          : TWX_FILE_INVALID);
+  }
+  return check.sectorCount;
+}
+
+// The time written into a TWX export: now, or SOURCE_DATE_EPOCH (seconds since
+// 1970, decimal) when it is set, so that a build or a test can make runs on
+// the same data give the same file.
+std::int64_t timeOfWriting() {
+  if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH"); fixed != nullptr && *fixed != '\0') {
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(fixed, &end, 10);
+    if (*end == '\0' && errno == 0 && seconds >= 0) {
+      return seconds;
+    }
+  }
+  return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 void printBinaryLabel() {
@@ -206,6 +239,17 @@ int runPipeline(int argc, const char* const* argv) {
     std::size_t got = readHeader(*auxDatabase, header);
     universeSize = checkDatabaseHeader(header, got, binaryRead ? universeSize : 0);
   }
+  // The TWX export is checked whole with the database headers, since its size
+  // may set the universe's; one that cannot be opened is refused later, in
+  // its place among the other inputs.
+  std::unique_ptr<std::ifstream> twxExport;
+  if (!settings.twxFile.empty()) {
+    twxExport = openInput(settings.twxFile, true);
+  }
+  const bool twxRead = twxExport != nullptr;
+  if (twxRead) {
+    universeSize = checkTwx(*twxExport, binaryRead || auxRead ? universeSize : 0);
+  }
   checkSettings(universeSize);
 
   // Text files and the plan of the run.
@@ -230,12 +274,15 @@ int runPipeline(int argc, const char* const* argv) {
       reportOptionError({}, BAD_PLOT_FILE);
     }
   }
-  if (!plotCapture && !sectorCapture && !binaryRead && !auxRead) {
+  if (!settings.twxFile.empty() && !twxRead) {
+    reportOptionError(settings.twxFile, BAD_TWX_FILE);
+  }
+  if (!plotCapture && !sectorCapture && !binaryRead && !auxRead && !twxRead) {
     reportOptionError({}, NO_SECTOR_DATA);
   }
   bool sortWarps = true;
   // A database read alone is written back only under /update without /warps.
-  if (binaryRead && !plotCapture && !sectorCapture && !auxRead &&
+  if (binaryRead && !plotCapture && !sectorCapture && !auxRead && !twxRead &&
       (settings.runSearch || settings.showWarpTotals)) {
     writeBinary = false;
     sortWarps = false;
@@ -254,6 +301,12 @@ int runPipeline(int argc, const char* const* argv) {
       reportOptionError({}, BAD_CIM_OUT_FILE);
     }
   }
+  // Replaced whole like the database; a device or a pipe is written as it is.
+  FileReplacement twxOutput;
+  if (!settings.twxOutFile.empty() &&
+      !twxOutput.open(settings.twxOutFile, SpecialTarget::WRITE_DIRECTLY)) {
+    reportOptionError(settings.twxOutFile, BAD_TWX_OUT_FILE);
+  }
 
   // Universe and console.
   Universe universe;
@@ -264,20 +317,31 @@ int runPipeline(int argc, const char* const* argv) {
   InputStreams inputs;
   inputs.database = mainDatabase.get();
   inputs.auxDatabase = auxDatabase.get();
+  inputs.twx = twxExport.get();
   inputs.plots = plotCapture.get();
   inputs.sectors = sectorCapture.get();
   inputs.ports = portCapture.get();
   InputOptions inputOptions = inputOptionsFrom(settings, buildVariant.wide);
   inputOptions.sortWarps = sortWarps;
+  inputOptions.twxName = settings.twxFile;
   readInputs(universe, inputs, inputOptions);
   mainDatabase.reset();
   auxDatabase.reset();
+  twxExport.reset();
   plotCapture.reset();
   sectorCapture.reset();
   portCapture.reset();
 
   if (writeBinary) {
     saveBinaryDatabase(universe, settings.binaryFile, printBinaryLabel);
+    endPhase();
+  }
+  if (twxOutput.isOpen()) {
+    beginPhase("Writing TWX export data for sector: ", "Writing TWX export data...");
+    writeTwxExport(universe, twxOutput.stream(), timeOfWriting());
+    if (!twxOutput.commit()) {
+      reportFileError(TWX_WRITE_ERROR);
+    }
     endPhase();
   }
   if (cimOutput) {

@@ -108,6 +108,8 @@ enum OptionId {
   OPT_AUXBINFILE,
   OPT_OUTFILE,
   OPT_CIMOUTFILE,
+  OPT_TWXFILE,
+  OPT_TWXOUTFILE,
   OPT_PCLASS,
   OPT_PDELTA,
   OPT_H,
@@ -139,6 +141,7 @@ constexpr OptionInfo OPTIONS[OPTION_COUNT] = {
     {"portfile", Kind::File, 1, false},   {"plotfile", Kind::File, 1, false},
     {"binfile", Kind::File, 1, false},    {"auxbinfile", Kind::File, 1, false},
     {"outfile", Kind::File, 1, false},    {"cimoutfile", Kind::File, 1, false},
+    {"twxfile", Kind::File, 1, false},    {"twxoutfile", Kind::File, 1, false},
     {"pclass", Kind::Number, 1, true},    {"pdelta", Kind::Number, 1, true},
     {"h", Kind::Help, 1, false},          {"help", Kind::Help, 1, false},
     {"?", Kind::Help, 1, false},
@@ -184,6 +187,8 @@ std::string* fileField(int id) {
     case OPT_AUXBINFILE: return &settings.auxBinaryFile;
     case OPT_OUTFILE: return &settings.reportFile;
     case OPT_CIMOUTFILE: return &settings.cimOutFile;
+    case OPT_TWXFILE: return &settings.twxFile;
+    case OPT_TWXOUTFILE: return &settings.twxOutFile;
     default: return nullptr;
   }
 }
@@ -404,6 +409,8 @@ std::string usageText() {
       "/portfile:<filename> - CIM port data file",
       "/outfile:<filename> - report file; default 'bubbles.lst'",
       "/cimoutfile:<filename> - write CIM-style data to file",
+      "/twxfile:<filename> - TWX export file (.twx) to combine info with",
+      "/twxoutfile:<filename> - write TWX export file (.twx)",
   };
   char banner[32];
   std::snprintf(banner, sizeof banner, "Covescope v%d.%02d", VERSION_MAJOR, VERSION_MINOR);

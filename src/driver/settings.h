@@ -62,6 +62,8 @@ struct Settings {
   std::string auxBinaryFile;
   std::string reportFile = "bubbles.lst";
   std::string cimOutFile;
+  std::string twxFile;     // a TWX export to read, merged like a second database
+  std::string twxOutFile;  // a TWX export to write
 };
 
 extern Settings settings;

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "base/console.h"
+#include "base/warning.h"
 #include "universe/plot_reader.h"
+#include "universe/twx_export.h"
 #include "universe/warp_passes.h"
 
 namespace {
@@ -56,6 +58,21 @@ void readInputs(Universe& universe, const InputStreams& inputs, const InputOptio
                "Reading auxiliary binary sector data...");
     readBinaryDatabase(universe, *inputs.auxDatabase, options.database);
     endPhase();
+    if (options.showWarpTotals) {
+      printWarpsAdded(universe, warpTotal);
+    }
+  }
+  if (inputs.twx != nullptr) {
+    beginPhase("Reading TWX export data for sector: ", "Reading TWX export data...");
+    const TwxReadResult result =
+        readTwxExport(universe, *inputs.twx, mergeOptionsOf(options.database));
+    endPhase();
+    if (result.warpsOutsideUniverse != 0) {
+      const bool one = result.warpsOutsideUniverse == 1;
+      warn(options.twxName + ": skipped " + std::to_string(result.warpsOutsideUniverse) +
+           (one ? " warp to a sector" : " warps to sectors") + " outside the universe of " +
+           std::to_string(universe.sectorCount) + " sectors");
+    }
     if (options.showWarpTotals) {
       printWarpsAdded(universe, warpTotal);
     }

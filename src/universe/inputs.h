@@ -1,8 +1,9 @@
 // Reading a run's inputs into one Universe.
 //
 // The inputs are merged in a fixed order, each one a phase with its own
-// progress line: the main binary database, the auxiliary database, the course
-// plots, the sector capture, the port zapping, the port capture; then the
+// progress line: the main binary database, the auxiliary database, the TWX
+// export, the course plots, the sector capture, the port zapping, the port
+// capture; then the
 // Stardock and Class 0 sectors named on the command line are marked and, when
 // asked, every out-warp list is sorted. Later inputs add to what earlier ones
 // said; the order decides which word on a sector is the last.
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <string>
 
 #include "universe/binary_database.h"
 #include "universe/port_reader.h"
@@ -21,6 +23,7 @@
 struct InputStreams {
   std::istream* database = nullptr;
   std::istream* auxDatabase = nullptr;
+  std::istream* twx = nullptr;  // checked by checkTwxExport at the universe's size
   std::istream* plots = nullptr;
   std::istream* sectors = nullptr;
   std::istream* ports = nullptr;
@@ -34,6 +37,7 @@ struct InputOptions {
   std::uint16_t class0[2] = {0, 0};  // /class0:#, 0 = none
   bool sortWarps = true;
   bool showWarpTotals = false;  // /warps: totals after each input
+  std::string twxName;          // the TWX export's file name, for warnings
 };
 
 // Requires: universe created at the run's final size.

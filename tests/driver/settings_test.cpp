@@ -55,10 +55,26 @@ TEST(ParseNumber, ConvertsLikeTheOptionsDo) {
 
 // Accepted values and what they store.
 TEST_F(SettingsTest, StoresValuesInTheWidthOfTheirField) {
-  parseCommandLine({"/min:-1", "-max:65541", "xmaxent:257", "/unisize:70000", "/maxbub:4294967295",
-                    "/entmult:2.5e0", "/pclass:4", "/pdelta:31", "/class0:3", "/CLASS0:4", "/zap:7",
-                    "/zap:7", "/Stardock:12", "/from:9", "/q:yes", "/sectfile:c:\\data\\s.txt",
-                    "/outfile", "/tunnel"});
+  parseCommandLine({"/min:-1",
+                    "-max:65541",
+                    "xmaxent:257",
+                    "/unisize:70000",
+                    "/maxbub:4294967295",
+                    "/entmult:2.5e0",
+                    "/pclass:4",
+                    "/pdelta:31",
+                    "/class0:3",
+                    "/CLASS0:4",
+                    "/zap:7",
+                    "/zap:7",
+                    "/Stardock:12",
+                    "/from:9",
+                    "/q:yes",
+                    "/sectfile:c:\\data\\s.txt",
+                    "/outfile",
+                    "/tunnel",
+                    "/TWXfile:game.twx",
+                    "/twxoutfile:out.twx"});
   EXPECT_EQ(settings.minSectors, 65535);
   EXPECT_EQ(settings.maxSectors, 5);
   EXPECT_EQ(settings.maxEntrances, 1);
@@ -78,6 +94,8 @@ TEST_F(SettingsTest, StoresValuesInTheWidthOfTheirField) {
   EXPECT_TRUE(settings.tunnel);
   EXPECT_EQ(settings.sectorFile, "c:\\data\\s.txt");
   EXPECT_EQ(settings.reportFile, "");
+  EXPECT_EQ(settings.twxFile, "game.twx");
+  EXPECT_EQ(settings.twxOutFile, "out.twx");
 }
 
 std::string afterUsage(const std::string& console) {
@@ -225,6 +243,8 @@ TEST(UsageText, HasTheBannerAndEndsWithTheExample) {
             0U);
   const std::string tail =
       "/cimoutfile:<filename> - write CIM-style data to file\n"
+      "/twxfile:<filename> - TWX export file (.twx) to combine info with\n"
+      "/twxoutfile:<filename> - write TWX export file (.twx)\n"
       "\nExample: covescan /min:6 /max:25 /unisize:5000 /sectfile:sectors.txt\n\n"
       "The above searches for bubbles with a minimum of 6 sectors and a maximum of\n"
       "25 sectors, with one entrance, in a 5000-sector universe, with data\n"

@@ -1,11 +1,15 @@
-// Runs every fixture case under tests/e2e/cases: each case folder holds
+// Runs every fixture case under tests/e2e/cases, with SOURCE_DATE_EPOCH set
+// so that the time a TWX export records is fixed: each case folder holds
 //   args             the program (covescan32 or covescan) on the first line,
 //                    then one argument per line;
 //   input/           files copied into a fresh working folder before the run;
 //   expected/stdout  the exact standard output;
+//   expected/stderr  the exact standard error, when the case has the file;
 //   expected/exit_code
 //   expected/files/  every file the run must leave besides the unchanged inputs,
 //                    byte for byte. Any other new or changed file fails the case.
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,9 +73,13 @@ TEST_P(FixtureCase, MatchesExpectedOutputAndFiles) {
     fs::create_directories(fs::path(work.file(name)).parent_path());
     writeFileBytes(work.file(name), bytes);
   }
-  ProcessResult result = runProgram(program, arguments, work.path());
+  ProcessResult result = runProgram(program, arguments, work.path(),
+                                    [] { setenv("SOURCE_DATE_EPOCH", "1700000000", 1); });
 
   EXPECT_EQ(result.output, readFileBytes((dir / "expected" / "stdout").string()));
+  if (fs::exists(dir / "expected" / "stderr")) {
+    EXPECT_EQ(result.errors, readFileBytes((dir / "expected" / "stderr").string()));
+  }
   EXPECT_EQ(result.exitCode, std::stoi(readFileBytes((dir / "expected" / "exit_code").string())));
 
   auto expected = filesUnder(dir / "expected" / "files");
