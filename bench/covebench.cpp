@@ -15,7 +15,7 @@
 // first one's so that both meet the same load, and the first table gives both
 // times side by side with their ratio.
 //
-// It prints four tables: times per run with the time per sector; the growth
+// It prints these tables: times per run with the time per sector; the growth
 // of the times from each size to the next, all measured in this one run so the
 // ratios compare like with like; the thread scaling of the 65,535-sector
 // universes, each run pinned to the first 1, 2, 4, 8, ... of the processors
@@ -23,7 +23,10 @@
 // machine), up to all of them; what the list file (/listfile, with and
 // without /fromterra) adds to a run on one processor; and what the web page
 // and the JSON file add to a run on the fully explored 65,535-sector universe,
-// on one processor, each set timed with and without them side by side.
+// on one processor, each set timed with and without them side by side; and,
+// in this process, reading a TWX export of each 65,535-sector universe
+// against reading its binary database twice over (a main and an auxiliary
+// database, as a merge reads them).
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -39,6 +42,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "twx_timing.h"
 
 namespace fs = std::filesystem;
 
@@ -569,6 +574,36 @@ int main(int argc, char** argv) {
                 << padLeft(fixed(jsonMb, 1), 9) << "  " << with.note << "\n"
                 << std::flush;
     }
+  }
+
+  std::cout << "\nReading a TWX export against the binary database read twice over, "
+            << SCALING_SIZE << " sectors, in this process, best of " << options.runs << " runs\n\n";
+  std::cout << "Explored  Export MB  Export s  Database MB  Database x2 s  Export / database x2\n";
+  for (const char* explored : {"1", "0.7"}) {
+    const std::string dir = (work / ("u" + std::to_string(SCALING_SIZE) + "-" + explored)).string();
+    if (!fs::exists(fs::path(dir) / "sectors.txt")) {
+      fs::create_directories(dir);
+      const RunResult r =
+          runProgram(options.generator,
+                     {"--seed", options.seed, "--size", std::to_string(SCALING_SIZE), "--explored",
+                      explored, "--out", dir},
+                     dir);
+      if (r.exitCode != 0) {
+        std::cerr << "covebench: covegen failed for the TWX export universe\n";
+        return 2;
+      }
+    }
+    const TwxTiming t = timeTwxReading(dir, static_cast<std::uint16_t>(SCALING_SIZE), options.runs);
+    if (!t.problem.empty()) {
+      std::cerr << "covebench: TWX export timing failed: " << t.problem << "\n";
+      return 2;
+    }
+    std::cout << padLeft(explored, 8) << padLeft(fixed(t.exportBytes / 1e6, 2), 11)
+              << padLeft(fixed(t.exportSeconds, 4), 10)
+              << padLeft(fixed(t.databaseBytes / 1e6, 2), 13)
+              << padLeft(fixed(t.databaseSeconds, 4), 15)
+              << padLeft(ratio(t.exportSeconds, t.databaseSeconds), 22) << "\n"
+              << std::flush;
   }
 
   return 0;

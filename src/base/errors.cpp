@@ -64,6 +64,8 @@ std::string fileCause(int code) {
     case BINARY_TOO_FEW_SECTORS: return "the database holds fewer records than its header says";
     case PORT_FILE_READ_ERROR: return "cannot read the port capture";
     case CIM_WRITE_ERROR: return "cannot write the CIM-style listing";
+    case TWX_FILE_INVALID: return "";  // the test that failed says it all
+    case TWX_WRITE_ERROR: return "cannot write the TWX export file";
     case LIST_WRITE_ERROR: return "cannot write the list file";
     case HTML_WRITE_ERROR: return "cannot write the web page";
     case JSON_WRITE_ERROR: return "cannot write the JSON file";
@@ -135,11 +137,13 @@ void reportFileError(int code, std::string_view detail) {
     case LIST_WRITE_ERROR: line("Error writing to list file."); break;
     case HTML_WRITE_ERROR: line("Error writing to web page file."); break;
     case JSON_WRITE_ERROR: line("Error writing to JSON file."); break;
+    case TWX_FILE_INVALID: line("Specified TWX export file is not valid."); break;
+    case TWX_WRITE_ERROR: line("Error writing to TWX export file."); break;
     default: break;  // PORT_FILE_READ_ERROR: the two line breaks alone
   }
   std::string cause = fileCause(code);
   if (!detail.empty()) {
-    cause += ": ";
+    cause += cause.empty() ? "" : ": ";
     cause += detail;
   }
   explain(located(0, cause));

@@ -47,6 +47,11 @@ void tuneMemoryAllocation();
 // one core counts one); at least 1.
 unsigned availableProcessors();
 
+// The time a run's outputs are stamped with, in seconds since 1970 (UTC):
+// the clock, or SOURCE_DATE_EPOCH (decimal seconds) when it is set, so that a
+// build or a test gets the same files from the same data. fixed tells which.
+std::int64_t runTimestamp(bool* fixed = nullptr);
+
 // Monotonic wall clock in milliseconds.
 std::uint64_t wallClockMilliseconds();
 

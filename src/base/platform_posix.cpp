@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "base/platform.h"
@@ -273,3 +276,21 @@ void deferInterrupts(bool deferred) { interruptsDeferred = deferred ? 1 : 0; }
 bool interruptNoted() { return interruptWaiting != 0; }
 
 void stopForInterrupt() { abortRun(); }
+
+std::int64_t runTimestamp(bool* fixed) {
+  if (fixed != nullptr) {
+    *fixed = false;
+  }
+  if (const char* text = std::getenv("SOURCE_DATE_EPOCH"); text != nullptr && *text != '\0') {
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(text, &end, 10);
+    if (*end == '\0' && errno == 0 && seconds >= 0) {
+      if (fixed != nullptr) {
+        *fixed = true;
+      }
+      return seconds;
+    }
+  }
+  return static_cast<std::int64_t>(std::time(nullptr));
+}

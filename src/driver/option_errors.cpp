@@ -29,6 +29,8 @@ const char* optionErrorLabel(int code) {
     case INVALID_MAX_BUBBLES: return "Invalid maximum number of bubbles: ";
     case ARGUMENT_TOO_LONG: return "Argument is too long: ";
     case INVALID_SECTOR_NUMBER: return "Invalid sector number: ";
+    case BAD_TWX_FILE: return "Bad TWX filename: ";
+    case BAD_TWX_OUT_FILE: return "Bad TWX output filename: ";
     case BAD_HTML_FILE_NAME: return "Bad web page filename: ";
     case BAD_JSON_FILE_NAME: return "Bad JSON filename: ";
     default: return nullptr;

@@ -27,6 +27,7 @@
 #include "search/find_bubbles.h"
 #include "universe/binary_database.h"
 #include "universe/inputs.h"
+#include "universe/twx_export.h"
 #include "universe/universe.h"
 #include "universe/warp_passes.h"
 
@@ -89,6 +90,19 @@ std::size_t readHeader(std::istream& in, std::uint8_t (&header)[DATABASE_HEADER_
   auto got = static_cast<std::size_t>(in.gcount());
   in.clear();
   return got;
+}
+
+// Checks the whole TWX export and returns its sector count; a file that is
+// not one stops the run, saying on standard error which test it failed.
+std::uint16_t checkTwx(std::istream& in, std::uint16_t requiredCount) {
+  const TwxCheck check = checkTwxExport(in, requiredCount);
+  if (check.fault != TwxFault::NONE) {
+    setCurrentFile(settings.twxFile);
+    reportFileError(
+        check.fault == TwxFault::READ_FAILURE ? SECTOR_FILE_READ_ERROR : TWX_FILE_INVALID,
+        describeTwxFault(check));
+  }
+  return check.sectorCount;
 }
 
 void printBinaryLabel() {
@@ -255,6 +269,7 @@ int runPipeline(int argc, const char* const* argv) {
   setQuietConsole(settings.quiet);
 
   // Binary databases and the universe size.
+  int twxOpenFailure = 0;  // why the TWX export could not be opened, told in its place
   std::unique_ptr<std::ifstream> auxDatabase;
   if (!settings.auxBinaryFile.empty()) {
     auxDatabase = openNamedInput(settings.auxBinaryFile, true, "auxiliary database",
@@ -288,6 +303,20 @@ int runPipeline(int argc, const char* const* argv) {
     std::size_t got = readHeader(*auxDatabase, header);
     universeSize = checkDatabaseHeader(header, got, binaryRead ? universeSize : 0);
   }
+  // The TWX export is checked whole with the database headers, since its size
+  // may set the universe's; one that cannot be opened is refused later, in
+  // its place among the other inputs.
+  std::unique_ptr<std::ifstream> twxExport;
+  if (!settings.twxFile.empty()) {
+    twxExport = openInput(settings.twxFile, true);
+    if (!twxExport) {
+      twxOpenFailure = errno;
+    }
+  }
+  const bool twxRead = twxExport != nullptr;
+  if (twxRead) {
+    universeSize = checkTwx(*twxExport, binaryRead || auxRead ? universeSize : 0);
+  }
   clearCurrentFile();
   checkSettings(universeSize);
   if ((binaryRead || auxRead) && settings.universeSizeGiven &&
@@ -315,12 +344,17 @@ int runPipeline(int argc, const char* const* argv) {
     plotCapture =
         openNamedInput(settings.plotFile, false, "course plot capture", BAD_PLOT_FILE, {});
   }
-  if (!plotCapture && !sectorCapture && !binaryRead && !auxRead) {
+  if (!settings.twxFile.empty() && !twxRead) {
+    errno = twxOpenFailure;
+    explainOpenFailure(settings.twxFile, "TWX export file");
+    reportOptionError(settings.twxFile, BAD_TWX_FILE);
+  }
+  if (!plotCapture && !sectorCapture && !binaryRead && !auxRead && !twxRead) {
     reportOptionError({}, NO_SECTOR_DATA);
   }
   bool sortWarps = true;
   // A database read alone is written back only under /update without /warps.
-  if (binaryRead && !plotCapture && !sectorCapture && !auxRead &&
+  if (binaryRead && !plotCapture && !sectorCapture && !auxRead && !twxRead &&
       (settings.runSearch || settings.showWarpTotals)) {
     writeBinary = false;
     sortWarps = false;
@@ -336,6 +370,11 @@ int runPipeline(int argc, const char* const* argv) {
   if (!settings.cimOutFile.empty()) {
     openNamedOutput(cimOutput, settings.cimOutFile, "CIM-style listing", BAD_CIM_OUT_FILE, {});
   }
+  FileReplacement twxOutput;
+  if (!settings.twxOutFile.empty()) {
+    openNamedOutput(twxOutput, settings.twxOutFile, "TWX export file", BAD_TWX_OUT_FILE,
+                    settings.twxOutFile);
+  }
   // The web page and the JSON file belong to a search: under /update there
   // are no bubbles to show.
   WebOutputs web;
@@ -346,6 +385,7 @@ int runPipeline(int argc, const char* const* argv) {
     if (plotCapture) noteWebInput(web, "plot capture", settings.plotFile);
     if (sectorCapture) noteWebInput(web, "sector capture", settings.sectorFile);
     if (portCapture) noteWebInput(web, "port capture", settings.portFile);
+    if (twxRead) noteWebInput(web, "TWX export", settings.twxFile);
   } else if (!settings.htmlFile.empty() || !settings.jsonFile.empty()) {
     queueWarning("/update runs no search, so no web page or JSON file is written");
   }
@@ -364,6 +404,7 @@ int runPipeline(int argc, const char* const* argv) {
   InputStreams inputs;
   inputs.database = {mainDatabase.get(), settings.binaryFile};
   inputs.auxDatabase = {auxDatabase.get(), settings.auxBinaryFile};
+  inputs.twx = {twxExport.get(), settings.twxFile};
   inputs.plots = {plotCapture.get(), settings.plotFile};
   inputs.sectors = {sectorCapture.get(), settings.sectorFile};
   inputs.ports = {portCapture.get(), settings.portFile};
@@ -372,6 +413,7 @@ int runPipeline(int argc, const char* const* argv) {
   readInputs(universe, inputs, inputOptions);
   mainDatabase.reset();
   auxDatabase.reset();
+  twxExport.reset();
   plotCapture.reset();
   sectorCapture.reset();
   portCapture.reset();
@@ -379,6 +421,16 @@ int runPipeline(int argc, const char* const* argv) {
   if (writeBinary) {
     setCurrentFile(settings.binaryFile);
     saveBinaryDatabase(universe, settings.binaryFile, printBinaryLabel);
+    endPhase();
+    clearCurrentFile();
+  }
+  if (twxOutput.isOpen()) {
+    setCurrentFile(settings.twxOutFile);
+    beginPhase("Writing TWX export data for sector: ", "Writing TWX export data...");
+    writeTwxExport(universe, twxOutput.stream(), runTimestamp());
+    if (!twxOutput.commit()) {
+      reportFileError(TWX_WRITE_ERROR, std::strerror(errno));
+    }
     endPhase();
     clearCurrentFile();
   }

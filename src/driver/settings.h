@@ -67,6 +67,8 @@ struct Settings {
   std::string listFile;
   std::string htmlFile;
   std::string jsonFile;
+  std::string twxFile;     // a TWX export to read, merged like a second database
+  std::string twxOutFile;  // a TWX export to write
 };
 
 extern Settings settings;

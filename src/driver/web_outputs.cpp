@@ -7,6 +7,7 @@
 
 #include "base/diagnostics.h"
 #include "base/errors.h"
+#include "base/platform.h"
 #include "driver/settings.h"
 #include "lists/lists_json.h"
 #include "web/html_report.h"
@@ -15,20 +16,11 @@
 
 namespace {
 
-// When the run started, in ISO 8601. SOURCE_DATE_EPOCH (seconds since
-// 1970, UTC), where set, stands for the clock, so that the same inputs can
-// give the same files byte for byte.
+// When the run started, in ISO 8601: local time, or UTC when the time is
+// fixed by SOURCE_DATE_EPOCH (the same files from the same data).
 std::string runDate() {
-  std::time_t now = std::time(nullptr);
   bool utc = false;
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-    char* end = nullptr;
-    const long long seconds = std::strtoll(epoch, &end, 10);
-    if (end != epoch && *end == '\0' && seconds >= 0) {
-      now = static_cast<std::time_t>(seconds);
-      utc = true;
-    }
-  }
+  const auto now = static_cast<std::time_t>(runTimestamp(&utc));
   std::tm parts{};
   if ((utc ? gmtime_r(&now, &parts) : localtime_r(&now, &parts)) == nullptr) {
     return {};

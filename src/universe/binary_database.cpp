@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/replace_file.h"
 #include "base/version.h"
+#include "universe/sector_merge.h"
 
 namespace {
 
@@ -34,58 +35,17 @@ void putLittle16(std::uint8_t* bytes, std::uint16_t value) {
   bytes[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-bool isSlotted(const Universe& universe, std::uint16_t k) {
-  return universe.class0Sectors[0] == k || universe.class0Sectors[1] == k;
-}
-
-// The port class a record brings, after the Stardock and Class 0 rules: a
-// special port named on the command line overrides every one the database
-// holds, and only two Class 0 ports are tracked.
-std::uint8_t acceptPortClass(Universe& universe, const DatabaseReadOptions& options,
-                             std::uint16_t k, std::uint8_t portClass) {
-  if (portClass == PORT_STARDOCK) {
-    if (options.stardockGiven) {
-      return PORT_NONE;
-    }
-    universe.stardockSector = k;
-  } else if (portClass == PORT_CLASS0) {
-    if (options.class0Given) {
-      return PORT_NONE;
-    }
-    if (universe.class0Sectors[0] == 0) {
-      universe.class0Sectors[0] = k;
-    } else if (universe.class0Sectors[1] == 0) {
-      universe.class0Sectors[1] = k;
-    } else if (!isSlotted(universe, k)) {
-      // A third Class 0 port has no slot. A sector that already holds a slot
-      // (a second database marking the same port) keeps its port: dropping it
-      // would leave the slot naming a sector without the port, and the next
-      // write would lose the port for good.
-      return PORT_NONE;
-    }
-  }
-  return portClass;
-}
-
-void readRecord(Universe& universe, const DatabaseReadOptions& options, std::uint16_t k,
+void readRecord(Universe& universe, SourceMerge& merge, bool narrowFields, std::uint16_t k,
                 const std::uint8_t* record) {
   std::uint8_t explored = record[RECORD_EXPLORED];
   std::uint8_t portClass = record[RECORD_PORT_CLASS];
-  if (options.narrowFields) {
+  if (narrowFields) {
     explored &= NARROW_EXPLORED_MASK;
     portClass &= NARROW_PORT_CLASS_MASK;
   }
-  portClass = acceptPortClass(universe, options, k, portClass);
+  portClass = mergeSectorReport(merge, k, explored, portClass);
 
   Sector& sector = sectorAt(universe, k);
-  sector.portClass = portClass;
-  // The mark follows the class it describes: a later database that replaces
-  // the port also replaces the mark.
-  sector.portUnconfirmed = options.markPortsUnconfirmed && portClass != PORT_NONE &&
-                                   portClass != PORT_STARDOCK && portClass != PORT_CLASS0
-                               ? 1
-                               : 0;
-  sector.explored = explored;
   // Every sector has a record; only one that holds something tells of it.
   if (explored != 0 || portClass != PORT_NONE || getLittle16(record + RECORD_WARPS) != 0) {
     sector.knownFrom |= KNOWN_FROM_DATABASE;
@@ -154,6 +114,7 @@ void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseRead
   in.seekg(static_cast<std::streamoff>(DATABASE_HEADER_SIZE), std::ios::beg);
   const std::uint32_t count = universe.sectorCount;
   std::uint8_t record[DATABASE_RECORD_SIZE];
+  SourceMerge merge = beginSourceMerge(universe, mergeOptionsOf(options));
   for (std::uint32_t k = 1; k <= count; ++k) {
     // A stream that could not even be positioned has no records to give.
     if (in.good()) {
@@ -169,8 +130,9 @@ void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseRead
     if (k % PROGRESS_STEP == 0) {
       showCount(k);
     }
-    readRecord(universe, options, static_cast<std::uint16_t>(k), record);
+    readRecord(universe, merge, options.narrowFields, static_cast<std::uint16_t>(k), record);
   }
+  endSourceMerge(merge);
   showCount(count);
 }
 

@@ -22,6 +22,7 @@
 #include <ostream>
 #include <string>
 
+#include "universe/sector_merge.h"
 #include "universe/universe.h"
 
 constexpr std::size_t DATABASE_HEADER_SIZE = 16;
@@ -49,8 +50,18 @@ struct DatabaseReadOptions {
   bool narrowFields = false;
 };
 
+// The merge rules of a read: the same for every source of the run.
+inline MergeOptions mergeOptionsOf(const DatabaseReadOptions& options) {
+  MergeOptions merge;
+  merge.stardockGiven = options.stardockGiven;
+  merge.class0Given = options.class0Given;
+  merge.markPortsUnconfirmed = options.markPortsUnconfirmed;
+  return merge;
+}
+
 // Merges every record of the database (positioned anywhere; reading starts at
-// byte 16) into the universe.
+// byte 16) into the universe by the rules of sector_merge.h: a second
+// database adds to what the first said and never takes knowledge away.
 void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseReadOptions& options);
 
 // Writes the header and every record; error 203 when the output fails.

@@ -5,6 +5,7 @@
 #include "base/console.h"
 #include "base/diagnostics.h"
 #include "universe/plot_reader.h"
+#include "universe/twx_export.h"
 #include "universe/warp_passes.h"
 
 namespace {
@@ -82,6 +83,22 @@ void readInputs(Universe& universe, const InputStreams& inputs, const InputOptio
     beginPhase("Reading auxiliary binary data for sector: ",
                "Reading auxiliary binary sector data...");
     readBinaryDatabase(universe, *inputs.auxDatabase.stream, options.database);
+    endPhase();
+    if (options.showWarpTotals) {
+      printWarpsAdded(universe, warpTotal);
+    }
+  }
+  if (inputs.twx.stream != nullptr) {
+    setCurrentFile(inputs.twx.path);
+    beginPhase("Reading TWX export data for sector: ", "Reading TWX export data...");
+    const TwxReadResult result =
+        readTwxExport(universe, *inputs.twx.stream, mergeOptionsOf(options.database));
+    if (result.warpsOutsideUniverse != 0) {
+      const bool one = result.warpsOutsideUniverse == 1;
+      queueWarning(inputs.twx.path + ": skipped " + std::to_string(result.warpsOutsideUniverse) +
+                   (one ? " warp to a sector" : " warps to sectors") + " outside the universe of " +
+                   std::to_string(universe.sectorCount) + " sectors");
+    }
     endPhase();
     if (options.showWarpTotals) {
       printWarpsAdded(universe, warpTotal);

@@ -1,8 +1,9 @@
 // Reading a run's inputs into one Universe.
 //
 // The inputs are merged in a fixed order, each one a phase with its own
-// progress line: the main binary database, the auxiliary database, the course
-// plots, the sector capture, the port zapping, the port capture; then the
+// progress line: the main binary database, the auxiliary database, the TWX
+// export, the course plots, the sector capture, the port zapping, the port
+// capture; then the
 // Stardock and Class 0 sectors named on the command line are marked and, when
 // asked, every out-warp list is sorted. Later inputs add to what earlier ones
 // said; the order decides which word on a sector is the last.
@@ -28,6 +29,7 @@ struct InputFile {
 struct InputStreams {
   InputFile database;
   InputFile auxDatabase;
+  InputFile twx;  // checked by checkTwxExport at the universe's size
   InputFile plots;
   InputFile sectors;
   InputFile ports;

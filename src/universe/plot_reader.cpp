@@ -81,10 +81,13 @@ void takeStep(Universe& universe, const PlotInput& input, Course& course, std::s
   if (sector > input.sectorCount) {
     reportSectorDataError(token, input.lineNumber, EXCEEDS_UNIVERSE, input.sectorCount);
   }
-  // The plot is the newest word on the sector: it replaces what earlier
-  // inputs said, until the sector capture, read later, says otherwise.
+  // A plain step shows the sector explored when the course was plotted. A
+  // step in parentheses only says it was not explored then: the plot may be
+  // older than the input that explored it, so the flag stays as it was.
   Sector& step = sectorAt(universe, sector);
-  step.explored = unexplored ? 0 : 1;
+  if (!unexplored) {
+    step.explored = 1;
+  }
   step.knownFrom |= KNOWN_FROM_PLOT;
   addWarp(universe, course.previous, sector);
   course.previous = sector;

@@ -56,10 +56,26 @@ TEST(ParseNumber, ConvertsLikeTheOptionsDo) {
 
 // Accepted values and what they store.
 TEST_F(SettingsTest, StoresValuesInTheWidthOfTheirField) {
-  parseCommandLine({"/min:-1", "-max:65541", "xmaxent:257", "/unisize:70000", "/maxbub:4294967295",
-                    "/entmult:2.5e0", "/pclass:4", "/pdelta:31", "/class0:3", "/CLASS0:4", "/zap:7",
-                    "/zap:7", "/Stardock:12", "/from:9", "/q:yes", "/sectfile:c:\\data\\s.txt",
-                    "/outfile", "/tunnel"});
+  parseCommandLine({"/min:-1",
+                    "-max:65541",
+                    "xmaxent:257",
+                    "/unisize:70000",
+                    "/maxbub:4294967295",
+                    "/entmult:2.5e0",
+                    "/pclass:4",
+                    "/pdelta:31",
+                    "/class0:3",
+                    "/CLASS0:4",
+                    "/zap:7",
+                    "/zap:7",
+                    "/Stardock:12",
+                    "/from:9",
+                    "/q:yes",
+                    "/sectfile:c:\\data\\s.txt",
+                    "/outfile",
+                    "/tunnel",
+                    "/TWXfile:game.twx",
+                    "/twxoutfile:out.twx"});
   EXPECT_EQ(settings.minSectors, 65535);
   EXPECT_EQ(settings.maxSectors, 5);
   EXPECT_EQ(settings.maxEntrances, 1);
@@ -79,6 +95,8 @@ TEST_F(SettingsTest, StoresValuesInTheWidthOfTheirField) {
   EXPECT_TRUE(settings.tunnel);
   EXPECT_EQ(settings.sectorFile, "c:\\data\\s.txt");
   EXPECT_EQ(settings.reportFile, "");
+  EXPECT_EQ(settings.twxFile, "game.twx");
+  EXPECT_EQ(settings.twxOutFile, "out.twx");
   resetSettings();
   parseCommandLine({"/find:65537", "/listfile:l.txt", "/info"});
   EXPECT_EQ(settings.findSector, 1);

@@ -1,12 +1,16 @@
-// Runs every fixture case under tests/e2e/cases: each case folder holds
+// Runs every fixture case under tests/e2e/cases, with SOURCE_DATE_EPOCH set
+// so that the time a TWX export records is fixed: each case folder holds
 //   args             the program (covescan32 or covescan) on the first line,
 //                    then one argument per line;
 //   input/           files copied into a fresh working folder before the run;
 //   expected/stdout  the exact standard output, where a line "@USAGE@" stands
 //                    for the program's whole usage text (support/usage.h);
+//   expected/stderr  the exact standard error, when the case has the file;
 //   expected/exit_code
 //   expected/files/  every file the run must leave besides the unchanged inputs,
 //                    byte for byte. Any other new or changed file fails the case.
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,10 +76,14 @@ TEST_P(FixtureCase, MatchesExpectedOutputAndFiles) {
     fs::create_directories(fs::path(work.file(name)).parent_path());
     writeFileBytes(work.file(name), bytes);
   }
-  ProcessResult result = runProgram(program, arguments, work.path());
+  ProcessResult result = runProgram(program, arguments, work.path(),
+                                    [] { setenv("SOURCE_DATE_EPOCH", "1700000000", 1); });
 
   EXPECT_EQ(result.output,
             expandUsage(readFileBytes((dir / "expected" / "stdout").string()), wide));
+  if (fs::exists(dir / "expected" / "stderr")) {
+    EXPECT_EQ(result.errors, readFileBytes((dir / "expected" / "stderr").string()));
+  }
   EXPECT_EQ(result.exitCode, std::stoi(readFileBytes((dir / "expected" / "exit_code").string())));
 
   auto expected = filesUnder(dir / "expected" / "files");

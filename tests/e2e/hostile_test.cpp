@@ -1,6 +1,7 @@
 // Hostile inputs to whole runs: captures with control bytes, huge lines, huge
 // numbers and a million lines; databases of random bytes, cut short or from
-// another universe; an interrupt in the middle of the database write. Each case
+// another universe; TWX exports of random records, cut short or of no export
+// at all; an interrupt in the middle of the database write. Each case
 // states the exact console text and exit code a player gets.
 #include <fcntl.h>
 #include <signal.h>
@@ -324,6 +325,130 @@ TEST(HostileDatabase, AuxiliaryFromAnotherUniverseSizeIsRefused) {
       EXPECT_EQ(readFileBytes(work.file("db.bin")), main);
     }
   }
+}
+
+// --- TWX export files --------------------------------------------------------
+
+const std::string READING_TWX = "\nReading TWX export data...";
+const std::string TWX_NOT_VALID = "\n\nSpecified TWX export file is not valid.\n";
+
+std::uint32_t bigWord(const std::string& bytes, std::size_t at) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+// An export of `sectors` random records behind a valid header, its checksum
+// set so that the file passes every test.
+std::string randomExport(std::uint32_t sectors, std::uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(256 + 96 * static_cast<std::size_t>(sectors), '\0');
+  for (std::size_t i = 256; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(generator() & 0xFF);
+  }
+  bytes.replace(0, 4, "TWEX");
+  bytes[11] = 1;                                         // version
+  bytes[14] = static_cast<char>((sectors >> 8) & 0xFF);  // sector count
+  bytes[15] = static_cast<char>(sectors & 0xFF);
+  for (std::size_t at = 16; at < 32; ++at) {
+    bytes[at] = '\xFF';  // no Stardock, Sol, Alpha Centauri or Rylos
+  }
+  std::uint32_t sum = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += 4) {
+    sum ^= bigWord(bytes, at);
+  }
+  for (unsigned i = 0; i < 4; ++i) {
+    bytes[32 + i] = static_cast<char>((sum >> (24 - 8 * i)) & 0xFF);
+  }
+  return bytes;
+}
+
+TEST(HostileTwx, RandomRecordsBehindAValidHeader) {
+  // Every warp place up to the first 0 holding a number outside 1..1000 is
+  // skipped and counted; whatever the info codes and the other fields hold,
+  // the run goes through.
+  const std::string bytes = randomExport(1000, 99);
+  std::uint32_t outside = 0;
+  for (std::size_t k = 0; k < 1000; ++k) {
+    for (std::size_t place = 0; place < 6; ++place) {
+      const auto warp = static_cast<std::int32_t>(bigWord(bytes, 256 + 96 * k + 40 + 4 * place));
+      if (warp == 0) {
+        break;
+      }
+      outside += warp < 1 || warp > 1000 ? 1 : 0;
+    }
+  }
+  ASSERT_GT(outside, 5000U);
+  const char* names[] = {"covescan32", "covescan"};
+  for (int p = 0; p < 2; ++p) {
+    TempDir work;
+    writeFileBytes(work.file("game.twx"), bytes);
+    ProcessResult run = runProgram(
+        PROGRAMS[p], {"/q", "/twxfile:game.twx", "/ports", "/fromsd", "/fromc0"}, work.path());
+    EXPECT_EQ(run.exitCode, 0) << PROGRAMS[p] << run.output;
+    EXPECT_EQ(run.output.substr(0, READING_TWX.size()), READING_TWX) << PROGRAMS[p];
+    EXPECT_EQ(run.errors, std::string(names[p]) + ": game.twx: skipped " + std::to_string(outside) +
+                              " warps to sectors outside the universe of 1000 sectors\n");
+  }
+}
+
+TEST(HostileTwx, FilesThatAreNoExportStopBeforeAnythingIsWritten) {
+  const std::string valid = randomExport(1000, 5);
+  std::string hugeClaim = valid.substr(0, 300);
+  hugeClaim[14] = '\xFF';  // 65535 sectors claimed by 300 bytes
+  hugeClaim[15] = '\xFF';
+  struct Case {
+    const char* name;
+    std::string file;  // written to game.twx unless a path is given
+    const char* path;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"cut inside a record", valid.substr(0, 256 + 96 * 600 + 50), nullptr,
+       "the file ends after 600 whole sector records, before the last"},
+      {"a size the file cannot hold", hugeClaim, nullptr,
+       "the file ends after 0 whole sector records, before the last"},
+      {"endless zeros", "", "/dev/zero", "not a TWX export file: it does not begin with \"TWEX\""},
+      {"empty", "", "/dev/null", "not a TWX export file: it does not begin with \"TWEX\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir work;
+    writeFileBytes(work.file("game.twx"), c.file);
+    writeFileBytes(work.file("sectors.txt"), "1 2\n2 1\n");
+    const std::string path = c.path != nullptr ? c.path : "game.twx";
+    ProcessResult run =
+        runProgram(COVESCAN32_PATH,
+                   {"/q", "/update", "/sectfile:sectors.txt", "/binfile:db.bin", "/twxfile:" + path,
+                    "/twxoutfile:out.twx", "/cimoutfile:cim.txt"},
+                   work.path());
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.output, TWX_NOT_VALID);
+    EXPECT_EQ(run.errors, "covescan32: " + path + ": " + c.cause + "\n");
+    // game.twx and sectors.txt: no output was begun.
+    EXPECT_EQ(filesIn(work.path()), 2U);
+  }
+}
+
+TEST(HostileTwx, AnExportGoesToADeviceAsItIs) {
+  TempDir work;
+  writeFileBytes(work.file("sectors.txt"), "1 2\n2 1\n");
+  ProcessResult fine =
+      runProgram(COVESCAN32_PATH,
+                 {"/q", "/update", "/sectfile:sectors.txt", "/twxoutfile:/dev/null"}, work.path());
+  EXPECT_EQ(fine.exitCode, 0) << fine.output;
+  EXPECT_EQ(fine.output,
+            READING_SECTORS + "\n\nSorting outgoing warps...\n\nWriting TWX export data...\n");
+  // A device that takes nothing: the write fails, and says so.
+  ProcessResult full =
+      runProgram(COVESCAN32_PATH,
+                 {"/q", "/update", "/sectfile:sectors.txt", "/twxoutfile:/dev/full"}, work.path());
+  EXPECT_EQ(full.exitCode, 4);
+  EXPECT_EQ(full.output, READING_SECTORS +
+                             "\n\nSorting outgoing warps...\n\nWriting TWX export data..."
+                             "\n\nError writing to TWX export file.\n");
+  EXPECT_EQ(filesIn(work.path()), 1U);
 }
 
 // --- An interrupt during the database write ------------------------------

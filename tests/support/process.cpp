@@ -1,10 +1,11 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +14,13 @@
 
 RunningProgram startProgram(const std::string& program, const std::vector<std::string>& arguments,
                             const std::string& cwd, const std::function<void()>& beforeExec,
-                            int pipeSize) {
+                            int pipeSize, bool captureErrors) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  int errorFds[2] = {-1, -1};
+  if (captureErrors && pipe(errorFds) != 0) {
     throw std::runtime_error("pipe failed");
   }
   if (pipeSize > 0) {
@@ -29,6 +34,11 @@ RunningProgram startProgram(const std::string& program, const std::vector<std::s
     close(pipeFds[0]);
     dup2(pipeFds[1], STDOUT_FILENO);
     close(pipeFds[1]);
+    if (captureErrors) {
+      close(errorFds[0]);
+      dup2(errorFds[1], STDERR_FILENO);
+      close(errorFds[1]);
+    }
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, STDIN_FILENO);
     if (chdir(cwd.c_str()) != 0) {
@@ -47,7 +57,10 @@ RunningProgram startProgram(const std::string& program, const std::vector<std::s
     _exit(127);
   }
   close(pipeFds[1]);
-  return RunningProgram{pid, pipeFds[0]};
+  if (captureErrors) {
+    close(errorFds[1]);
+  }
+  return RunningProgram{pid, pipeFds[0], errorFds[0]};
 }
 
 int waitForProgram(const RunningProgram& running) {
@@ -64,32 +77,38 @@ int waitForProgram(const RunningProgram& running) {
 
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& cwd, const std::function<void()>& beforeExec) {
-  // Standard error goes to a file: read after the end, it cannot block the
-  // program while the test reads standard output.
-  std::FILE* errorFile = std::tmpfile();
-  if (errorFile == nullptr) {
-    throw std::runtime_error("tmpfile failed");
-  }
-  const int errorFd = fileno(errorFile);
-  RunningProgram running = startProgram(program, arguments, cwd, [&] {
-    dup2(errorFd, STDERR_FILENO);
-    if (beforeExec) {
-      beforeExec();
-    }
-  });
+  RunningProgram running = startProgram(program, arguments, cwd, beforeExec, 0, true);
   ProcessResult result;
+  // Both pipes are drained as data comes, so that a program filling one while
+  // the test waits on the other cannot stall.
+  struct pollfd fds[2] = {{running.output, POLLIN, 0}, {running.errors, POLLIN, 0}};
+  std::string* sinks[2] = {&result.output, &result.errors};
+  int open = 2;
   char buffer[65536];
-  ssize_t got;
-  while ((got = read(running.output, buffer, sizeof buffer)) > 0) {
-    result.output.append(buffer, static_cast<std::size_t>(got));
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw std::runtime_error("poll failed");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) {
+        continue;
+      }
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got < 0 && errno == EINTR) {
+        continue;
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
   }
-  close(running.output);
   result.exitCode = waitForProgram(running);
-  lseek(errorFd, 0, SEEK_SET);
-  while ((got = read(errorFd, buffer, sizeof buffer)) > 0) {
-    result.errors.append(buffer, static_cast<std::size_t>(got));
-  }
-  std::fclose(errorFile);
   return result;
 }
 

@@ -12,8 +12,8 @@ struct ProcessResult {
 };
 
 // Runs program with arguments (argv[0] excluded) in folder cwd, standard input
-// from /dev/null, standard output and standard error captured. beforeExec runs in the child (for
-// resource limits).
+// from /dev/null, standard output and standard error captured apart.
+// beforeExec runs in the child (for resource limits).
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& cwd, const std::function<void()>& beforeExec = {});
 
@@ -21,14 +21,16 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
 struct RunningProgram {
   int pid = -1;
   int output = -1;  // read end of its standard output
+  int errors = -1;  // read end of its standard error, when captured
 };
 
 // Starts program as runProgram does and returns at once. pipeSize > 0 asks
 // for an output pipe of that many bytes, so that the program blocks in its
-// writes as soon as the test stops reading.
+// writes as soon as the test stops reading. Standard error stays the test's
+// own unless captureErrors.
 RunningProgram startProgram(const std::string& program, const std::vector<std::string>& arguments,
                             const std::string& cwd, const std::function<void()>& beforeExec = {},
-                            int pipeSize = 0);
+                            int pipeSize = 0, bool captureErrors = false);
 // Waits for a started program; its exit status, or 128 + signal number.
 int waitForProgram(const RunningProgram& running);
 

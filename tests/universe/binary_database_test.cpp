@@ -397,17 +397,19 @@ TEST_F(BinaryDatabaseTest, PortsAreUnconfirmedOnlyWithAPortFile) {
 
 // --- Merging a second database ------------------------------------------------
 
-TEST_F(BinaryDatabaseTest, SecondDatabaseUnitesWarpsAndReplacesSectorValues) {
+TEST_F(BinaryDatabaseTest, SecondDatabaseUnitesWarpsAndKeepsWhatItDoesNotKnow) {
   DatabaseReadOptions withPortFile;
   withPortFile.markPortsUnconfirmed = true;
   std::string main = emptyImage(100);
   setRecord(main, 5, 1, 2, {6, 7});
-  setRecord(main, 8, 1, 3);
+  setRecord(main, 8, 0, 3);
+  setRecord(main, 11, 0, 4);
   setRecord(main, 20, 1, PORT_STARDOCK);
   setRecord(main, 40, 1, PORT_CLASS0);
   std::string aux = emptyImage(100);
-  setRecord(aux, 5, 0, 0, {9, 6});
+  setRecord(aux, 5, 0, 0, {9, 6});  // knows less of 5: no port, not explored
   setRecord(aux, 8, 1, 0);
+  setRecord(aux, 11, 1, 6);
   setRecord(aux, 30, 1, PORT_STARDOCK);
   setRecord(aux, 40, 1, PORT_CLASS0);  // the same port fills the second slot too
   setRecord(aux, 60, 1, PORT_CLASS0);  // beyond both slots
@@ -415,20 +417,49 @@ TEST_F(BinaryDatabaseTest, SecondDatabaseUnitesWarpsAndReplacesSectorValues) {
   Universe universe = readImage(100, main, withPortFile);
   readInto(universe, aux, withPortFile);
   const Sector& five = sectorAt(universe, 5);
-  EXPECT_EQ(five.explored, 0);
-  EXPECT_EQ(five.portClass, 0);
-  EXPECT_EQ(five.portUnconfirmed, 0);
+  EXPECT_EQ(five.explored, 1);
+  EXPECT_EQ(five.portClass, 2);
+  EXPECT_EQ(five.portUnconfirmed, 1);
   EXPECT_EQ(outTargets(five), (std::vector<std::uint16_t>{6, 7, 9}));
   EXPECT_EQ(inSources(sectorAt(universe, 6)), std::vector<std::uint16_t>{5});
   EXPECT_EQ(inSources(sectorAt(universe, 9)), std::vector<std::uint16_t>{5});
-  // A port the later database no longer has loses its mark with it.
-  EXPECT_EQ(sectorAt(universe, 8).portClass, 0);
-  EXPECT_EQ(sectorAt(universe, 8).portUnconfirmed, 0);
+  // Explored in the later database only: explored; its port stays.
+  EXPECT_EQ(sectorAt(universe, 8).explored, 1);
+  EXPECT_EQ(sectorAt(universe, 8).portClass, 3);
+  EXPECT_EQ(sectorAt(universe, 8).portUnconfirmed, 1);
+  // A port the later database gives replaces the known one.
+  EXPECT_EQ(sectorAt(universe, 11).portClass, 6);
+  // The Stardock moved: the earlier sector no longer holds it.
   EXPECT_EQ(universe.stardockSector, 30);
+  EXPECT_EQ(sectorAt(universe, 30).portClass, PORT_STARDOCK);
+  EXPECT_EQ(sectorAt(universe, 20).portClass, PORT_NONE);
+  EXPECT_EQ(sectorAt(universe, 20).explored, 1);
   EXPECT_EQ(universe.class0Sectors[0], 40);
   EXPECT_EQ(universe.class0Sectors[1], 40);
   EXPECT_EQ(sectorAt(universe, 40).portClass, PORT_CLASS0);
   EXPECT_EQ(sectorAt(universe, 60).portClass, PORT_NONE);
+}
+
+TEST_F(BinaryDatabaseTest, SecondDatabaseThatAlsoMarksTheEarlierStardockKeepsIt) {
+  std::string main = emptyImage(100);
+  setRecord(main, 50, 1, PORT_STARDOCK);
+  std::string aux = emptyImage(100);
+  setRecord(aux, 30, 1, PORT_STARDOCK);
+  setRecord(aux, 50, 0, PORT_STARDOCK);  // after the new one: still marked
+  Universe universe = readImage(100, main);
+  readInto(universe, aux);
+  EXPECT_EQ(universe.stardockSector, 50);
+  EXPECT_EQ(sectorAt(universe, 30).portClass, PORT_STARDOCK);
+  EXPECT_EQ(sectorAt(universe, 50).portClass, PORT_STARDOCK);
+
+  // A record after the new Stardock that says nothing of the old one's port
+  // does not save it.
+  std::string moved = emptyImage(100);
+  setRecord(moved, 10, 1, PORT_STARDOCK);
+  Universe second = readImage(100, main);
+  readInto(second, moved);
+  EXPECT_EQ(second.stardockSector, 10);
+  EXPECT_EQ(sectorAt(second, 50).portClass, PORT_NONE);
 }
 
 TEST_F(BinaryDatabaseTest, ClassZeroPortsKnownToBothDatabasesSurviveTheMerge) {

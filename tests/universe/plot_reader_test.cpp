@@ -45,7 +45,8 @@ const std::string CAPTURE =
 TEST_F(PlotReaderTest, ReadsCapturedPlots) {
   sectorAt(universe, 1).explored = 0;  // the start keeps its mark
   sectorAt(universe, 500).explored = 1;
-  sectorAt(universe, 3).explored = 1;  // a plot in parentheses makes it unexplored
+  sectorAt(universe, 3).explored = 1;  // explored since the plot: it stays explored
+  sectorAt(universe, 2).explored = 0;  // a plain step marks it explored
   FatalResult result = read(CAPTURE);
   EXPECT_FALSE(result.stopped);
 
@@ -55,7 +56,7 @@ TEST_F(PlotReaderTest, ReadsCapturedPlots) {
   EXPECT_EQ(inWarpsOf(universe, 500), (Sectors{3}));
   EXPECT_EQ(sectorAt(universe, 1).explored, 0);
   EXPECT_EQ(sectorAt(universe, 2).explored, 1);
-  EXPECT_EQ(sectorAt(universe, 3).explored, 0);
+  EXPECT_EQ(sectorAt(universe, 3).explored, 1);
 
   EXPECT_EQ(outWarpsOf(universe, 500), (Sectors{501}));
   EXPECT_EQ(outWarpsOf(universe, 511), (Sectors{512}));  // across the line break

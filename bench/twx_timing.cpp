@@ -1,0 +1,127 @@
+#include "twx_timing.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/platform.h"
+#include "universe/binary_database.h"
+#include "universe/inputs.h"
+#include "universe/twx_export.h"
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::uint64_t fileSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  return in ? static_cast<std::uint64_t>(in.tellg()) : 0;
+}
+
+std::size_t readHeader(std::istream& in, std::uint8_t (&header)[DATABASE_HEADER_SIZE]) {
+  in.read(reinterpret_cast<char*>(header), DATABASE_HEADER_SIZE);
+  auto got = static_cast<std::size_t>(in.gcount());
+  in.clear();
+  return got;
+}
+
+// The check and the read of the export into a fresh universe, as a run with
+// /twxfile alone does them.
+double timeExport(const std::string& path, std::uint16_t size, std::string& problem) {
+  Universe universe;
+  createUniverse(universe, size);
+  const auto start = std::chrono::steady_clock::now();
+  std::ifstream in(path, std::ios::binary);
+  const TwxCheck check = checkTwxExport(in, 0);
+  if (check.fault != TwxFault::NONE) {
+    problem = describeTwxFault(check);
+    return 0.0;
+  }
+  readTwxExport(universe, in, MergeOptions{});
+  return secondsSince(start);
+}
+
+// Both header checks and both reads of a main and an auxiliary database.
+double timeDatabaseTwice(const std::string& path, std::uint16_t size) {
+  Universe universe;
+  createUniverse(universe, size);
+  const auto start = std::chrono::steady_clock::now();
+  std::ifstream mainFile(path, std::ios::binary);
+  std::ifstream auxFile(path, std::ios::binary);
+  std::uint8_t header[DATABASE_HEADER_SIZE];
+  const std::uint16_t count = checkDatabaseHeader(header, readHeader(mainFile, header), 0);
+  checkDatabaseHeader(header, readHeader(auxFile, header), count);
+  readBinaryDatabase(universe, mainFile, DatabaseReadOptions{});
+  readBinaryDatabase(universe, auxFile, DatabaseReadOptions{});
+  return secondsSince(start);
+}
+
+}  // namespace
+
+TwxTiming timeTwxReading(const std::string& dir, std::uint16_t size, unsigned runs) {
+  TwxTiming timing;
+  std::FILE* silent = std::fopen("/dev/null", "w");
+  if (silent == nullptr) {
+    timing.problem = "cannot open /dev/null";
+    return timing;
+  }
+  // The allocator set up as the programs set it up.
+  tuneMemoryAllocation();
+  consoleStream = silent;
+  setQuietConsole(true);
+  const std::string databasePath = dir + "/db.bin";
+  const std::string exportPath = dir + "/universe.twx";
+  try {
+    Universe captured;
+    createUniverse(captured, size);
+    std::ifstream sectors(dir + "/sectors.txt");
+    std::ifstream ports(dir + "/ports.txt");
+    std::ifstream plots(dir + "/plots.txt");
+    InputStreams inputs;
+    inputs.sectors = &sectors;
+    inputs.ports = &ports;
+    inputs.plots = &plots;
+    readInputs(captured, inputs, InputOptions{});
+    std::ofstream database(databasePath, std::ios::binary | std::ios::trunc);
+    writeBinaryDatabase(captured, database);
+    database.close();
+    std::ofstream exported(exportPath, std::ios::binary | std::ios::trunc);
+    writeTwxExport(captured, exported, 0);
+    exported.close();
+
+    // One run of each untimed first, so that both find the allocator warm;
+    // then the two take turns in going first.
+    for (unsigned run = 0; run <= runs && timing.problem.empty(); ++run) {
+      double exportSeconds = 0.0;
+      double databaseSeconds = 0.0;
+      for (int turn = 0; turn < 2; ++turn) {
+        if ((turn == 0) == (run % 2 == 0)) {
+          exportSeconds = timeExport(exportPath, size, timing.problem);
+        } else {
+          databaseSeconds = timeDatabaseTwice(databasePath, size);
+        }
+      }
+      if (run == 0) {
+        continue;
+      }
+      if (run == 1 || exportSeconds < timing.exportSeconds) {
+        timing.exportSeconds = exportSeconds;
+      }
+      if (run == 1 || databaseSeconds < timing.databaseSeconds) {
+        timing.databaseSeconds = databaseSeconds;
+      }
+    }
+  } catch (const FatalStop& stop) {
+    timing.problem = "a reader stopped with exit code " + std::to_string(stop.exitCode);
+  }
+  setQuietConsole(false);
+  consoleStream = stdout;
+  std::fclose(silent);
+  timing.exportBytes = fileSize(exportPath);
+  timing.databaseBytes = fileSize(databasePath);
+  return timing;
+}

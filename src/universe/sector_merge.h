@@ -1,0 +1,60 @@
+// Merging what one more source (a database, an export file) says of each
+// sector into a Universe that may already hold what earlier sources said.
+//
+// Knowledge only grows, so that merging a source that knows less never loses
+// what is known:
+// - explored flags are united: a sector explored in either is explored;
+// - a sector the source gives no port (after the Stardock and Class 0 rules
+//   below) keeps the port already known, with its portUnconfirmed mark; a
+//   port the source gives replaces the known one;
+// - a Stardock the source names (when none was named on the command line)
+//   becomes the Stardock; if it stands elsewhere than the earlier one, the
+//   earlier sector loses its Stardock class at the end of the source unless
+//   the source marks it too;
+// - Class 0 ports (when none was named on the command line) fill the two
+//   Class 0 slots in the order the source names them; one beyond both slots
+//   brings no port. A source fills at most one slot with a sector, but a
+//   sector an earlier source slotted may take the other slot as well.
+// Warps are not handled here: each reader adds them with its own checks.
+#pragma once
+
+#include <cstdint>
+
+#include "universe/universe.h"
+
+struct MergeOptions {
+  // A Stardock or Class 0 sector named on the command line overrides every one
+  // a source holds.
+  bool stardockGiven = false;
+  bool class0Given = false;
+  // A port capture is read later in the run: the ports a source brings are
+  // marked unconfirmed until it lists them.
+  bool markPortsUnconfirmed = false;
+};
+
+// The state of merging one source, from beginSourceMerge to endSourceMerge.
+// Borrows the universe.
+struct SourceMerge {
+  Universe* universe = nullptr;
+  MergeOptions options;
+  std::uint16_t earlierStardock = 0;   // the Stardock before this source, 0 = none
+  bool earlierStardockMarked = false;  // this source marks it too
+  std::uint16_t slotted[2] = {0, 0};   // sectors this source put into Class 0 slots
+};
+
+SourceMerge beginSourceMerge(Universe& universe, const MergeOptions& options);
+
+// Merges what the source says of sector k: its explored flag (nonzero =
+// explored) and its port class (PORT_NONE when it names none). Returns the
+// port class the source brings after the Stardock and Class 0 rules.
+// Requires: 1 <= k <= sectorCount.
+std::uint8_t mergeSectorReport(SourceMerge& merge, std::uint16_t k, std::uint8_t explored,
+                               std::uint8_t portClass);
+
+// A Class 0 port the source names apart from its records (an export's
+// header): claims a slot for k now, so that it comes before the Class 0
+// ports of the records. False when k gets no slot.
+bool claimClass0Slot(SourceMerge& merge, std::uint16_t k);
+
+// Ends the source: applies the Stardock rule above.
+void endSourceMerge(SourceMerge& merge);

@@ -1,0 +1,145 @@
+#include "universe/sector_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+struct Report {
+  std::uint16_t sector;
+  std::uint8_t explored;
+  std::uint8_t portClass;
+};
+
+// Merges one source of reports, in order, into the universe.
+void mergeSource(Universe& universe, std::initializer_list<Report> reports,
+                 const MergeOptions& options = {}) {
+  SourceMerge merge = beginSourceMerge(universe, options);
+  for (const Report& r : reports) {
+    mergeSectorReport(merge, r.sector, r.explored, r.portClass);
+  }
+  endSourceMerge(merge);
+}
+
+Universe freshUniverse() {
+  Universe universe;
+  createUniverse(universe, 100);
+  return universe;
+}
+
+TEST(SectorMergeTest, ExploredFlagsAreUnited) {
+  struct Case {
+    std::uint8_t before;
+    std::uint8_t said;
+    std::uint8_t after;
+  };
+  for (Case c : {Case{0, 0, 0}, Case{0, 1, 1}, Case{1, 0, 1}, Case{1, 1, 1}, Case{0, 0xFE, 0xFE}}) {
+    SCOPED_TRACE(testing::Message() << int(c.before) << " + " << int(c.said));
+    Universe universe = freshUniverse();
+    sectorAt(universe, 7).explored = c.before;
+    mergeSource(universe, {{7, c.said, PORT_NONE}});
+    EXPECT_EQ(sectorAt(universe, 7).explored, c.after);
+  }
+}
+
+TEST(SectorMergeTest, NoPortKeepsTheKnownPortAndAPortReplacesIt) {
+  MergeOptions portFile;
+  portFile.markPortsUnconfirmed = true;
+  Universe universe = freshUniverse();
+  mergeSource(universe, {{5, 1, 3}, {6, 1, 4}, {7, 1, PORT_NONE}}, portFile);
+  EXPECT_EQ(sectorAt(universe, 5).portUnconfirmed, 1);
+
+  // The second source knows no port at 5 and another at 6; the mark follows
+  // the class it belongs to.
+  sectorAt(universe, 6).portUnconfirmed = 0;
+  mergeSource(universe, {{5, 0, PORT_NONE}, {6, 0, 8}, {7, 0, 2}}, portFile);
+  EXPECT_EQ(sectorAt(universe, 5).portClass, 3);
+  EXPECT_EQ(sectorAt(universe, 5).portUnconfirmed, 1);
+  EXPECT_EQ(sectorAt(universe, 6).portClass, 8);
+  EXPECT_EQ(sectorAt(universe, 6).portUnconfirmed, 1);
+  EXPECT_EQ(sectorAt(universe, 7).portClass, 2);
+
+  // Without a port file a replacing port is confirmed.
+  mergeSource(universe, {{5, 0, 1}});
+  EXPECT_EQ(sectorAt(universe, 5).portClass, 1);
+  EXPECT_EQ(sectorAt(universe, 5).portUnconfirmed, 0);
+}
+
+TEST(SectorMergeTest, StardockNamedElsewhereTakesTheClassFromTheEarlierSector) {
+  struct Case {
+    const char* name;
+    std::initializer_list<Report> later;
+    std::uint16_t stardock;
+    std::uint8_t earlierClass;  // of sector 50, the first source's Stardock
+  };
+  const Case cases[] = {
+      {"not named again", {{20, 1, PORT_NONE}}, 50, PORT_STARDOCK},
+      {"named again", {{50, 0, PORT_STARDOCK}}, 50, PORT_STARDOCK},
+      {"moved", {{30, 1, PORT_STARDOCK}}, 30, PORT_NONE},
+      {"moved, no word on the earlier port",
+       {{30, 1, PORT_STARDOCK}, {50, 1, PORT_NONE}},
+       30,
+       PORT_NONE},
+      {"moved, the earlier marked too",
+       {{30, 1, PORT_STARDOCK}, {50, 1, PORT_STARDOCK}},
+       50,
+       PORT_STARDOCK},
+      {"moved, a port at the earlier", {{30, 1, PORT_STARDOCK}, {50, 1, 5}}, 30, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Universe universe = freshUniverse();
+    mergeSource(universe, {{50, 1, PORT_STARDOCK}});
+    mergeSource(universe, c.later);
+    EXPECT_EQ(universe.stardockSector, c.stardock);
+    EXPECT_EQ(sectorAt(universe, 50).portClass, c.earlierClass);
+    EXPECT_EQ(sectorAt(universe, c.stardock).portClass, PORT_STARDOCK);
+  }
+}
+
+TEST(SectorMergeTest, SpecialPortsNamedOnTheCommandLineOverrideTheSource) {
+  MergeOptions named;
+  named.stardockGiven = true;
+  named.class0Given = true;
+  Universe universe = freshUniverse();
+  sectorAt(universe, 9).portClass = 4;
+  mergeSource(universe, {{9, 1, PORT_STARDOCK}, {10, 1, PORT_CLASS0}}, named);
+  EXPECT_EQ(universe.stardockSector, 0);
+  EXPECT_EQ(universe.class0Sectors[0], 0);
+  EXPECT_EQ(sectorAt(universe, 9).portClass, 4);  // a port the source does not bring
+  EXPECT_EQ(sectorAt(universe, 10).portClass, PORT_NONE);
+  EXPECT_FALSE([&] {
+    SourceMerge merge = beginSourceMerge(universe, named);
+    return claimClass0Slot(merge, 10);
+  }());
+}
+
+TEST(SectorMergeTest, ClassZeroPortsFillTwoSlots) {
+  Universe universe = freshUniverse();
+  sectorAt(universe, 70).portClass = 6;
+  mergeSource(universe, {{40, 1, PORT_CLASS0}, {50, 1, PORT_CLASS0}, {60, 1, PORT_CLASS0}});
+  EXPECT_EQ(universe.class0Sectors[0], 40);
+  EXPECT_EQ(universe.class0Sectors[1], 50);
+  EXPECT_EQ(sectorAt(universe, 60).portClass, PORT_NONE);  // no third slot
+
+  // A later source: a slotted sector keeps its port, a third one brings none
+  // and leaves the port known there.
+  mergeSource(universe, {{50, 1, PORT_CLASS0}, {70, 1, PORT_CLASS0}});
+  EXPECT_EQ(sectorAt(universe, 50).portClass, PORT_CLASS0);
+  EXPECT_EQ(sectorAt(universe, 70).portClass, 6);
+
+  // Claimed apart from the records: the claim comes first, and the record of
+  // the same sector does not take the second slot as well.
+  Universe claimed = freshUniverse();
+  SourceMerge merge = beginSourceMerge(claimed, {});
+  EXPECT_TRUE(claimClass0Slot(merge, 90));
+  mergeSectorReport(merge, 20, 1, PORT_CLASS0);
+  EXPECT_EQ(mergeSectorReport(merge, 90, 1, PORT_CLASS0), PORT_CLASS0);
+  EXPECT_FALSE(claimClass0Slot(merge, 30));
+  endSourceMerge(merge);
+  EXPECT_EQ(claimed.class0Sectors[0], 90);
+  EXPECT_EQ(claimed.class0Sectors[1], 20);
+}
+
+}  // namespace
