@@ -14,6 +14,7 @@
 #include "base/console.h"
 #include "search/bubble.h"
 #include "search/search_options.h"
+#include "search/search_progress.h"
 #include "universe/universe.h"
 
 namespace reference {
@@ -73,19 +74,6 @@ inline bool confirmOneWayEntry(const Universe& u, const Bubble& b) {
     }
   }
   return false;
-}
-
-inline void printStoreFull(std::uint32_t capacity) {
-  consoleNewline();
-  consoleNewline();
-  consoleWrite("Maximum bubbles (" + std::to_string(capacity) + ") exceeded, terminating search.");
-  consoleNewline();
-  consoleNewline();
-  consoleWrite("Either adjust parameters to find less bubbles, or use the");
-  consoleNewline();
-  consoleWrite("/maxbub switch to reserve more storage.");
-  consoleNewline();
-  consoleFlush();
 }
 
 inline bool expandSector(State& st, std::uint16_t p, std::uint16_t x) {

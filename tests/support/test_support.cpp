@@ -6,6 +6,7 @@
 
 #include "base/console.h"
 #include "base/errors.h"
+#include "universe/warp_passes.h"
 
 ConsoleCapture::ConsoleCapture() : previous_(consoleStream) {
   memory_ = open_memstream(&buffer_, &size_);
@@ -66,4 +67,28 @@ Universe buildUniverse(std::uint16_t size, std::string_view text) {
     sectorAt(universe, n).explored = token[0] == '!' ? 1 : 0;
   }
   return universe;
+}
+
+Universe finishedUniverse(std::uint16_t size, std::string_view text) {
+  ConsoleCapture quiet;
+  Universe universe = buildUniverse(size, text);
+  sortOutWarps(universe);
+  setOneWayStatus(universe, 1);
+  return universe;
+}
+
+std::vector<std::uint16_t> outTargets(const Sector& s) {
+  std::vector<std::uint16_t> targets;
+  for (unsigned i = 0; i < s.outCount; ++i) {
+    targets.push_back(s.outWarps[i].sector);
+  }
+  return targets;
+}
+
+std::vector<std::uint16_t> inSources(const Sector& s) {
+  std::vector<std::uint16_t> sources;
+  for (const Warp& w : s.inWarps) {
+    sources.push_back(w.sector);
+  }
+  return sources;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "universe/universe.h"
 
@@ -42,3 +43,11 @@ FatalResult runCapturingFatal(const std::function<void()>& fn);
 // "?n" tokens mark sector n unexplored and "!n" mark it explored.
 // Warps are added in text order.
 Universe buildUniverse(std::uint16_t size, std::string_view text);
+
+// buildUniverse, then sorted and marked one-way (in one thread, the counters
+// silenced) as a run leaves the universe before its search and report.
+Universe finishedUniverse(std::uint16_t size, std::string_view text);
+
+// The targets of s's out-warps and the sources of its in-warps, in list order.
+std::vector<std::uint16_t> outTargets(const Sector& s);
+std::vector<std::uint16_t> inSources(const Sector& s);

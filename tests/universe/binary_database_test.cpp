@@ -84,22 +84,6 @@ void readInto(Universe& universe, const std::string& image,
   readBinaryDatabase(universe, in, options);
 }
 
-std::vector<std::uint16_t> outTargets(const Sector& s) {
-  std::vector<std::uint16_t> targets;
-  for (unsigned i = 0; i < s.outCount; ++i) {
-    targets.push_back(s.outWarps[i].sector);
-  }
-  return targets;
-}
-
-std::vector<std::uint16_t> inSources(const Sector& s) {
-  std::vector<std::uint16_t> sources;
-  for (const Warp& w : s.inWarps) {
-    sources.push_back(w.sector);
-  }
-  return sources;
-}
-
 std::string headerBytes(std::uint8_t major, std::uint8_t minor, std::uint16_t count) {
   std::string h(reinterpret_cast<const char*>(DATABASE_MAGIC), sizeof DATABASE_MAGIC);
   h += std::string(4, '\0');

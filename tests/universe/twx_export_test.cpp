@@ -125,22 +125,6 @@ Universe readAlone(const std::string& bytes, TwxReadResult* result = nullptr) {
   return universe;
 }
 
-std::vector<std::uint16_t> outTargets(const Sector& s) {
-  std::vector<std::uint16_t> targets;
-  for (unsigned i = 0; i < s.outCount; ++i) {
-    targets.push_back(s.outWarps[i].sector);
-  }
-  return targets;
-}
-
-std::vector<std::uint16_t> inSources(const Sector& s) {
-  std::vector<std::uint16_t> sources;
-  for (const Warp& w : s.inWarps) {
-    sources.push_back(w.sector);
-  }
-  return sources;
-}
-
 // --- Reading ----------------------------------------------------------------
 
 TEST_F(TwxExportTest, InfoCodesGivePortsAndExploredFlags) {

@@ -25,14 +25,6 @@ std::string cimText(const Universe& universe, const CimListingOptions& options =
   return out.str();
 }
 
-std::vector<std::uint16_t> outTargets(const Sector& s) {
-  std::vector<std::uint16_t> targets;
-  for (unsigned i = 0; i < s.outCount; ++i) {
-    targets.push_back(s.outWarps[i].sector);
-  }
-  return targets;
-}
-
 TEST_F(WarpPassesTest, SortPutsOutWarpsInAscendingOrderAndLeavesInWarps) {
   Universe universe = buildUniverse(100, "5>7 5>3 5>100 5>5 5>1 8>3 2>3");
   sortOutWarps(universe);

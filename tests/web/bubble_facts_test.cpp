@@ -14,14 +14,6 @@ namespace {
 using ::testing::ElementsAre;
 
 // Sorted and marked as a run leaves the universe before its report.
-Universe finished(std::uint16_t size, std::string_view warps) {
-  ConsoleCapture quiet;  // the one-way pass shows its counter
-  Universe universe = buildUniverse(size, warps);
-  sortOutWarps(universe);
-  setOneWayStatus(universe, 1);
-  return universe;
-}
-
 Bubble bubbleOf(std::vector<std::uint16_t> members, std::vector<std::uint16_t> entrances) {
   Bubble b;
   b.members = std::move(members);
@@ -41,7 +33,7 @@ constexpr std::string_view POCKET =
     "1-2 2-3 3-1 1-10 10-11 11-12 12-13 11-14 14-13 16>12 13>30 30-1 40>14 40-1 41>10 41-1";
 
 TEST(BubbleFactsTest, DepthIsTheLongestShortestCourseInsideAndNamesTheDeepest) {
-  const Universe universe = finished(50, POCKET);
+  const Universe universe = finishedUniverse(50, POCKET);
   const BubbleFacts f = factsOf(universe, bubbleOf({10, 11, 12, 14, 13, 16}, {10}));
   EXPECT_EQ(f.size, 5U);
   EXPECT_EQ(f.depth, 3U);
@@ -56,7 +48,7 @@ TEST(BubbleFactsTest, DepthIsTheLongestShortestCourseInsideAndNamesTheDeepest) {
 TEST(BubbleFactsTest, DeepestListsEveryMemberAtTheDepthButNoEntrance) {
   // Two branches of equal length from 10; 21 is a second entrance deeper
   // than both and does not count.
-  const Universe universe = finished(50, "1-10 10-11 11-12 10-13 13-14 12-21 14-21 21-1");
+  const Universe universe = finishedUniverse(50, "1-10 10-11 11-12 10-13 13-14 12-21 14-21 21-1");
   const BubbleFacts f = factsOf(universe, bubbleOf({10, 11, 13, 12, 14, 21}, {10, 21}));
   EXPECT_EQ(f.depth, 2U);
   EXPECT_THAT(f.deepest, ElementsAre(12, 14));
@@ -65,7 +57,7 @@ TEST(BubbleFactsTest, DeepestListsEveryMemberAtTheDepthButNoEntrance) {
 }
 
 TEST(BubbleFactsTest, ExitsAndBackDoorsCrossTheWallOneWay) {
-  const Universe universe = finished(50, POCKET);
+  const Universe universe = finishedUniverse(50, POCKET);
   const BubbleFacts f = factsOf(universe, bubbleOf({10, 11, 12, 14, 13, 16}, {10}));
   ASSERT_EQ(f.oneWayExits.size(), 1U);
   EXPECT_EQ(f.oneWayExits[0].from, 13);
@@ -78,7 +70,7 @@ TEST(BubbleFactsTest, ExitsAndBackDoorsCrossTheWallOneWay) {
 }
 
 TEST(BubbleFactsTest, APrimaryEntranceListedTwiceCountsOnce) {
-  const Universe universe = finished(50, "1-10 10-10 10-11 11-12");
+  const Universe universe = finishedUniverse(50, "1-10 10-10 10-11 11-12");
   const BubbleFacts f = factsOf(universe, bubbleOf({10, 11, 12, 10}, {10}));
   EXPECT_THAT(f.members, ElementsAre(10, 11, 12));
   EXPECT_EQ(f.size, 3U);  // as the report counts: members less entrances
@@ -88,7 +80,7 @@ TEST(BubbleFactsTest, TradingPairsAreTwoWayNeighboursInsideThatTradeBothWays) {
   // 11 BBS and 12 BSB trade (equipment one way, organics the other); 13 BBB
   // sells nothing to its neighbours; 14 BBS reaches 15 BSB only one way; 10
   // (the entrance) is BSB beside 11 and stays out.
-  Universe universe = finished(50, "1-10 10-11 11-12 12-13 13-14 14>15 15-16 16-13");
+  Universe universe = finishedUniverse(50, "1-10 10-11 11-12 12-13 13-14 14>15 15-16 16-13");
   const std::uint8_t classes[][2] = {{10, 2}, {11, 1}, {12, 2}, {13, 8}, {14, 1}, {15, 2}};
   for (const auto& [s, portClass] : classes) {
     sectorAt(universe, s).portClass = portClass;
@@ -109,7 +101,7 @@ TEST(BubbleFactsTest, TradingPairsAreTwoWayNeighboursInsideThatTradeBothWays) {
 }
 
 TEST(BubbleFactsTest, PlotOnlyMeansKnownFromPlotsAloneAndUnexploredMeansNeverVisited) {
-  Universe universe = finished(50, "1-10 10-11 11-12 12-13 13-14 ?13 ?14");
+  Universe universe = finishedUniverse(50, "1-10 10-11 11-12 12-13 13-14 ?13 ?14");
   sectorAt(universe, 11).knownFrom = KNOWN_FROM_SECTOR_CAPTURE;
   sectorAt(universe, 12).knownFrom = KNOWN_FROM_PLOT | KNOWN_FROM_SECTOR_CAPTURE;
   sectorAt(universe, 13).knownFrom = KNOWN_FROM_PLOT;
@@ -130,7 +122,8 @@ TEST(BubbleFactsTest, MarksForTerraTheStardockAndMostOfTheKnownSectors) {
     bool overHalf;
   };
   // Known: 1..12 (12 sectors); a bubble with more than 6 inside holds most of them.
-  const Universe base = finished(50, "1-2 2-3 3-4 4-5 5-6 6-7 7-8 8-9 9-10 10-11 11-12 12-1");
+  const Universe base =
+      finishedUniverse(50, "1-2 2-3 3-4 4-5 5-6 6-7 7-8 8-9 9-10 10-11 11-12 12-1");
   const Case cases[] = {
       {"small, far from both", {5, 6, 7, 8}, 9, false, false, false},
       {"entrance is Terra", {1, 2, 3, 4}, 0, true, false, false},
@@ -149,7 +142,7 @@ TEST(BubbleFactsTest, MarksForTerraTheStardockAndMostOfTheKnownSectors) {
 }
 
 TEST(BubbleFactsTest, DistancesKeepTheReportTextsAndCountWarps) {
-  Universe universe = finished(50, "1-10 10-11 11-12 12-13 13-14");
+  Universe universe = finishedUniverse(50, "1-10 10-11 11-12 12-13 13-14");
   universe.stardockSector = 20;
   universe.class0Sectors[1] = 30;
   Bubble b = bubbleOf({10, 11, 12, 13, 14}, {10});
@@ -177,7 +170,7 @@ TEST(BubbleFactsTest, DistancesKeepTheReportTextsAndCountWarps) {
 }
 
 TEST(BubbleFactsTest, OneMakerServesManyBubblesWithoutCarryingOneIntoTheNext) {
-  const Universe universe = finished(50, POCKET);
+  const Universe universe = finishedUniverse(50, POCKET);
   BubbleFactsMaker maker(universe, countKnownSectors(universe));
   const BubbleFacts first = maker.make(bubbleOf({10, 11, 12, 14, 13, 16}, {10}), 1);
   // 13 was a member of the first bubble; here 13 -> 30 must not count as
@@ -190,7 +183,7 @@ TEST(BubbleFactsTest, OneMakerServesManyBubblesWithoutCarryingOneIntoTheNext) {
 }
 
 TEST(BubbleFactsTest, KnownSectorsAreThoseWithAnyKnownWarp) {
-  const Universe universe = finished(50, "1-2 3>4 5");
+  const Universe universe = finishedUniverse(50, "1-2 3>4 5");
   EXPECT_EQ(countKnownSectors(universe), 4U);  // 5 is only mentioned
 }
 

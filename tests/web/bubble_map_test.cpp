@@ -14,14 +14,6 @@
 
 namespace {
 
-Universe finished(std::uint16_t size, std::string_view warps) {
-  ConsoleCapture quiet;  // the one-way pass shows its counter
-  Universe universe = buildUniverse(size, warps);
-  sortOutWarps(universe);
-  setOneWayStatus(universe, 1);
-  return universe;
-}
-
 BubbleFacts factsOf(const Universe& universe, std::vector<std::uint16_t> members,
                     std::vector<std::uint16_t> entrances) {
   Bubble b;
@@ -47,7 +39,7 @@ constexpr std::string_view POCKET =
     "1-10 10-11 11-12 12>13 13>11 13-14 14-15 13>40 40-1 41>12 41-1";
 
 TEST(BubbleMapTest, OneNodePerMemberAStubPerSectorOutsideAndAnArrowPerOneWayWarp) {
-  Universe universe = finished(50, POCKET);
+  Universe universe = finishedUniverse(50, POCKET);
   sectorAt(universe, 14).portClass = 3;
   const BubbleFacts f = factsOf(universe, {10, 11, 12, 13, 14, 15}, {10});
   const MapGraph graph = bubbleMapGraph(universe, f);
@@ -98,7 +90,7 @@ TEST(BubbleMapTest, MembersSitInRowsByWarpsFromThePrimaryEntrance) {
   // points back up two rows; 15 warps into 14 one-way only and no course
   // inside reaches it: it goes below 14.
   const Universe universe =
-      finished(50, "1-10 10-11 10-16 11-12 16-12 12-13 13>11 13-14 15>14 15-1");
+      finishedUniverse(50, "1-10 10-11 10-16 11-12 16-12 12-13 13>11 13-14 15>14 15-1");
   const BubbleFacts f = factsOf(universe, {10, 11, 16, 12, 13, 14, 15}, {10});
   MapRenderer renderer;
   const std::optional<std::string> svg = renderer.render(universe, f);
@@ -116,7 +108,7 @@ TEST(BubbleMapTest, MembersSitInRowsByWarpsFromThePrimaryEntrance) {
 }
 
 TEST(BubbleMapTest, OneRendererDrawsManyMapsAndStaysQuiet) {
-  const Universe universe = finished(50, POCKET);
+  const Universe universe = finishedUniverse(50, POCKET);
   MapRenderer renderer;
   for (int i = 0; i < 3; ++i) {
     const std::optional<std::string> svg =
