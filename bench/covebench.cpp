@@ -340,6 +340,30 @@ Options parseOptions(int argc, char** argv) {
   return o;
 }
 
+// The universe of `size` sectors, `explored` of them explored, in its own
+// folder of work, written by covegen unless an earlier table wrote it. False
+// (with a message) when covegen fails.
+bool prepareUniverse(const Options& options, const fs::path& work, std::uint32_t size,
+                     const char* explored, Universe& u) {
+  u.size = size;
+  u.explored = explored;
+  u.dir = (work / ("u" + std::to_string(size) + "-" + explored)).string();
+  if (fs::exists(fs::path(u.dir) / "sectors.txt")) {
+    return true;
+  }
+  fs::create_directories(u.dir);
+  const RunResult r = runProgram(options.generator,
+                                 {"--seed", options.seed, "--size", std::to_string(size),
+                                  "--explored", explored, "--out", u.dir},
+                                 u.dir);
+  if (r.exitCode != 0) {
+    std::cerr << "covebench: covegen failed for " << size << " sectors, explored " << explored
+              << "\n";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -362,17 +386,7 @@ int main(int argc, char** argv) {
   for (std::uint32_t size : options.sizes) {
     for (const char* explored : {"1", "0.7"}) {
       Universe u;
-      u.size = size;
-      u.explored = explored;
-      u.dir = (work / ("u" + std::to_string(size) + "-" + explored)).string();
-      fs::create_directories(u.dir);
-      const RunResult r = runProgram(options.generator,
-                                     {"--seed", options.seed, "--size", std::to_string(size),
-                                      "--explored", explored, "--out", u.dir},
-                                     u.dir);
-      if (r.exitCode != 0) {
-        std::cerr << "covebench: covegen failed for " << size << " sectors, explored " << explored
-                  << "\n";
+      if (!prepareUniverse(options, work, size, explored, u)) {
         return 2;
       }
       universes.push_back(u);
@@ -462,21 +476,8 @@ int main(int argc, char** argv) {
                  "Search speed-up\n";
     for (const char* explored : {"1", "0.7"}) {
       Universe u;
-      u.size = SCALING_SIZE;
-      u.explored = explored;
-      u.dir = (work / ("u" + std::to_string(SCALING_SIZE) + "-" + explored)).string();
-      if (std::find(options.sizes.begin(), options.sizes.end(), SCALING_SIZE) ==
-          options.sizes.end()) {
-        fs::create_directories(u.dir);
-        const RunResult r =
-            runProgram(options.generator,
-                       {"--seed", options.seed, "--size", std::to_string(SCALING_SIZE),
-                        "--explored", explored, "--out", u.dir},
-                       u.dir);
-        if (r.exitCode != 0) {
-          std::cerr << "covebench: covegen failed for the scaling universe\n";
-          return 2;
-        }
+      if (!prepareUniverse(options, work, SCALING_SIZE, explored, u)) {
+        return 2;
       }
       for (const OptionSet& set : scalingOptionSets()) {
         Timing single;
@@ -501,20 +502,8 @@ int main(int argc, char** argv) {
     const unsigned runs = options.runs * 5;
     const std::vector<int> allowed = allowedProcessors();
     Universe u;
-    u.size = SCALING_SIZE;
-    u.explored = "1";
-    u.dir = (work / ("u" + std::to_string(SCALING_SIZE) + "-1")).string();
-    if (!fs::exists(fs::path(u.dir) / "sectors.txt")) {
-      fs::create_directories(u.dir);
-      const RunResult r =
-          runProgram(options.generator,
-                     {"--seed", options.seed, "--size", std::to_string(SCALING_SIZE), "--explored",
-                      "1", "--out", u.dir},
-                     u.dir);
-      if (r.exitCode != 0) {
-        std::cerr << "covebench: covegen failed for the list file universe\n";
-        return 2;
-      }
+    if (!prepareUniverse(options, work, SCALING_SIZE, "1", u)) {
+      return 2;
     }
     std::cout << "\nList file: " << SCALING_SIZE
               << " sectors, fully explored, one processor, best of " << runs << " runs\n\n";
@@ -539,19 +528,8 @@ int main(int argc, char** argv) {
   if (options.web) {
     const std::vector<int> allowed = allowedProcessors();
     Universe u;
-    u.size = SCALING_SIZE;
-    u.explored = "1";
-    u.dir = (work / ("u" + std::to_string(SCALING_SIZE) + "-1")).string();
-    if (!fs::exists(fs::path(u.dir) / "sectors.txt")) {
-      fs::create_directories(u.dir);
-      const RunResult r = runProgram(options.generator,
-                                     {"--seed", options.seed, "--size", std::to_string(u.size),
-                                      "--explored", "1", "--out", u.dir},
-                                     u.dir);
-      if (r.exitCode != 0) {
-        std::cerr << "covebench: covegen failed for the web universe\n";
-        return 2;
-      }
+    if (!prepareUniverse(options, work, SCALING_SIZE, "1", u)) {
+      return 2;
     }
     std::cout << "\nWeb page and JSON file: " << SCALING_SIZE
               << " sectors, fully explored, one processor; added = with - without\n\n";
@@ -580,19 +558,11 @@ int main(int argc, char** argv) {
             << SCALING_SIZE << " sectors, in this process, best of " << options.runs << " runs\n\n";
   std::cout << "Explored  Export MB  Export s  Database MB  Database x2 s  Export / database x2\n";
   for (const char* explored : {"1", "0.7"}) {
-    const std::string dir = (work / ("u" + std::to_string(SCALING_SIZE) + "-" + explored)).string();
-    if (!fs::exists(fs::path(dir) / "sectors.txt")) {
-      fs::create_directories(dir);
-      const RunResult r =
-          runProgram(options.generator,
-                     {"--seed", options.seed, "--size", std::to_string(SCALING_SIZE), "--explored",
-                      explored, "--out", dir},
-                     dir);
-      if (r.exitCode != 0) {
-        std::cerr << "covebench: covegen failed for the TWX export universe\n";
-        return 2;
-      }
+    Universe u;
+    if (!prepareUniverse(options, work, SCALING_SIZE, explored, u)) {
+      return 2;
     }
+    const std::string& dir = u.dir;
     const TwxTiming t = timeTwxReading(dir, static_cast<std::uint16_t>(SCALING_SIZE), options.runs);
     if (!t.problem.empty()) {
       std::cerr << "covebench: TWX export timing failed: " << t.problem << "\n";
