@@ -8,6 +8,7 @@
 #include "base/diagnostics.h"
 #include "base/errors.h"
 #include "base/platform.h"
+#include "driver/run_options.h"
 #include "driver/settings.h"
 #include "lists/lists_json.h"
 #include "web/html_report.h"
@@ -103,8 +104,7 @@ void writeWebOutputs(WebOutputs& outputs, const Universe& universe, const FoundB
     const std::vector<ExtraTable> tables =
         lists != nullptr ? listTables(universe, *lists) : std::vector<ExtraTable>{};
     HtmlOptions page;
-    page.report.showPorts = settings.showPorts;
-    page.report.bogus = settings.bogus;
+    page.report = reportOptionsFrom(settings);
     writeHtmlReport(outputs.page->stream(), universe, run, found.items, facts, tables, page);
     finish(*outputs.page, settings.htmlFile, HTML_WRITE_ERROR);
   }
