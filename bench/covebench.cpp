@@ -78,8 +78,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[1]);
-    const int devNull = open("/dev/null", O_RDONLY);
+    const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, STDIN_FILENO);
+    // The program's warnings (a full store, say) are the table's notes.
+    dup2(devNull, STDERR_FILENO);
     if (cores > 0) {
       cpu_set_t set;
       CPU_ZERO(&set);
