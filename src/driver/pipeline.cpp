@@ -123,21 +123,56 @@ void printLines(const std::vector<std::string>& lines) {
   }
 }
 
-// The list file is written whole into its replacement, which takes the
-// place of the old file only once complete.
-void writeLists(const Universe& universe, const SectorLists& lists, FileReplacement& listFile) {
-  setCurrentFile(settings.listFile);
-  beginPhase("Writing list file...", "Writing list file...", "");
-  writeListFile(listFile.stream(), universe, lists);
-  if (!listFile.commit()) {
-    reportFileError(LIST_WRITE_ERROR, std::strerror(errno));
+// What a run reads, opened before any work: a name that cannot be read
+// stops the run at once. Null streams are inputs not given.
+struct RunInputs {
+  std::unique_ptr<std::ifstream> mainDatabase;  // null also for a database not created yet
+  std::unique_ptr<std::ifstream> auxDatabase;
+  std::unique_ptr<std::ifstream> twxExport;
+  std::unique_ptr<std::ifstream> plots;
+  std::unique_ptr<std::ifstream> sectors;
+  std::unique_ptr<std::ifstream> ports;
+  std::uint16_t universeSize = 0;  // settled by the headers, else /unisize
+  bool writeBinary = false;        // /binfile given, and the run adds to it
+  bool sortWarps = true;
+};
+
+// What a run writes besides the database, created before any work; each
+// replaces its file only when complete.
+struct RunOutputs {
+  FileReplacement report;
+  FileReplacement cimOutput;
+  FileReplacement twxOutput;
+  FileReplacement listFile;
+  WebOutputs web;
+};
+
+// Writes one output whole in its own phase (label, and room for its counter):
+// write(stream), then the file replaces the old one; a failure is the file
+// error `code`.
+template <class Write>
+void writeWholeFile(FileReplacement& file, const std::string& path, std::string_view label,
+                    std::string_view quietLabel, std::string_view room, int code,
+                    const Write& write) {
+  setCurrentFile(path);
+  beginPhase(label, quietLabel, room);
+  write(file.stream());
+  if (!file.commit()) {
+    reportFileError(code, std::strerror(errno));
   }
   endPhase();
   clearCurrentFile();
 }
 
-void searchAndReport(const Universe& universe, std::ostream& report, FileReplacement& listFile,
-                     WebOutputs& web) {
+void writeLists(const Universe& universe, const SectorLists& lists, FileReplacement& listFile) {
+  writeWholeFile(listFile, settings.listFile, "Writing list file...", "Writing list file...", "",
+                 LIST_WRITE_ERROR,
+                 [&](std::ostream& stream) { writeListFile(stream, universe, lists); });
+}
+
+void searchAndReport(const Universe& universe, RunOutputs& outputs) {
+  FileReplacement& listFile = outputs.listFile;
+  WebOutputs& web = outputs.web;
   if (buildVariant.wide) {
     setSearchPriority(settings.priorityClass, settings.priorityDelta);
   }
@@ -198,7 +233,7 @@ void searchAndReport(const Universe& universe, std::ostream& report, FileReplace
   for (Bubble& bubble : foundBubbles.items) {
     showBubbleCount(++number);
     measureDistances(universe, tables, distanceOptions, bubble);
-    writeBubbleEntry(report, universe, bubble, reportOptions);
+    writeBubbleEntry(outputs.report.stream(), universe, bubble, reportOptions);
   }
   // One noted after the last line end: the deferral ends first, so that none
   // is lost between the test and the end.
@@ -211,6 +246,179 @@ void searchAndReport(const Universe& universe, std::ostream& report, FileReplace
   if (listFile.isOpen()) {
     writeLists(universe, *lists, listFile);
   }
+  setCurrentFile(settings.reportFile);
+  if (!outputs.report.commit()) {
+    reportFileError(REPORT_WRITE_ERROR, std::strerror(errno));
+  }
+  clearCurrentFile();
+}
+
+// The databases and the TWX export with their headers (which settle the
+// universe size), the cross checks of the options, then the captures.
+void openInputs(RunInputs& in) {
+  int twxOpenFailure = 0;  // why the TWX export could not be opened, told in its place
+  if (!settings.auxBinaryFile.empty()) {
+    in.auxDatabase = openNamedInput(settings.auxBinaryFile, true, "auxiliary database",
+                                    BAD_SECTOR_FILE_NAME, settings.auxBinaryFile);
+  }
+  if (!settings.binaryFile.empty()) {
+    in.writeBinary = true;
+    // A database that does not exist yet is not an error: the write creates
+    // it. One that exists but cannot be read is: writing over it would lose
+    // what it holds.
+    in.mainDatabase = openInput(settings.binaryFile, true);
+    if (!in.mainDatabase && errno != ENOENT && errno != EISDIR) {
+      explainOpenFailure(settings.binaryFile, "database");
+      reportOptionError(settings.binaryFile, BAD_SECTOR_FILE_NAME);
+    }
+  }
+  const bool binaryRead = in.mainDatabase != nullptr;
+  const bool auxRead = in.auxDatabase != nullptr;
+  // A database header replaces the /unisize value: the file knows its universe.
+  in.universeSize = settings.universeSize;
+  std::uint8_t header[DATABASE_HEADER_SIZE];
+  if (binaryRead) {
+    setCurrentFile(settings.binaryFile);
+    std::size_t got = readHeader(*in.mainDatabase, header);
+    in.universeSize = checkDatabaseHeader(header, got, 0);
+  }
+  if (auxRead) {
+    setCurrentFile(settings.auxBinaryFile);
+    std::size_t got = readHeader(*in.auxDatabase, header);
+    in.universeSize = checkDatabaseHeader(header, got, binaryRead ? in.universeSize : 0);
+  }
+  // The TWX export is checked whole with the database headers, since its size
+  // may set the universe's; one that cannot be opened is refused later, in
+  // its place among the other inputs.
+  if (!settings.twxFile.empty()) {
+    in.twxExport = openInput(settings.twxFile, true);
+    if (!in.twxExport) {
+      twxOpenFailure = errno;
+    }
+  }
+  const bool twxRead = in.twxExport != nullptr;
+  if (twxRead) {
+    in.universeSize = checkTwx(*in.twxExport, binaryRead || auxRead ? in.universeSize : 0);
+  }
+  clearCurrentFile();
+  checkSettings(in.universeSize);
+  if ((binaryRead || auxRead) && settings.universeSizeGiven &&
+      in.universeSize != settings.universeSize) {
+    queueWarning((binaryRead ? settings.binaryFile : settings.auxBinaryFile) +
+                 ": the database holds " + std::to_string(in.universeSize) +
+                 " sectors, which replaces /unisize:" + std::to_string(settings.universeSize));
+  }
+  if (!settings.binaryFile.empty() && !binaryRead) {
+    queueWarning(settings.binaryFile + ": creating new database");
+  }
+
+  if (!settings.sectorFile.empty()) {
+    in.sectors = openNamedInput(settings.sectorFile, false, "sector capture", BAD_SECTOR_FILE_NAME,
+                                settings.sectorFile);
+  }
+  if (!settings.portFile.empty()) {
+    in.ports = openNamedInput(settings.portFile, false, "port capture", BAD_PORT_FILE, {});
+  }
+  if (!settings.plotFile.empty()) {
+    in.plots = openNamedInput(settings.plotFile, false, "course plot capture", BAD_PLOT_FILE, {});
+  }
+  if (!settings.twxFile.empty() && !twxRead) {
+    errno = twxOpenFailure;
+    explainOpenFailure(settings.twxFile, "TWX export file");
+    reportOptionError(settings.twxFile, BAD_TWX_FILE);
+  }
+  if (!in.plots && !in.sectors && !binaryRead && !auxRead && !twxRead) {
+    reportOptionError({}, NO_SECTOR_DATA);
+  }
+  // A database read alone is written back only under /update without /warps.
+  if (binaryRead && !in.plots && !in.sectors && !auxRead && !twxRead &&
+      (settings.runSearch || settings.showWarpTotals)) {
+    in.writeBinary = false;
+    in.sortWarps = false;
+  }
+}
+
+// In the fixed order: the report, the CIM-style listing, the TWX export, the
+// web page and the JSON file, the list file.
+void openOutputs(RunOutputs& out, const RunInputs& in, int argc, const char* const* argv) {
+  if (settings.runSearch) {
+    openNamedOutput(out.report, settings.reportFile, "report", BAD_REPORT_FILE_NAME,
+                    settings.reportFile);
+  }
+  if (!settings.cimOutFile.empty()) {
+    openNamedOutput(out.cimOutput, settings.cimOutFile, "CIM-style listing", BAD_CIM_OUT_FILE, {});
+  }
+  if (!settings.twxOutFile.empty()) {
+    openNamedOutput(out.twxOutput, settings.twxOutFile, "TWX export file", BAD_TWX_OUT_FILE,
+                    settings.twxOutFile);
+  }
+  // The web page and the JSON file belong to a search: under /update there
+  // are no bubbles to show.
+  if (settings.runSearch) {
+    WebOutputs& web = out.web;
+    web = openWebOutputs(std::vector<std::string>(argv + 1, argv + argc));
+    if (in.mainDatabase) noteWebInput(web, "database", settings.binaryFile);
+    if (in.auxDatabase) noteWebInput(web, "auxiliary database", settings.auxBinaryFile);
+    if (in.plots) noteWebInput(web, "plot capture", settings.plotFile);
+    if (in.sectors) noteWebInput(web, "sector capture", settings.sectorFile);
+    if (in.ports) noteWebInput(web, "port capture", settings.portFile);
+    if (in.twxExport) noteWebInput(web, "TWX export", settings.twxFile);
+  } else if (!settings.htmlFile.empty() || !settings.jsonFile.empty()) {
+    queueWarning("/update runs no search, so no web page or JSON file is written");
+  }
+  if (!settings.listFile.empty()) {
+    openNamedOutput(out.listFile, settings.listFile, "list file", BAD_LIST_FILE_NAME,
+                    settings.listFile);
+  }
+}
+
+void readUniverse(Universe& universe, RunInputs& in) {
+  InputStreams inputs;
+  inputs.database = {in.mainDatabase.get(), settings.binaryFile};
+  inputs.auxDatabase = {in.auxDatabase.get(), settings.auxBinaryFile};
+  inputs.twx = {in.twxExport.get(), settings.twxFile};
+  inputs.plots = {in.plots.get(), settings.plotFile};
+  inputs.sectors = {in.sectors.get(), settings.sectorFile};
+  inputs.ports = {in.ports.get(), settings.portFile};
+  InputOptions options = inputOptionsFrom(settings, buildVariant.wide);
+  options.sortWarps = in.sortWarps;
+  readInputs(universe, inputs, options);
+  in = RunInputs{};  // every input closed
+}
+
+// What a run writes before its search: the database, the TWX export, the
+// CIM-style listing; then /info and, without a search, the list file.
+void writeUpdates(const Universe& universe, RunOutputs& out, bool writeBinary) {
+  if (writeBinary) {
+    setCurrentFile(settings.binaryFile);
+    saveBinaryDatabase(universe, settings.binaryFile, printBinaryLabel);
+    endPhase();
+    clearCurrentFile();
+  }
+  if (out.twxOutput.isOpen()) {
+    writeWholeFile(out.twxOutput, settings.twxOutFile,
+                   "Writing TWX export data for sector: ", "Writing TWX export data...",
+                   sectorCounter.blanks, TWX_WRITE_ERROR,
+                   [&](std::ostream& stream) { writeTwxExport(universe, stream, runTimestamp()); });
+  }
+  if (out.cimOutput.isOpen()) {
+    CimListingOptions listing;
+    listing.skipUnexplored = settings.avoidUnexplored;
+    writeWholeFile(out.cimOutput, settings.cimOutFile,
+                   "Writing CIM-style output for sector: ", "Writing CIM-style sector output...",
+                   sectorCounter.blanks, CIM_WRITE_ERROR,
+                   [&](std::ostream& stream) { writeCimFile(universe, stream, listing); });
+  }
+  // Without a search the lists know no bubbles: built once, from the warps.
+  if (settings.showInfo || (!settings.runSearch && out.listFile.isOpen())) {
+    const SectorLists lists = buildSectorLists(universe, nullptr, listOrder());
+    if (settings.showInfo) {
+      printLines(universeInfoLines(universe, lists));
+    }
+    if (!settings.runSearch && out.listFile.isOpen()) {
+      writeLists(universe, lists, out.listFile);
+    }
+  }
 }
 
 }  // namespace
@@ -220,194 +428,19 @@ int runPipeline(int argc, const char* const* argv) {
   parseCommandLine(argc, argv);
   setQuietConsole(settings.quiet);
 
-  // Binary databases and the universe size.
-  int twxOpenFailure = 0;  // why the TWX export could not be opened, told in its place
-  std::unique_ptr<std::ifstream> auxDatabase;
-  if (!settings.auxBinaryFile.empty()) {
-    auxDatabase = openNamedInput(settings.auxBinaryFile, true, "auxiliary database",
-                                 BAD_SECTOR_FILE_NAME, settings.auxBinaryFile);
-  }
-  const bool auxRead = auxDatabase != nullptr;
-  bool writeBinary = false;
-  std::unique_ptr<std::ifstream> mainDatabase;
-  if (!settings.binaryFile.empty()) {
-    writeBinary = true;
-    // A database that does not exist yet is not an error: the write creates
-    // it. One that exists but cannot be read is: writing over it would lose
-    // what it holds.
-    mainDatabase = openInput(settings.binaryFile, true);
-    if (!mainDatabase && errno != ENOENT && errno != EISDIR) {
-      explainOpenFailure(settings.binaryFile, "database");
-      reportOptionError(settings.binaryFile, BAD_SECTOR_FILE_NAME);
-    }
-  }
-  const bool binaryRead = mainDatabase != nullptr;
-  // A database header replaces the /unisize value: the file knows its universe.
-  std::uint16_t universeSize = settings.universeSize;
-  std::uint8_t header[DATABASE_HEADER_SIZE];
-  if (binaryRead) {
-    setCurrentFile(settings.binaryFile);
-    std::size_t got = readHeader(*mainDatabase, header);
-    universeSize = checkDatabaseHeader(header, got, 0);
-  }
-  if (auxRead) {
-    setCurrentFile(settings.auxBinaryFile);
-    std::size_t got = readHeader(*auxDatabase, header);
-    universeSize = checkDatabaseHeader(header, got, binaryRead ? universeSize : 0);
-  }
-  // The TWX export is checked whole with the database headers, since its size
-  // may set the universe's; one that cannot be opened is refused later, in
-  // its place among the other inputs.
-  std::unique_ptr<std::ifstream> twxExport;
-  if (!settings.twxFile.empty()) {
-    twxExport = openInput(settings.twxFile, true);
-    if (!twxExport) {
-      twxOpenFailure = errno;
-    }
-  }
-  const bool twxRead = twxExport != nullptr;
-  if (twxRead) {
-    universeSize = checkTwx(*twxExport, binaryRead || auxRead ? universeSize : 0);
-  }
-  clearCurrentFile();
-  checkSettings(universeSize);
-  if ((binaryRead || auxRead) && settings.universeSizeGiven &&
-      universeSize != settings.universeSize) {
-    queueWarning((binaryRead ? settings.binaryFile : settings.auxBinaryFile) +
-                 ": the database holds " + std::to_string(universeSize) +
-                 " sectors, which replaces /unisize:" + std::to_string(settings.universeSize));
-  }
-  if (!settings.binaryFile.empty() && !binaryRead) {
-    queueWarning(settings.binaryFile + ": creating new database");
-  }
+  RunInputs inputs;
+  openInputs(inputs);
+  RunOutputs outputs;
+  openOutputs(outputs, inputs, argc, argv);
 
-  // Text files and the plan of the run.
-  std::unique_ptr<std::ifstream> sectorCapture;
-  std::unique_ptr<std::ifstream> portCapture;
-  std::unique_ptr<std::ifstream> plotCapture;
-  if (!settings.sectorFile.empty()) {
-    sectorCapture = openNamedInput(settings.sectorFile, false, "sector capture",
-                                   BAD_SECTOR_FILE_NAME, settings.sectorFile);
-  }
-  if (!settings.portFile.empty()) {
-    portCapture = openNamedInput(settings.portFile, false, "port capture", BAD_PORT_FILE, {});
-  }
-  if (!settings.plotFile.empty()) {
-    plotCapture =
-        openNamedInput(settings.plotFile, false, "course plot capture", BAD_PLOT_FILE, {});
-  }
-  if (!settings.twxFile.empty() && !twxRead) {
-    errno = twxOpenFailure;
-    explainOpenFailure(settings.twxFile, "TWX export file");
-    reportOptionError(settings.twxFile, BAD_TWX_FILE);
-  }
-  if (!plotCapture && !sectorCapture && !binaryRead && !auxRead && !twxRead) {
-    reportOptionError({}, NO_SECTOR_DATA);
-  }
-  bool sortWarps = true;
-  // A database read alone is written back only under /update without /warps.
-  if (binaryRead && !plotCapture && !sectorCapture && !auxRead && !twxRead &&
-      (settings.runSearch || settings.showWarpTotals)) {
-    writeBinary = false;
-    sortWarps = false;
-  }
-  // The outputs are created now, so that a name that cannot be written stops
-  // the run before any work; each replaces its file only when complete.
-  FileReplacement report;
-  if (settings.runSearch) {
-    openNamedOutput(report, settings.reportFile, "report", BAD_REPORT_FILE_NAME,
-                    settings.reportFile);
-  }
-  FileReplacement cimOutput;
-  if (!settings.cimOutFile.empty()) {
-    openNamedOutput(cimOutput, settings.cimOutFile, "CIM-style listing", BAD_CIM_OUT_FILE, {});
-  }
-  FileReplacement twxOutput;
-  if (!settings.twxOutFile.empty()) {
-    openNamedOutput(twxOutput, settings.twxOutFile, "TWX export file", BAD_TWX_OUT_FILE,
-                    settings.twxOutFile);
-  }
-  // The web page and the JSON file belong to a search: under /update there
-  // are no bubbles to show.
-  WebOutputs web;
-  if (settings.runSearch) {
-    web = openWebOutputs(std::vector<std::string>(argv + 1, argv + argc));
-    if (binaryRead) noteWebInput(web, "database", settings.binaryFile);
-    if (auxRead) noteWebInput(web, "auxiliary database", settings.auxBinaryFile);
-    if (plotCapture) noteWebInput(web, "plot capture", settings.plotFile);
-    if (sectorCapture) noteWebInput(web, "sector capture", settings.sectorFile);
-    if (portCapture) noteWebInput(web, "port capture", settings.portFile);
-    if (twxRead) noteWebInput(web, "TWX export", settings.twxFile);
-  } else if (!settings.htmlFile.empty() || !settings.jsonFile.empty()) {
-    queueWarning("/update runs no search, so no web page or JSON file is written");
-  }
-  FileReplacement listFile;
-  if (!settings.listFile.empty()) {
-    openNamedOutput(listFile, settings.listFile, "list file", BAD_LIST_FILE_NAME,
-                    settings.listFile);
-  }
-
-  // Universe and console.
   Universe universe;
-  createUniverse(universe, universeSize);
-  prepareSectorCounter(universeSize);
+  createUniverse(universe, inputs.universeSize);
+  prepareSectorCounter(inputs.universeSize);
   hideCursor();
+  const bool writeBinary = inputs.writeBinary;
+  readUniverse(universe, inputs);
+  writeUpdates(universe, outputs, writeBinary);
 
-  InputStreams inputs;
-  inputs.database = {mainDatabase.get(), settings.binaryFile};
-  inputs.auxDatabase = {auxDatabase.get(), settings.auxBinaryFile};
-  inputs.twx = {twxExport.get(), settings.twxFile};
-  inputs.plots = {plotCapture.get(), settings.plotFile};
-  inputs.sectors = {sectorCapture.get(), settings.sectorFile};
-  inputs.ports = {portCapture.get(), settings.portFile};
-  InputOptions inputOptions = inputOptionsFrom(settings, buildVariant.wide);
-  inputOptions.sortWarps = sortWarps;
-  readInputs(universe, inputs, inputOptions);
-  mainDatabase.reset();
-  auxDatabase.reset();
-  twxExport.reset();
-  plotCapture.reset();
-  sectorCapture.reset();
-  portCapture.reset();
-
-  if (writeBinary) {
-    setCurrentFile(settings.binaryFile);
-    saveBinaryDatabase(universe, settings.binaryFile, printBinaryLabel);
-    endPhase();
-    clearCurrentFile();
-  }
-  if (twxOutput.isOpen()) {
-    setCurrentFile(settings.twxOutFile);
-    beginPhase("Writing TWX export data for sector: ", "Writing TWX export data...");
-    writeTwxExport(universe, twxOutput.stream(), runTimestamp());
-    if (!twxOutput.commit()) {
-      reportFileError(TWX_WRITE_ERROR, std::strerror(errno));
-    }
-    endPhase();
-    clearCurrentFile();
-  }
-  if (cimOutput.isOpen()) {
-    setCurrentFile(settings.cimOutFile);
-    beginPhase("Writing CIM-style output for sector: ", "Writing CIM-style sector output...");
-    CimListingOptions listing;
-    listing.skipUnexplored = settings.avoidUnexplored;
-    writeCimFile(universe, cimOutput.stream(), listing);
-    if (!cimOutput.commit()) {
-      reportFileError(CIM_WRITE_ERROR, std::strerror(errno));
-    }
-    endPhase();
-    clearCurrentFile();
-  }
-  // Without a search the lists know no bubbles: built once, from the warps.
-  if (settings.showInfo || (!settings.runSearch && listFile.isOpen())) {
-    const SectorLists lists = buildSectorLists(universe, nullptr, listOrder());
-    if (settings.showInfo) {
-      printLines(universeInfoLines(universe, lists));
-    }
-    if (!settings.runSearch && listFile.isOpen()) {
-      writeLists(universe, lists, listFile);
-    }
-  }
   if (settings.runSearch) {
     beginPhase("Setting one-way warp status for sector: ", "Setting sector one-way warp status...");
     setOneWayStatus(universe);
@@ -419,12 +452,7 @@ int runPipeline(int argc, const char* const* argv) {
       queueWarning("/fromc0: no Class 0 port is known, so no distance to one is shown");
     }
     printWaitingWarnings();
-    searchAndReport(universe, report.stream(), listFile, web);
-    setCurrentFile(settings.reportFile);
-    if (!report.commit()) {
-      reportFileError(REPORT_WRITE_ERROR, std::strerror(errno));
-    }
-    clearCurrentFile();
+    searchAndReport(universe, outputs);
   }
   return EXIT_NORMAL;
 }
