@@ -1,7 +1,10 @@
 // Option errors: the usage text, then the error's own line, exit code 1.
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "base/console.h"
+#include "base/diagnostics.h"
 #include "base/errors.h"
 #include "driver/settings.h"
 
@@ -54,4 +57,20 @@ void reportOptionError(std::string_view text, int code) {
     line(std::string(label).append(text));
   }
   stopRun(EXIT_OPTION_ERROR);
+}
+
+// "name: cannot open <what>: reason" on standard error, before the option
+// error that stops the run.
+void explainOpenFailure(const std::string& path, std::string_view what) {
+  printDiagnostic(path + ": cannot open " + std::string(what) + ": " + std::strerror(errno));
+}
+
+// An output replaced whole when the run completes; refused at once when it
+// cannot be created.
+void openNamedOutput(FileReplacement& file, const std::string& path, std::string_view what,
+                     int errorCode, std::string_view errorText) {
+  if (!file.open(path, SpecialTarget::WRITE_DIRECTLY)) {
+    explainOpenFailure(path, what);
+    reportOptionError(errorText, errorCode);
+  }
 }

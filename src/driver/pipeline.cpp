@@ -58,12 +58,6 @@ std::unique_ptr<std::ifstream> openInput(const std::string& path, bool binary) {
   return file;
 }
 
-// "name: cannot open <what>: reason" on standard error, before the option
-// error that stops the run.
-void explainOpenFailure(const std::string& path, std::string_view what) {
-  printDiagnostic(path + ": cannot open " + std::string(what) + ": " + std::strerror(errno));
-}
-
 std::unique_ptr<std::ifstream> openNamedInput(const std::string& path, bool binary,
                                               std::string_view what, int errorCode,
                                               std::string_view errorText) {
@@ -73,16 +67,6 @@ std::unique_ptr<std::ifstream> openNamedInput(const std::string& path, bool bina
     reportOptionError(errorText, errorCode);
   }
   return file;
-}
-
-// An output replaced whole when the run completes; refused at once when it
-// cannot be created.
-void openNamedOutput(FileReplacement& file, const std::string& path, std::string_view what,
-                     int errorCode, std::string_view errorText) {
-  if (!file.open(path, SpecialTarget::WRITE_DIRECTLY)) {
-    explainOpenFailure(path, what);
-    reportOptionError(errorText, errorCode);
-  }
 }
 
 // Reads up to the 16 header bytes; a short file yields fewer.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/replace_file.h"
 #include "universe/port_reader.h"
 
 constexpr std::size_t MAX_ARGUMENT_LENGTH = 255;     // longer arguments are error 16
@@ -94,6 +95,15 @@ void checkSettings(std::uint16_t universeSize);
 // The usage text, then the error's own line(s); exit code 1. Option errors
 // arise only in the driver: the command line and the files it names.
 [[noreturn]] void reportOptionError(std::string_view text, int code);
+
+// "path: cannot open <what>: <the system's reason>" on standard error, from
+// errno, before the option error that refuses a file named on the command line.
+void explainOpenFailure(const std::string& path, std::string_view what);
+
+// Prepares the replacement of an output named on the command line; one that
+// cannot be created is explained and refused with errorCode and errorText.
+void openNamedOutput(FileReplacement& file, const std::string& path, std::string_view what,
+                     int errorCode, std::string_view errorText);
 
 // The usage text, beginning with a line break of its own.
 std::string usageText();

@@ -38,10 +38,7 @@ std::unique_ptr<FileReplacement> openReplacement(const std::string& path, std::s
     return nullptr;
   }
   auto file = std::make_unique<FileReplacement>();
-  if (!file->open(path, SpecialTarget::WRITE_DIRECTLY)) {
-    printDiagnostic(path + ": cannot open " + std::string(what) + ": " + std::strerror(errno));
-    reportOptionError(path, errorCode);
-  }
+  openNamedOutput(*file, path, what, errorCode, path);
   return file;
 }
 
