@@ -62,10 +62,6 @@ std::string exportOf(const std::uint8_t* data, std::size_t size, std::uint8_t op
   return bytes;
 }
 
-bool isSlotted(const Universe& universe, std::uint16_t k) {
-  return universe.class0Sectors[0] == k || universe.class0Sectors[1] == k;
-}
-
 // What a universe read from an export gives when written and read back: the
 // same warps in the same order; explored where it was explored or held a
 // port (an info code of a port says the sector was seen); the same ports,
@@ -96,8 +92,8 @@ void compareReadBack(const Universe& first, const Universe& back) {
     if (b.portClass != (overruled ? std::uint8_t{PORT_NONE} : a.portClass)) {
       fuzzFinding("a port changed in the round trip");
     }
-    if (isSlotted(first, static_cast<std::uint16_t>(k)) !=
-        isSlotted(back, static_cast<std::uint16_t>(k))) {
+    if (holdsClass0Slot(first, static_cast<std::uint16_t>(k)) !=
+        holdsClass0Slot(back, static_cast<std::uint16_t>(k))) {
       fuzzFinding("a Class 0 slot changed in the round trip");
     }
   }

@@ -11,7 +11,6 @@ bool quietConsole = false;
 }  // namespace
 
 void setQuietConsole(bool quiet) { quietConsole = quiet; }
-bool consoleIsQuiet() { return quietConsole; }
 
 void consoleWrite(std::string_view text) {
   // Console output errors are not noticed: there is nowhere left to report them.

@@ -21,7 +21,6 @@ void consoleFlush();
 // Under /q the phases print their short labels and no counter. Set once by
 // the driver before the first phase.
 void setQuietConsole(bool quiet);
-bool consoleIsQuiet();
 
 // A counter rewritten in place: its width, the blanks printed as its room after
 // a label, and the backspaces that move back over it.

@@ -2,10 +2,6 @@
 
 namespace {
 
-bool isSlotted(const Universe& universe, std::uint16_t k) {
-  return universe.class0Sectors[0] == k || universe.class0Sectors[1] == k;
-}
-
 bool isOrdinaryPort(std::uint8_t portClass) {
   return portClass != PORT_NONE && portClass != PORT_STARDOCK && portClass != PORT_CLASS0;
 }
@@ -58,7 +54,7 @@ bool claimClass0Slot(SourceMerge& merge, std::uint16_t k) {
   // marking the same port) keeps its port: dropping it would leave the slot
   // naming a sector without the port, and the next write would lose the port
   // for good.
-  return isSlotted(universe, k);
+  return holdsClass0Slot(universe, k);
 }
 
 std::uint8_t mergeSectorReport(SourceMerge& merge, std::uint16_t k, std::uint8_t explored,

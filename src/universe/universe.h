@@ -69,6 +69,11 @@ inline const Sector& sectorAt(const Universe& universe, std::uint32_t n) {
   return universe.sectors[n - 1];
 }
 
+// True when sector k fills one of the two Class 0 slots (k nonzero).
+inline bool holdsClass0Slot(const Universe& universe, std::uint16_t k) {
+  return universe.class0Sectors[0] == k || universe.class0Sectors[1] == k;
+}
+
 // Replaces whatever the universe held by count fresh, empty sectors.
 void createUniverse(Universe& universe, std::uint16_t count);
 

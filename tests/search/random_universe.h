@@ -123,12 +123,10 @@ inline Universe buildRandomUniverse(const RandomUniverseShape& shape) {
       sector.explored = 1;
     }
   }
-  const bool quiet = consoleIsQuiet();
-  setQuietConsole(true);
+  ConsoleCapture silent;
   if (shape.sortWarps) {
     sortOutWarps(u);
   }
   setOneWayStatus(u);
-  setQuietConsole(quiet);
   return u;
 }

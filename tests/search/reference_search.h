@@ -180,7 +180,7 @@ inline bool searchCandidate(State& st) {
 inline bool prospect(const Universe& u, BubbleStore& potential, const SearchOptions& o) {
   State st(u, potential, o);
   for (std::uint32_t e = 1; e <= u.sectorCount; ++e) {
-    if (!consoleIsQuiet() && (e % 10 == 0 || e == u.sectorCount)) {
+    if (!o.quiet && (e % 10 == 0 || e == u.sectorCount)) {
       showCount(e);
     }
     const Sector& entrance = sectorAt(u, e);
@@ -220,7 +220,7 @@ inline bool prospect(const Universe& u, BubbleStore& potential, const SearchOpti
       }
     }
   }
-  if (!consoleIsQuiet()) {
+  if (!o.quiet) {
     showCount(u.sectorCount);
   }
   return !st.capacityRefused;

@@ -34,13 +34,7 @@ inline SearchOptions inOneThread(SearchOptions options, bool quiet) {
 // buildUniverse, then the out-warp sort and the one-way pass, as a run does
 // them before prospecting (silently).
 inline Universe searchUniverse(std::uint16_t size, std::string_view text) {
-  Universe u = buildUniverse(size, text);
-  const bool quiet = consoleIsQuiet();
-  setQuietConsole(true);
-  sortOutWarps(u);
-  setOneWayStatus(u);
-  setQuietConsole(quiet);
-  return u;
+  return finishedUniverse(size, text);
 }
 
 // "a-b" tokens joining first..last in a closed ring.
