@@ -45,6 +45,8 @@
 
 #include "twx_timing.h"
 
+namespace covescope {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -368,7 +370,10 @@ bool prepareUniverse(const Options& options, const fs::path& work, std::uint32_t
 
 }  // namespace
 
+}  // namespace covescope
+
 int main(int argc, char** argv) {
+  using namespace covescope;
   const Options options = parseOptions(argc, argv);
   fs::path work;
   if (options.work.empty()) {

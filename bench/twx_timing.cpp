@@ -11,6 +11,8 @@
 #include "universe/inputs.h"
 #include "universe/twx_export.h"
 
+namespace covescope {
+
 namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -125,3 +127,5 @@ TwxTiming timeTwxReading(const std::string& dir, std::uint16_t size, unsigned ru
   timing.databaseBytes = fileSize(databasePath);
   return timing;
 }
+
+}  // namespace covescope

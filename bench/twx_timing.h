@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace covescope {
+
 struct TwxTiming {
   double exportSeconds = 0.0;    // check and read of the export, best run
   double databaseSeconds = 0.0;  // both header checks and both reads, best run
@@ -18,3 +20,5 @@ struct TwxTiming {
 // universe of `size` sectors, writes it there as db.bin and universe.twx, and
 // times reading each back into a fresh universe, best of `runs`.
 TwxTiming timeTwxReading(const std::string& dir, std::uint16_t size, unsigned runs);
+
+}  // namespace covescope

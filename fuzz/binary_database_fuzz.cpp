@@ -19,6 +19,8 @@
 #include "fuzz_support.h"
 #include "universe/binary_database.h"
 
+namespace covescope {
+
 namespace {
 
 constexpr std::size_t OPTIONS_BYTE = 8;
@@ -50,7 +52,7 @@ bool sameDatabaseContent(const Universe& a, const Universe& b) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   beginFuzzInput();
   const std::uint8_t options = size > OPTIONS_BYTE ? data[OPTIONS_BYTE] : 0;
   DatabaseReadOptions read;
@@ -116,4 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzFinding("reading back a written database gave another universe");
   }
   return 0;
+}
+
+}  // namespace covescope
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return covescope::fuzzOneInput(data, size);
 }

@@ -15,6 +15,8 @@
 #include "driver/settings.h"
 #include "fuzz_support.h"
 
+namespace covescope {
+
 namespace {
 
 std::vector<std::string> splitLines(std::string_view text) {
@@ -60,7 +62,7 @@ void checkAcceptedSettings() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   beginFuzzInput();
   std::vector<std::string> lines =
       splitLines(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -77,4 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   checkAcceptedSettings();
   return 0;
+}
+
+}  // namespace covescope
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return covescope::fuzzOneInput(data, size);
 }

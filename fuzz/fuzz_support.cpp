@@ -9,6 +9,8 @@
 #include "base/diagnostics.h"
 #include "driver/settings.h"
 
+namespace covescope {
+
 namespace {
 
 constexpr std::uint16_t DEFAULT_CAPTURE_UNIVERSE = 1000;
@@ -123,3 +125,5 @@ Universe beginCaptureInput(std::string_view data) {
   createUniverse(universe, size);
   return universe;
 }
+
+}  // namespace covescope

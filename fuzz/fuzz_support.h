@@ -16,6 +16,8 @@
 
 #include "universe/universe.h"
 
+namespace covescope {
+
 // Settings back to their defaults and the console pointed at /dev/null (or at
 // standard error when COVESCOPE_FUZZ_CONSOLE is set, to watch a reproducer).
 void beginFuzzInput();
@@ -39,3 +41,5 @@ void checkExitCode(int exitCode, std::initializer_list<int> allowed, const char*
 
 // Prints the finding and aborts.
 [[noreturn]] void fuzzFinding(const char* what);
+
+}  // namespace covescope

@@ -11,6 +11,8 @@
 #include "fuzz_support.h"
 #include "universe/port_reader.h"
 
+namespace covescope {
+
 namespace {
 
 constexpr std::uint16_t KNOWN_STARDOCK = 2;
@@ -20,7 +22,7 @@ constexpr std::uint8_t LARGEST_READ_CLASS = 8;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   Universe universe = beginCaptureInput(text);
   if (universe.sectorCount >= KNOWN_CLASS0) {
@@ -50,4 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   return 0;
+}
+
+}  // namespace covescope
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return covescope::fuzzOneInput(data, size);
 }

@@ -22,6 +22,8 @@
 #include "fuzz_support.h"
 #include "universe/twx_export.h"
 
+namespace covescope {
+
 namespace {
 
 constexpr std::size_t OPTIONS_BYTE = 36;
@@ -101,7 +103,7 @@ void compareReadBack(const Universe& first, const Universe& back) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   beginFuzzInput();
   const std::uint8_t options = size > OPTIONS_BYTE ? data[OPTIONS_BYTE] : 0;
   MergeOptions merge;
@@ -162,4 +164,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   compareReadBack(universe, back);
   return 0;
+}
+
+}  // namespace covescope
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return covescope::fuzzOneInput(data, size);
 }

@@ -28,6 +28,8 @@
 #include "driver/pipeline.h"
 #include "fuzz_support.h"
 
+namespace covescope {
+
 namespace {
 
 // Search settings a player uses, in small universes so that every input runs
@@ -90,7 +92,7 @@ void writeFile(const std::string& path, std::string_view text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   beginFuzzInput();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::string folder = workFolder();
@@ -145,4 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkExitCode(stop.exitCode, {EXIT_DATA_ERROR, EXIT_FILE_ERROR}, "whole run");
   }
   return 0;
+}
+
+}  // namespace covescope
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return covescope::fuzzOneInput(data, size);
 }

@@ -45,6 +45,8 @@
 
 #include "base/console.h"
 
+namespace covescope {
+
 namespace {
 
 constexpr std::uint32_t MIN_SIZE = 100;    // the smallest universe the game sets up
@@ -1123,7 +1125,10 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
 
 }  // namespace
 
+}  // namespace covescope
+
 int main(int argc, char** argv) {
+  using namespace covescope;
   const Options options = parseOptions(argc, argv);
   Generator gen(options);
   generate(gen);

@@ -2,6 +2,8 @@
 
 #include "base/diagnostics.h"
 
+namespace covescope {
+
 std::FILE* consoleStream = stdout;
 ProgressCounter sectorCounter;
 ProgressCounter bubbleCounter;
@@ -104,3 +106,5 @@ void showBubbleCount(std::uint64_t number) {
 }
 
 std::string plotPairBlanks() { return sectorCounter.blanks + sectorCounter.blanks + "    "; }
+
+}  // namespace covescope

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace covescope {
+
 extern std::FILE* consoleStream;
 
 void consoleWrite(std::string_view text);
@@ -51,3 +53,5 @@ void showPlotPair(std::uint32_t from, std::uint32_t to);
 void showBubbleCount(std::uint64_t number);
 // Room after the plot phase label: two counter widths and 4 more blanks.
 std::string plotPairBlanks();
+
+}  // namespace covescope

@@ -5,6 +5,8 @@
 
 #include "base/platform.h"
 
+namespace covescope {
+
 namespace {
 
 std::string name = "covescan";
@@ -74,3 +76,5 @@ std::string withCurrentFile(std::string_view text) {
   line += text;
   return line;
 }
+
+}  // namespace covescope

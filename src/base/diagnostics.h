@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+namespace covescope {
+
 // Set once by the entry: "covescan32" or "covescan".
 void setProgramName(std::string_view name);
 const std::string& programName();
@@ -40,3 +42,5 @@ bool currentFileIsCapture();
 
 // "path: text", or text alone when no file is current.
 std::string withCurrentFile(std::string_view text);
+
+}  // namespace covescope

@@ -5,6 +5,8 @@
 #include "base/console.h"
 #include "base/diagnostics.h"
 
+namespace covescope {
+
 namespace {
 
 void line(std::string_view text) {
@@ -156,3 +158,5 @@ void reportOutOfMemory() {
   explain(withCurrentFile("out of memory"));
   stopRun(EXIT_OUT_OF_MEMORY);
 }
+
+}  // namespace covescope

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace covescope {
+
 // Error codes of the four families. OptionError and SectorDataError both use
 // 102; the report called decides the text.
 enum ErrorCode : int {
@@ -92,3 +94,5 @@ struct FatalStop {
 [[noreturn]] void reportFileError(int code, std::string_view detail = {});
 // "Out of memory."; exit code 3.
 [[noreturn]] void reportOutOfMemory();
+
+}  // namespace covescope

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace covescope {
+
 // Below this many sectors a pass runs in the calling thread: starting threads
 // would cost more than they save.
 constexpr std::uint32_t PARALLEL_PASS_MINIMUM = 4096;
@@ -62,3 +64,5 @@ void forSectorRanges(std::uint32_t n, unsigned threads, const Body& body) {
     }
   });
 }
+
+}  // namespace covescope

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace covescope {
+
 // Installs the interrupt handler: "Aborting." and exit code 1.
 void installInterruptHandler();
 // The line (with its line break) the interrupt writes to standard error.
@@ -68,3 +70,5 @@ void sleepOneMillisecond();
 // interrupt, never lost).
 int addInterruptCleanupFile(const char* path);
 void removeInterruptCleanupFile(int slot);
+
+}  // namespace covescope

@@ -23,6 +23,8 @@
 
 #include "base/platform.h"
 
+namespace covescope {
+
 namespace {
 
 constexpr char HIDE_CURSOR[] = "\033[?25l";
@@ -294,3 +296,5 @@ std::int64_t runTimestamp(bool* fixed) {
   }
   return static_cast<std::int64_t>(std::time(nullptr));
 }
+
+}  // namespace covescope

@@ -10,6 +10,8 @@
 
 #include "base/platform.h"
 
+namespace covescope {
+
 namespace {
 
 // The number of symbolic links followed before giving up, as path resolution
@@ -249,3 +251,5 @@ void FileReplacement::discard() {
   state_.reset();
   errno = reason;
 }
+
+}  // namespace covescope

@@ -14,6 +14,8 @@
 #include <ostream>
 #include <string>
 
+namespace covescope {
+
 enum class SpecialTarget {
   REFUSE,         // only a plain file (or none yet) can be the target
   WRITE_DIRECTLY  // a device or pipe is opened and written as it is
@@ -45,3 +47,5 @@ class FileReplacement {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+}  // namespace covescope

@@ -8,8 +8,12 @@
 #error "the build defines COVESCOPE_VERSION_MAJOR and COVESCOPE_VERSION_MINOR"
 #endif
 
+namespace covescope {
+
 constexpr int VERSION_MAJOR = COVESCOPE_VERSION_MAJOR;
 constexpr int VERSION_MINOR = COVESCOPE_VERSION_MINOR;
 
 static_assert(VERSION_MAJOR >= 0 && VERSION_MAJOR <= 255, "a database header holds one byte");
 static_assert(VERSION_MINOR >= 0 && VERSION_MINOR <= 99, "the banner shows two digits");
+
+}  // namespace covescope

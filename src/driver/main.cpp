@@ -12,6 +12,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  using namespace covescope;
   tuneMemoryAllocation();
   buildVariant.wide = COVESCOPE_WIDE_BUILD != 0;
   setProgramName(buildVariant.wide ? "covescan32" : "covescan");

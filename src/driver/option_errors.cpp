@@ -8,6 +8,8 @@
 #include "base/errors.h"
 #include "driver/settings.h"
 
+namespace covescope {
+
 namespace {
 
 void line(std::string_view text) {
@@ -74,3 +76,5 @@ void openNamedOutput(FileReplacement& file, const std::string& path, std::string
     reportOptionError(errorText, errorCode);
   }
 }
+
+}  // namespace covescope

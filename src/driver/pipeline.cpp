@@ -32,6 +32,8 @@
 #include "universe/universe.h"
 #include "universe/warp_passes.h"
 
+namespace covescope {
+
 namespace {
 
 bool isFolder(const std::string& path) {
@@ -440,3 +442,5 @@ int runPipeline(int argc, const char* const* argv) {
   }
   return EXIT_NORMAL;
 }
+
+}  // namespace covescope

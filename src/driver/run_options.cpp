@@ -1,5 +1,7 @@
 #include "driver/run_options.h"
 
+namespace covescope {
+
 InputOptions inputOptionsFrom(const Settings& settings, bool wideBuild) {
   InputOptions options;
   options.database.stardockGiven = settings.stardockGiven;
@@ -48,3 +50,5 @@ SearchOptions searchOptionsFrom(const Settings& s) {
   o.sleepEvery100 = buildVariant.wide && s.priorityClass == TIME_CRITICAL_CLASS;
   return o;
 }
+
+}  // namespace covescope

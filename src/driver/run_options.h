@@ -8,8 +8,12 @@
 #include "search/search_options.h"
 #include "universe/inputs.h"
 
+namespace covescope {
+
 // wideBuild: the 32-bit build, which keeps whole bytes of a database record.
 InputOptions inputOptionsFrom(const Settings& settings, bool wideBuild);
 DistanceOptions distanceOptionsFrom(const Settings& settings);
 ReportOptions reportOptionsFrom(const Settings& settings);
 SearchOptions searchOptionsFrom(const Settings& settings);
+
+}  // namespace covescope

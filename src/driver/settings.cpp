@@ -10,6 +10,8 @@
 #include "base/errors.h"
 #include "base/version.h"
 
+namespace covescope {
+
 BuildVariant buildVariant;
 Settings settings;
 
@@ -510,3 +512,5 @@ std::string usageText() {
       "'bubbles.lst'.\n";
   return text;
 }
+
+}  // namespace covescope

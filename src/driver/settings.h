@@ -14,6 +14,8 @@
 #include "base/replace_file.h"
 #include "universe/port_reader.h"
 
+namespace covescope {
+
 constexpr std::size_t MAX_ARGUMENT_LENGTH = 255;     // longer arguments are error 16
 constexpr std::size_t MAX_OPTION_NAME = 15;          // no option name is that long
 constexpr std::uint16_t MIN_UNIVERSE_SECTORS = 100;  // the smallest game universe
@@ -107,3 +109,5 @@ void openNamedOutput(FileReplacement& file, const std::string& path, std::string
 
 // The usage text, beginning with a line break of its own.
 std::string usageText();
+
+}  // namespace covescope

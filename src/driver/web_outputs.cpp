@@ -15,6 +15,8 @@
 #include "web/json_report.h"
 #include "web/list_tables.h"
 
+namespace covescope {
+
 namespace {
 
 // When the run started, in ISO 8601: local time, or UTC when the time is
@@ -111,3 +113,5 @@ void writeWebOutputs(WebOutputs& outputs, const Universe& universe, const FoundB
     finish(*outputs.json, settings.jsonFile, JSON_WRITE_ERROR);
   }
 }
+
+}  // namespace covescope

@@ -18,6 +18,8 @@
 #include "universe/universe.h"
 #include "web/bubble_facts.h"
 
+namespace covescope {
+
 struct WebOutputs {
   std::unique_ptr<FileReplacement> page;  // null when /htmlfile is not given
   std::unique_ptr<FileReplacement> json;  // null when /jsonfile is not given
@@ -37,3 +39,5 @@ void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file
 // Requires: the universe's one-way flags set, the report written.
 void writeWebOutputs(WebOutputs& outputs, const Universe& universe, const FoundBubbles& search,
                      const SectorLists* lists);
+
+}  // namespace covescope

@@ -5,6 +5,8 @@
 
 #include "universe/port_trade.h"
 
+namespace covescope {
+
 namespace {
 
 std::string prefix(std::uint16_t sector) { return "Sector " + std::to_string(sector) + ": "; }
@@ -199,3 +201,5 @@ std::vector<std::string> universeInfoLines(const Universe& universe, const Secto
   lines.push_back("Tunnels: " + std::to_string(lists.tunnels.size()));
   return lines;
 }
+
+}  // namespace covescope

@@ -25,6 +25,8 @@
 #include "search/bubble.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 // Requires 1 <= sector <= sectorCount and lists built with bubbles (the same
 // bubbles, in report order).
 std::vector<std::string> findSectorLines(const Universe& universe, const SectorLists& lists,
@@ -40,3 +42,5 @@ struct WarpCounts {
 WarpCounts countWarps(const Universe& universe);
 
 std::vector<std::string> universeInfoLines(const Universe& universe, const SectorLists& lists);
+
+}  // namespace covescope

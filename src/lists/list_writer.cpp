@@ -8,6 +8,8 @@
 #include "base/console.h"
 #include "universe/port_trade.h"
 
+namespace covescope {
+
 namespace {
 
 // "Fuel Ore and Equipment", the longest text one port of a pair can carry to
@@ -278,3 +280,5 @@ void writeListFile(std::ostream& out, const Universe& universe, const SectorList
   writeOneWayWarps(out, universe, lists, buffer);
   writePortPairs(out, universe, lists, buffer);
 }
+
+}  // namespace covescope

@@ -21,6 +21,8 @@
 #include "lists/sector_lists.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 // "Fuel Ore", "Organics and Equipment", ... for a set of commodity bits (bit c
 // = COMMODITY_NAMES[c]), in commodity order; "-" for none.
 std::string commodityText(unsigned commodities);
@@ -34,3 +36,5 @@ std::string classCell(const Universe& universe, std::uint16_t sector, unsigned p
 
 // Writes the whole file to out; the caller owns the stream and checks it.
 void writeListFile(std::ostream& out, const Universe& universe, const SectorLists& lists);
+
+}  // namespace covescope

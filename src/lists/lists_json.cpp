@@ -2,6 +2,8 @@
 
 #include "universe/port_trade.h"
 
+namespace covescope {
+
 namespace {
 
 using nlohmann::json;
@@ -99,3 +101,5 @@ nlohmann::json listsJson(const Universe& universe, const SectorLists& lists) {
           {"oneWayWarps", std::move(oneWayWarps)},
           {"portPairs", std::move(portPairs)}};
 }
+
+}  // namespace covescope

@@ -8,4 +8,8 @@
 #include "lists/sector_lists.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 nlohmann::json listsJson(const Universe& universe, const SectorLists& lists);
+
+}  // namespace covescope

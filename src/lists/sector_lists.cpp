@@ -5,6 +5,8 @@
 
 #include "universe/port_trade.h"
 
+namespace covescope {
+
 namespace {
 
 constexpr std::uint8_t NEIGHBOUR_CAP = 255;
@@ -393,3 +395,5 @@ std::span<const std::uint32_t> bubblesHolding(const SectorLists& lists, std::uin
   const std::size_t last = lists.membership.start[s];
   return std::span<const std::uint32_t>(lists.membership.bubbles).subspan(first, last - first);
 }
+
+}  // namespace covescope

@@ -54,6 +54,8 @@
 #include "search/bubble.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 enum class ListOrder { BY_SECTOR, BY_TERRA_DISTANCE };
 
 // Marks a sector with no known course from Terra (and no distance at all).
@@ -141,3 +143,5 @@ std::span<const std::uint16_t> corridorOf(const SectorLists& lists, const DeadEn
 std::span<const std::uint16_t> chainOf(const SectorLists& lists, const Tunnel& tunnel);
 // The report numbers of the found bubbles holding s; empty without membership.
 std::span<const std::uint32_t> bubblesHolding(const SectorLists& lists, std::uint16_t s);
+
+}  // namespace covescope

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace covescope {
+
 namespace {
 
 // A course of more warps than this holds more than MAX_PATH_SECTORS sectors and
@@ -145,3 +147,5 @@ void measureDistances(const Universe& universe, DistanceTables& tables,
     calcFromSectorDistance(universe, tables, b, options.fromSector);
   }
 }
+
+}  // namespace covescope

@@ -21,6 +21,8 @@
 #include "search/bubble.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 // The longest course that can be traced, in sectors: the path array holds no
 // more, so a course of 255 warps is the longest one measured.
 constexpr unsigned MAX_PATH_SECTORS = 256;
@@ -76,3 +78,5 @@ struct DistanceOptions {
 // them.
 void measureDistances(const Universe& universe, DistanceTables& tables,
                       const DistanceOptions& options, Bubble& b);
+
+}  // namespace covescope

@@ -8,6 +8,8 @@
 #include "base/errors.h"
 #include "base/platform.h"
 
+namespace covescope {
+
 namespace {
 
 // Index = port class.
@@ -236,3 +238,5 @@ void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble&
     reportFileError(REPORT_WRITE_ERROR);
   }
 }
+
+}  // namespace covescope

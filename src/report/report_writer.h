@@ -18,6 +18,8 @@
 #include "search/bubble.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 // Column budget of an entrance row and of a member row.
 constexpr unsigned REPORT_ROW_LIMIT = 79;
 // Length of the line that ends every entry.
@@ -38,3 +40,5 @@ struct ReportOptions {
 // failed or bad state is error 202.
 void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b,
                       const ReportOptions& options);
+
+}  // namespace covescope

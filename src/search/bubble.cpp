@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace covescope {
+
 std::uint32_t memberCapacity(std::uint16_t maxSectors, std::uint8_t maxEntrances) {
   return std::uint32_t{maxSectors} + std::uint32_t{maxEntrances};
 }
@@ -67,3 +69,5 @@ bool addBubble(BubbleStore& store, Bubble&& b) {
   store.items.push_back(std::move(b));
   return true;
 }
+
+}  // namespace covescope

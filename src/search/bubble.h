@@ -16,6 +16,8 @@
 #include "search/search_options.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 struct Bubble {
   // A sector joins at most once during growth; only a sector that warps to
   // itself can make the primary entrance appear twice.
@@ -106,3 +108,5 @@ BubbleStore createBubbleStore(std::uint32_t capacity);
 // Takes b and returns true while the store has room; false (b untouched) when
 // the store is full.
 bool addBubble(BubbleStore& store, Bubble&& b);
+
+}  // namespace covescope

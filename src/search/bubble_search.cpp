@@ -17,6 +17,8 @@
 #include "search/search_graph.h"
 #include "search/search_progress.h"
 
+namespace covescope {
+
 namespace {
 
 // Entrances a worker takes at a time: small enough that the counter and the
@@ -352,3 +354,5 @@ ProspectOutcome prospectBubbles(const Universe& universe, BubbleStore& potential
     reportOutOfMemory();
   }
 }
+
+}  // namespace covescope

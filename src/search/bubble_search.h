@@ -17,6 +17,8 @@
 #include "search/search_options.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 // How a search ended.
 struct ProspectOutcome {
   enum class End : std::uint8_t {
@@ -46,3 +48,5 @@ struct ProspectOutcome {
 // they work.
 ProspectOutcome prospectBubbles(const Universe& universe, BubbleStore& potentialBubbles,
                                 const SearchOptions& options);
+
+}  // namespace covescope

@@ -1,5 +1,7 @@
 #include "search/candidate_growth.h"
 
+namespace covescope {
+
 namespace {
 
 // A Bubble from the candidate, its extra entrances being the members from
@@ -277,3 +279,5 @@ bool prospectEntrance(Worker& w, std::uint16_t e, BubbleSink& sink) {
   }
   return more;
 }
+
+}  // namespace covescope

@@ -18,6 +18,8 @@
 #include "search/search_options.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 // The rules a growth follows, fixed for the whole search.
 struct GrowthRules {
   std::uint32_t capacity = 0;  // memberCapacity
@@ -115,3 +117,5 @@ class BubbleSink {
 // Every split of entrance e, in order, each grown and its bubbles handed to
 // sink. False when the sink refused a bubble.
 bool prospectEntrance(Worker& w, std::uint16_t e, BubbleSink& sink);
+
+}  // namespace covescope

@@ -6,6 +6,8 @@
 #include "base/diagnostics.h"
 #include "search/trimming.h"
 
+namespace covescope {
+
 namespace {
 
 void warnOfEnd(const ProspectOutcome& outcome, const Universe& universe, std::uint32_t maxBubbles) {
@@ -46,3 +48,5 @@ FoundBubbles findBubbles(const Universe& universe, const SearchOptions& options,
   }
   return result;
 }
+
+}  // namespace covescope

@@ -10,6 +10,8 @@
 #include "search/search_options.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 struct FoundBubbles {
   BubbleStore found;               // in the order the report lists them
   std::size_t potentialCount = 0;  // bubbles stored by prospecting, before trimming
@@ -21,3 +23,5 @@ struct FoundBubbles {
 // standard error at the end of the prospecting phase.
 FoundBubbles findBubbles(const Universe& universe, const SearchOptions& options,
                          std::uint32_t maxBubbles);
+
+}  // namespace covescope

@@ -2,6 +2,8 @@
 
 #include "base/parallel.h"
 
+namespace covescope {
+
 // Preorder, low points and subtree sizes of the two-way graph, by an explicit
 // stack (a chain of 65535 sectors would overflow the call stack).
 TwoWayForest buildTwoWayForest(const SearchGraph& g) {
@@ -159,3 +161,5 @@ SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, uns
   });
   return g;
 }
+
+}  // namespace covescope

@@ -15,6 +15,8 @@
 
 #include "universe/universe.h"
 
+namespace covescope {
+
 // A packed warp: the other sector in the low 16 bits, flags above.
 constexpr std::uint32_t ONE_WAY_BIT = 1U << 16;
 // Out-warps only: the target warps back and neither warp is marked one-way.
@@ -91,3 +93,5 @@ inline std::uint32_t twoWaySizeWithout(const TwoWayForest& f, std::uint16_t e, s
   const TwoWayNode& child = f.nodes[*(after - 1)];
   return child.low >= ne.order ? child.subtree : rest;
 }
+
+}  // namespace covescope

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace covescope {
+
 struct SearchOptions {
   // A bubble holds at least minSectors sectors besides its entrances.
   std::uint16_t minSectors = 5;
@@ -32,3 +34,5 @@ struct SearchOptions {
   // process may run on. With one the search runs in the calling thread.
   unsigned threads = 0;
 };
+
+}  // namespace covescope

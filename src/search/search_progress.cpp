@@ -5,6 +5,8 @@
 #include "base/console.h"
 #include "base/platform.h"
 
+namespace covescope {
+
 namespace {
 
 constexpr int SPACE_KEY = 32;
@@ -50,3 +52,5 @@ bool KeyboardPolling::spacePressed() const {
   }
   return false;
 }
+
+}  // namespace covescope

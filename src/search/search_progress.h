@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace covescope {
+
 // Shows entrance e on the counter unless quiet: every tenth entrance and the
 // last one (e == sectorCount).
 void showEntranceCount(bool quiet, std::uint32_t sectorCount, std::uint32_t e);
@@ -23,3 +25,5 @@ struct KeyboardPolling {
   // Reads every waiting key; true at a space (the keys after it stay waiting).
   bool spacePressed() const;
 };
+
+}  // namespace covescope

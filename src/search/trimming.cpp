@@ -11,6 +11,8 @@
 #include "base/parallel.h"
 #include "base/platform.h"
 
+namespace covescope {
+
 namespace {
 
 // Below this many potential bubbles one thread is quicker than starting more.
@@ -195,3 +197,5 @@ void trimBubbles(const BubbleStore& potential, BubbleStore& found, const SearchO
     reportOutOfMemory();
   }
 }
+
+}  // namespace covescope

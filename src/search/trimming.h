@@ -12,8 +12,12 @@
 #include "search/bubble.h"
 #include "search/search_options.h"
 
+namespace covescope {
+
 // Copies the survivors of potential into found, in potential's order, their
 // lists given the room of options.eatMemory. Large stores are shared out over
 // options.threads threads; the result does not depend on them. Requires found
 // to have room for every potential bubble.
 void trimBubbles(const BubbleStore& potential, BubbleStore& found, const SearchOptions& options);
+
+}  // namespace covescope

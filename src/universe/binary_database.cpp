@@ -10,6 +10,8 @@
 #include "base/version.h"
 #include "universe/sector_merge.h"
 
+namespace covescope {
+
 namespace {
 
 // The oldest format this program still reads: 0.14 laid out the records as
@@ -178,3 +180,5 @@ void saveBinaryDatabase(const Universe& universe, const std::string& path, void 
     reportFileError(BINARY_WRITE_ERROR, std::strerror(errno));
   }
 }
+
+}  // namespace covescope

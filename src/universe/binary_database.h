@@ -25,6 +25,8 @@
 #include "universe/sector_merge.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 constexpr std::size_t DATABASE_HEADER_SIZE = 16;
 constexpr std::size_t DATABASE_RECORD_SIZE = 16;
 constexpr std::uint8_t DATABASE_MAGIC[8] = {0x12, 0x34, 0xDE, 0xAD, 0xFA, 0xCE, 0x43, 0x21};
@@ -75,3 +77,5 @@ void writeBinaryDatabase(const Universe& universe, std::ostream& out);
 // opening the temporary file and writing it (a file that cannot be opened is
 // reported before the label).
 void saveBinaryDatabase(const Universe& universe, const std::string& path, void (*afterOpen)());
+
+}  // namespace covescope

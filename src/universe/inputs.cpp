@@ -8,6 +8,8 @@
 #include "universe/twx_export.h"
 #include "universe/warp_passes.h"
 
+namespace covescope {
+
 namespace {
 
 void printWarpTotal(std::uint32_t total) {
@@ -154,3 +156,5 @@ void readInputs(Universe& universe, const InputStreams& inputs, const InputOptio
     endPhase();
   }
 }
+
+}  // namespace covescope

@@ -18,6 +18,8 @@
 #include "universe/sector_reader.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 // One open input and the name it was given by (named in diagnostics). A null
 // stream is an input not given. Borrowed: the caller owns the stream and may
 // close it once readInputs returns.
@@ -49,3 +51,5 @@ struct InputOptions {
 // no data, and a course plot capture whose reading stopped early, are warned
 // of on standard error at the end of their phase.
 void readInputs(Universe& universe, const InputStreams& inputs, const InputOptions& options);
+
+}  // namespace covescope

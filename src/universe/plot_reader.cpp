@@ -8,6 +8,8 @@
 #include "base/errors.h"
 #include "universe/text_capture.h"
 
+namespace covescope {
+
 namespace {
 
 // Shown in place of a line text when a plot lacks a sector number or its path
@@ -173,3 +175,5 @@ PlotSummary readPlotFile(Universe& universe, std::istream& in) {
   }
   return summary;
 }
+
+}  // namespace covescope

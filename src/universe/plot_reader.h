@@ -6,6 +6,8 @@
 
 #include "universe/universe.h"
 
+namespace covescope {
+
 // What a reading found: the courses read, and the line at which reading
 // stopped early (a start line not followed at once by its destination line),
 // 0 when it read to the end.
@@ -15,3 +17,5 @@ struct PlotSummary {
 };
 
 PlotSummary readPlotFile(Universe& universe, std::istream& in);
+
+}  // namespace covescope

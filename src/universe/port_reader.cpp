@@ -8,6 +8,8 @@
 #include "base/errors.h"
 #include "universe/text_capture.h"
 
+namespace covescope {
+
 namespace {
 
 // The counter shows the sector of every 50th accepted line.
@@ -113,3 +115,5 @@ std::uint64_t readPortFile(Universe& universe, std::istream& in) {
   showCount(lastFirstNumber);
   return accepted;
 }
+
+}  // namespace covescope

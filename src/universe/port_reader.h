@@ -7,6 +7,8 @@
 
 #include "universe/universe.h"
 
+namespace covescope {
+
 // The sectors named by /zap:#, in command-line order, repeats kept.
 struct ZapList {
   std::vector<std::uint16_t> items;
@@ -16,3 +18,5 @@ void appendZap(ZapList& list, std::uint16_t sector);
 void zapPorts(Universe& universe, const ZapList& list);
 // Returns the number of lines taken as port lines.
 std::uint64_t readPortFile(Universe& universe, std::istream& in);
+
+}  // namespace covescope

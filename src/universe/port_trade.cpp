@@ -1,5 +1,7 @@
 #include "universe/port_trade.h"
 
+namespace covescope {
+
 namespace {
 
 // Index = port class; "" for classes that trade nothing.
@@ -34,3 +36,5 @@ TradeRoute tradeRoute(unsigned portClassA, unsigned portClassB) {
   route.pair = route.firstSells != 0 && route.secondSells != 0;
   return route;
 }
+
+}  // namespace covescope

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace covescope {
+
 constexpr unsigned COMMODITY_COUNT = 3;
 constexpr std::string_view COMMODITY_NAMES[COMMODITY_COUNT] = {"Fuel Ore", "Organics", "Equipment"};
 
@@ -31,3 +33,5 @@ struct TradeRoute {
   unsigned secondSells = 0;  // bit set: commodities b sells and a buys
 };
 TradeRoute tradeRoute(unsigned portClassA, unsigned portClassB);
+
+}  // namespace covescope

@@ -1,5 +1,7 @@
 #include "universe/sector_merge.h"
 
+namespace covescope {
+
 namespace {
 
 bool isOrdinaryPort(std::uint8_t portClass) {
@@ -86,3 +88,5 @@ void endSourceMerge(SourceMerge& merge) {
     clearPort(sector);
   }
 }
+
+}  // namespace covescope

@@ -22,6 +22,8 @@
 
 #include "universe/universe.h"
 
+namespace covescope {
+
 struct MergeOptions {
   // A Stardock or Class 0 sector named on the command line overrides every one
   // a source holds.
@@ -58,3 +60,5 @@ bool claimClass0Slot(SourceMerge& merge, std::uint16_t k);
 
 // Ends the source: applies the Stardock rule above.
 void endSourceMerge(SourceMerge& merge);
+
+}  // namespace covescope

@@ -9,6 +9,8 @@
 #include "base/errors.h"
 #include "universe/text_capture.h"
 
+namespace covescope {
+
 namespace {
 
 // The counter shows the sector of every 50th accepted line, often enough to
@@ -101,3 +103,5 @@ std::uint64_t readSectorFile(Universe& universe, std::istream& in,
   pending.addTo(universe);
   return accepted;
 }
+
+}  // namespace covescope

@@ -7,6 +7,8 @@
 
 #include "universe/universe.h"
 
+namespace covescope {
+
 struct SectorReadOptions {
   // Every listed sector is marked explored (off under /noexpset).
   bool markExplored = true;
@@ -15,3 +17,5 @@ struct SectorReadOptions {
 // Returns the number of lines taken as listing lines.
 std::uint64_t readSectorFile(Universe& universe, std::istream& in,
                              const SectorReadOptions& options = {});
+
+}  // namespace covescope

@@ -1,5 +1,7 @@
 #include "universe/text_capture.h"
 
+namespace covescope {
+
 namespace {
 
 // White space of the C locale, which the number rule skips.
@@ -102,3 +104,5 @@ std::uint16_t tokenNumber(std::string_view token) {
   }
   return static_cast<std::uint16_t>(value);
 }
+
+}  // namespace covescope

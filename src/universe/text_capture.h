@@ -24,6 +24,8 @@
 
 #include "base/errors.h"
 
+namespace covescope {
+
 // Far beyond any listing line (the longest real one is under 80 characters),
 // small enough to hold in memory.
 constexpr std::size_t MAX_CAPTURE_LINE = std::size_t{16} << 20;
@@ -128,3 +130,5 @@ std::uint16_t readListing(std::istream& in, int readErrorCode, OnLine&& onLine) 
     }
   }
 }
+
+}  // namespace covescope

@@ -8,6 +8,8 @@
 #include "base/errors.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 namespace {
 
 // Progress is shown every this many records, as for the database.
@@ -370,3 +372,5 @@ void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t cr
   }
   showCount(count);
 }
+
+}  // namespace covescope

@@ -48,6 +48,8 @@
 #include "universe/sector_merge.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 constexpr std::size_t TWX_HEADER_SIZE = 256;
 constexpr std::size_t TWX_RECORD_SIZE = 96;
 constexpr char TWX_ID[4] = {'T', 'W', 'E', 'X'};
@@ -201,3 +203,5 @@ std::int8_t twxInfoOf(const Sector& sector);
 // warps (see doc/formats.md); every field this program does not know is -1.
 // Error TWX_WRITE_ERROR when the output fails.
 void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t createdAt);
+
+}  // namespace covescope

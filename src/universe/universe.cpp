@@ -3,6 +3,8 @@
 #include "base/console.h"
 #include "base/errors.h"
 
+namespace covescope {
+
 void createUniverse(Universe& universe, std::uint16_t count) {
   universe.sectors.clear();
   universe.sectors.shrink_to_fit();
@@ -66,3 +68,5 @@ void clearPort(Sector& sector) {
 }
 
 unsigned sectorNumberWidth(const Universe& universe) { return decimalWidth(universe.sectorCount); }
+
+}  // namespace covescope

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace covescope {
+
 constexpr unsigned MAX_OUT_WARPS = 6;
 
 enum PortClass : std::uint8_t {
@@ -95,3 +97,5 @@ unsigned sectorNumberWidth(const Universe& universe);
 std::uint32_t totalWarps(const Universe& universe);
 
 void clearPort(Sector& sector);
+
+}  // namespace covescope

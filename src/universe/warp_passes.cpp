@@ -6,6 +6,8 @@
 #include "base/parallel.h"
 #include "base/platform.h"
 
+namespace covescope {
+
 namespace {
 
 // Progress is shown every this many sectors.
@@ -92,3 +94,5 @@ void setOneWayStatus(Universe& universe, unsigned threads) {
   }
   showCount(count);
 }
+
+}  // namespace covescope

@@ -6,6 +6,8 @@
 
 #include "universe/universe.h"
 
+namespace covescope {
+
 void sortOutWarps(Universe& universe);
 struct CimListingOptions {
   // Unexplored sectors are left out (/avoidunex: only explored sectors are
@@ -21,3 +23,5 @@ void writeCimFile(const Universe& universe, std::ostream& out,
 // processors (or `threads`, for tests).
 void setOneWayStatus(Universe& universe);
 void setOneWayStatus(Universe& universe, unsigned threads);
+
+}  // namespace covescope

@@ -5,6 +5,8 @@
 #include "report/distances.h"
 #include "universe/port_trade.h"
 
+namespace covescope {
+
 std::uint32_t countKnownSectors(const Universe& universe) {
   std::uint32_t known = 0;
   for (const Sector& sector : universe.sectors) {
@@ -206,3 +208,5 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
   }
   return f;
 }
+
+}  // namespace covescope

@@ -26,6 +26,8 @@
 #include "search/bubble.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 // One warp, from -> to.
 struct WarpFact {
   std::uint16_t from = 0;
@@ -143,3 +145,5 @@ std::string_view portClassLabel(unsigned portClass);
 
 // "there/back" to warps, one side at a time: "7" -> 6, "0" -> 0, "?" -> none.
 std::optional<unsigned> distanceWarps(std::string_view sectorsText);
+
+}  // namespace covescope

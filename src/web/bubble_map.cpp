@@ -10,6 +10,8 @@
 
 #include "universe/port_trade.h"
 
+namespace covescope {
+
 namespace {
 
 // Index = port class: the eight trading classes in light colours that keep
@@ -438,3 +440,5 @@ std::optional<std::string> MapRenderer::render(const Universe& universe, const B
   agclose(graph);
   return svg;
 }
+
+}  // namespace covescope

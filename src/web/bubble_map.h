@@ -27,6 +27,8 @@
 #include "universe/universe.h"
 #include "web/bubble_facts.h"
 
+namespace covescope {
+
 // The colour a port class gets on the map, as "#rrggbb"; "" for none.
 std::string_view portClassColour(unsigned portClass);
 
@@ -68,3 +70,5 @@ class MapRenderer {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+}  // namespace covescope

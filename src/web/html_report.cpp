@@ -6,6 +6,8 @@
 #include "universe/port_trade.h"
 #include "web/bubble_map.h"
 
+namespace covescope {
+
 namespace {
 
 constexpr std::string_view PAGE_STYLE = R"css(
@@ -690,3 +692,5 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   page += "</script></body></html>\n";
   out.write(page.data(), static_cast<std::streamsize>(page.size()));
 }
+
+}  // namespace covescope

@@ -22,6 +22,8 @@
 #include "universe/universe.h"
 #include "web/bubble_facts.h"
 
+namespace covescope {
+
 // Laying out and rendering a map costs about 1.5 ms on one core for the
 // bubbles a default search finds (5 to 50 sectors; 0.5 ms at 10 sectors, 4 ms
 // at 50): on the 65,535-sector benchmark universe 300 maps added 0.45 s. 200
@@ -65,3 +67,5 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
                      const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
                      const std::vector<ExtraTable>& extras = {},
                      const HtmlOptions& options = HtmlOptions());
+
+}  // namespace covescope

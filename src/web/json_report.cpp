@@ -2,6 +2,8 @@
 
 #include "universe/port_trade.h"
 
+namespace covescope {
+
 namespace {
 
 using nlohmann::json;
@@ -140,3 +142,5 @@ void writeJsonReport(std::ostream& out, const RunFacts& run,
   out << jsonReport(run, bubbles, lists).dump(-1, ' ', false, json::error_handler_t::replace)
       << '\n';
 }
+
+}  // namespace covescope

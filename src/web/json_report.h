@@ -14,6 +14,8 @@
 
 #include "web/bubble_facts.h"
 
+namespace covescope {
+
 constexpr int JSON_REPORT_VERSION = 1;
 
 nlohmann::json runJson(const RunFacts& run);
@@ -26,3 +28,5 @@ nlohmann::json jsonReport(const RunFacts& run, const std::vector<BubbleFacts>& b
 void writeJsonReport(std::ostream& out, const RunFacts& run,
                      const std::vector<BubbleFacts>& bubbles,
                      const nlohmann::json& lists = nlohmann::json());
+
+}  // namespace covescope

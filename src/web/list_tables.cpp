@@ -5,6 +5,8 @@
 
 #include "lists/list_writer.h"
 
+namespace covescope {
+
 namespace {
 
 std::string numberCell(std::uint32_t n, bool none) { return none ? "-" : std::to_string(n); }
@@ -108,3 +110,5 @@ std::vector<ExtraTable> listTables(const Universe& universe, const SectorLists& 
   return {deadEndTable(universe, lists), tunnelTable(universe, lists), oneWayTable(lists),
           portPairTable(universe, lists)};
 }
+
+}  // namespace covescope

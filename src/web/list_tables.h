@@ -9,4 +9,8 @@
 #include "universe/universe.h"
 #include "web/html_report.h"
 
+namespace covescope {
+
 std::vector<ExtraTable> listTables(const Universe& universe, const SectorLists& lists);
+
+}  // namespace covescope

@@ -9,6 +9,8 @@
 #include "support/test_support.h"
 #include "support/usage.h"
 
+namespace covescope {
+
 namespace {
 
 class SettingsTest : public ::testing::Test {
@@ -254,3 +256,5 @@ TEST(UsageText, IsTheGoldenTextOfEachBuild) {
 }
 
 }  // namespace
+
+}  // namespace covescope

@@ -22,6 +22,8 @@
 #include "support/process.h"
 #include "support/usage.h"
 
+namespace covescope {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -114,3 +116,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixtureCase, ::testing::ValuesIn(caseNames()),
                          });
 
 }  // namespace
+
+}  // namespace covescope

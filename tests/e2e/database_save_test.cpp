@@ -9,6 +9,8 @@
 
 #include "support/process.h"
 
+namespace covescope {
+
 namespace {
 
 const std::string ERROR_TAIL = "\n\nError writing to binary sector file.\n";
@@ -85,3 +87,5 @@ TEST_F(DatabaseSave, SuccessfulWriteReplacesTheDatabase) {
 }
 
 }  // namespace
+
+}  // namespace covescope

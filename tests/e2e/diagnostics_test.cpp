@@ -12,6 +12,8 @@
 
 #include "support/process.h"
 
+namespace covescope {
+
 namespace {
 
 using namespace std::string_literals;
@@ -198,3 +200,5 @@ TEST(WholeOutputs, NoDatabaseTooSmallToReadBack) {
 }
 
 }  // namespace
+
+}  // namespace covescope

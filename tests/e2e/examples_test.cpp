@@ -8,6 +8,8 @@
 
 #include "support/process.h"
 
+namespace covescope {
+
 namespace {
 
 // The distance and title lines of every entry of a report, in order.
@@ -119,3 +121,5 @@ TEST(Examples, ReadmeListsLookupAndSummary) {
 }
 
 }  // namespace
+
+}  // namespace covescope

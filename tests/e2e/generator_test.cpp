@@ -13,6 +13,8 @@
 
 #include "support/process.h"
 
+namespace covescope {
+
 namespace {
 
 const char* const CAPTURE_FILES[] = {"sectors.txt", "ports.txt", "plots.txt"};
@@ -379,3 +381,5 @@ TEST(Generator, RejectsBadArgumentsAndWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace covescope

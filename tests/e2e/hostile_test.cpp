@@ -23,6 +23,8 @@
 #include "support/process.h"
 #include "support/usage.h"
 
+namespace covescope {
+
 namespace {
 
 using namespace std::string_literals;
@@ -544,3 +546,5 @@ TEST(HostileInterrupt, DuringTheDatabaseWriteLeavesTheOldDatabase) {
 }
 
 }  // namespace
+
+}  // namespace covescope

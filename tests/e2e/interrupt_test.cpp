@@ -16,6 +16,8 @@
 
 #include "support/process.h"
 
+namespace covescope {
+
 namespace {
 
 // Reads what the child printed until `marker` appears (or 10 s pass).
@@ -156,3 +158,5 @@ TEST(RedirectedOutput, HoldsNoEscapeSequence) {
 }
 
 }  // namespace
+
+}  // namespace covescope

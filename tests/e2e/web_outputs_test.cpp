@@ -13,6 +13,8 @@
 
 #include "support/process.h"
 
+namespace covescope {
+
 namespace {
 
 using nlohmann::json;
@@ -210,3 +212,5 @@ TEST(WebOutputsTest, FilesAreReplacedWholeAndTheSameInputsGiveTheSameBytes) {
 }
 
 }  // namespace
+
+}  // namespace covescope

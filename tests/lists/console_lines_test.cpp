@@ -8,6 +8,8 @@
 #include "lists/lists_fixture.h"
 #include "lists/sector_lists.h"
 
+namespace covescope {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -109,3 +111,5 @@ TEST(InfoLines, NothingKnown) {
 }
 
 }  // namespace
+
+}  // namespace covescope

@@ -8,6 +8,8 @@
 #include "lists/lists_fixture.h"
 #include "lists/sector_lists.h"
 
+namespace covescope {
+
 namespace {
 
 std::string listFile(const Universe& u, const SectorLists& lists) {
@@ -120,3 +122,5 @@ TEST(ListFile, CommodityTexts) {
 }
 
 }  // namespace
+
+}  // namespace covescope

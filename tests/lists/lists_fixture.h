@@ -18,6 +18,8 @@
 #include "support/test_support.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 inline Universe handMadeUniverse() {
   Universe u =
       buildUniverse(100,
@@ -52,3 +54,5 @@ inline Bubble bubbleOf(std::vector<std::uint16_t> members, std::size_t entrances
 inline std::vector<Bubble> handMadeBubbles() {
   return {bubbleOf({2, 10, 11, 12, 13, 14}), bubbleOf({7, 60, 61, 62, 63, 64})};
 }
+
+}  // namespace covescope

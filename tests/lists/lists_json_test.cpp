@@ -7,6 +7,8 @@
 #include "lists/lists_fixture.h"
 #include "lists/sector_lists.h"
 
+namespace covescope {
+
 namespace {
 
 using nlohmann::json;
@@ -52,3 +54,5 @@ TEST(ListsJson, WithoutSearchNoBubbleFields) {
 }
 
 }  // namespace
+
+}  // namespace covescope

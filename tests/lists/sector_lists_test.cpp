@@ -15,6 +15,8 @@
 #include "search/random_universe.h"
 #include "universe/port_trade.h"
 
+namespace covescope {
+
 namespace {
 
 using Neighbours = std::vector<std::set<std::uint16_t>>;  // index = sector
@@ -385,3 +387,5 @@ TEST(SectorLists, HandMadeCorridorLinks) {
 }
 
 }  // namespace
+
+}  // namespace covescope

@@ -12,6 +12,8 @@
 #include "support/test_support.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 namespace {
 
 using reference::createPathSearch;
@@ -252,3 +254,5 @@ TEST(CalcDistances, FromSectorBeyondTheUniverseIsUnreachable) {
 }
 
 }  // namespace
+
+}  // namespace covescope

@@ -13,6 +13,8 @@
 #include "report/distances.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 namespace reference {
 
 struct QueueEntry {
@@ -145,3 +147,5 @@ inline std::string makeDistanceText(const Universe& universe, std::uint16_t entr
 }
 
 }  // namespace reference
+
+}  // namespace covescope

@@ -17,6 +17,8 @@
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
 
+namespace covescope {
+
 namespace {
 
 class ReportWriterTest : public ::testing::Test {
@@ -417,3 +419,5 @@ TEST_F(ReportWriterTest, WriteFailureStopsWithError202) {
 }
 
 }  // namespace
+
+}  // namespace covescope

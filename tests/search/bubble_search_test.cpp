@@ -14,6 +14,8 @@
 #include "search/search_fixtures.h"
 #include "support/test_support.h"
 
+namespace covescope {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -409,3 +411,5 @@ TEST_F(ProspectingTest, RandomUniversesMeetEveryOutcome) {
 }
 
 }  // namespace
+
+}  // namespace covescope

@@ -9,6 +9,8 @@
 
 #include "search/search_fixtures.h"
 
+namespace covescope {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -111,3 +113,5 @@ TEST(BubbleTest, StoreTakesBubblesUpToItsCapacityAndReservesNothing) {
 }
 
 }  // namespace
+
+}  // namespace covescope

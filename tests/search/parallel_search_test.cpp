@@ -18,6 +18,8 @@
 #include "search/search_fixtures.h"
 #include "support/test_support.h"
 
+namespace covescope {
+
 namespace {
 
 struct SearchRun {
@@ -170,3 +172,5 @@ TEST(ParallelSearchTest, WaitingSpaceEndsTheSearchAndOtherKeysAreDiscarded) {
 }
 
 }  // namespace
+
+}  // namespace covescope

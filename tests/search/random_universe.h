@@ -14,6 +14,8 @@
 #include "universe/universe.h"
 #include "universe/warp_passes.h"
 
+namespace covescope {
+
 struct RandomUniverseShape {
   std::uint16_t size = 200;
   std::uint32_t seed = 1;
@@ -130,3 +132,5 @@ inline Universe buildRandomUniverse(const RandomUniverseShape& shape) {
   setOneWayStatus(u);
   return u;
 }
+
+}  // namespace covescope

@@ -17,6 +17,8 @@
 #include "search/search_progress.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 namespace reference {
 
 inline bool listHas(const std::vector<std::uint16_t>& list, std::uint16_t s) {
@@ -274,3 +276,5 @@ inline void trim(const BubbleStore& p, BubbleStore& f) {
 }
 
 }  // namespace reference
+
+}  // namespace covescope

@@ -15,6 +15,8 @@
 #include "universe/universe.h"
 #include "universe/warp_passes.h"
 
+namespace covescope {
+
 // A set of search options, named by the command line a player would give for
 // it; storeCapacity stands for /maxbub.
 struct OptionSet {
@@ -67,3 +69,5 @@ inline std::vector<std::string> storeText(const BubbleStore& store) {
   }
   return texts;
 }
+
+}  // namespace covescope

@@ -14,6 +14,8 @@
 #include "search/search_fixtures.h"
 #include "support/test_support.h"
 
+namespace covescope {
+
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -161,3 +163,5 @@ TEST(TrimmingTest, MatchesEveryPairComparedOnSearchResults) {
 }
 
 }  // namespace
+
+}  // namespace covescope

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace covescope {
+
 RunningProgram startProgram(const std::string& program, const std::vector<std::string>& arguments,
                             const std::string& cwd, const std::function<void()>& beforeExec,
                             int pipeSize, bool captureErrors) {
@@ -136,3 +138,5 @@ void writeFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
 }
+
+}  // namespace covescope

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace covescope {
+
 struct ProcessResult {
   int exitCode = -1;   // exit status, or 128 + signal number
   std::string output;  // standard output
@@ -51,3 +53,5 @@ class TempDir {
 
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace covescope

@@ -8,6 +8,8 @@
 #include "base/errors.h"
 #include "universe/warp_passes.h"
 
+namespace covescope {
+
 ConsoleCapture::ConsoleCapture() : previous_(consoleStream) {
   memory_ = open_memstream(&buffer_, &size_);
   consoleStream = memory_;
@@ -92,3 +94,5 @@ std::vector<std::uint16_t> inSources(const Sector& s) {
   }
   return sources;
 }
+
+}  // namespace covescope

@@ -11,6 +11,8 @@
 
 #include "universe/universe.h"
 
+namespace covescope {
+
 // Points the console at a memory buffer for the lifetime of the object.
 class ConsoleCapture {
  public:
@@ -51,3 +53,5 @@ Universe finishedUniverse(std::uint16_t size, std::string_view text);
 // The targets of s's out-warps and the sources of its in-warps, in list order.
 std::vector<std::uint16_t> outTargets(const Sector& s);
 std::vector<std::uint16_t> inSources(const Sector& s);
+
+}  // namespace covescope

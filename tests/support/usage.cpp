@@ -4,6 +4,8 @@
 
 #include "support/process.h"
 
+namespace covescope {
+
 namespace {
 
 constexpr std::string_view VERSION_MARK = "@VERSION@";
@@ -55,3 +57,5 @@ std::string expandUsage(std::string_view expected, bool wide) {
   }
   return text;
 }
+
+}  // namespace covescope

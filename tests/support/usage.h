@@ -11,9 +11,13 @@
 #include <string>
 #include <string_view>
 
+namespace covescope {
+
 // The usage text of covescan32 (wide) or covescan.
 std::string expectedUsage(bool wide);
 
 // An expected standard output with every line "@USAGE@" replaced by the whole
 // usage text (whose own line breaks stand in for the line's).
 std::string expandUsage(std::string_view expected, bool wide);
+
+}  // namespace covescope

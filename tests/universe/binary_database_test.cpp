@@ -21,6 +21,8 @@
 #include "support/process.h"
 #include "support/test_support.h"
 
+namespace covescope {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -637,3 +639,5 @@ TEST_F(BinaryDatabaseTest, InterruptDuringTheWriteRemovesTheTemporaryFile) {
 }
 
 }  // namespace
+
+}  // namespace covescope

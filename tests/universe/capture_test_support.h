@@ -17,6 +17,8 @@
 #include "support/test_support.h"
 #include "universe/universe.h"
 
+namespace covescope {
+
 // A fresh 1000-sector universe for each test, and `read` running the reader
 // on a text with the console captured.
 template <auto Reader>
@@ -99,3 +101,5 @@ inline std::string shownCount(unsigned value) {
   std::string digits = std::to_string(value);
   return "\b\b\b\b" + std::string(4 - digits.size(), ' ') + digits;
 }
+
+}  // namespace covescope

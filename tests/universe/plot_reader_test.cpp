@@ -10,6 +10,8 @@
 #include "support/test_support.h"
 #include "universe/capture_test_support.h"
 
+namespace covescope {
+
 namespace {
 
 using PlotReaderTest = CaptureReaderTest<readPlotFile>;
@@ -187,3 +189,5 @@ TEST_F(PlotReaderTest, ReadFailureIsError201) {
 }
 
 }  // namespace
+
+}  // namespace covescope

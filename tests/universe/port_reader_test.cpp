@@ -10,6 +10,8 @@
 #include "support/test_support.h"
 #include "universe/capture_test_support.h"
 
+namespace covescope {
+
 namespace {
 
 using PortReaderTest = CaptureReaderTest<readPortFile>;
@@ -184,3 +186,5 @@ TEST_F(PortReaderTest, ZappingClearsListedPortsAndTheListingRestoresThem) {
 }
 
 }  // namespace
+
+}  // namespace covescope

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace covescope {
+
 namespace {
 
 TEST(PortTradeTest, ClassLettersAndCommodities) {
@@ -37,3 +39,5 @@ TEST(PortTradeTest, PairsNeedACommodityEachWay) {
 }
 
 }  // namespace
+
+}  // namespace covescope

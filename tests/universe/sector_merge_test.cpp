@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace covescope {
+
 namespace {
 
 struct Report {
@@ -143,3 +145,5 @@ TEST(SectorMergeTest, ClassZeroPortsFillTwoSlots) {
 }
 
 }  // namespace
+
+}  // namespace covescope

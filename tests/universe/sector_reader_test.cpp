@@ -10,6 +10,8 @@
 #include "support/test_support.h"
 #include "universe/capture_test_support.h"
 
+namespace covescope {
+
 namespace {
 
 void readSectors(Universe& universe, std::istream& in) { readSectorFile(universe, in); }
@@ -167,3 +169,5 @@ TEST_F(SectorReaderTest, ReadFailureIsError201) {
 }
 
 }  // namespace
+
+}  // namespace covescope

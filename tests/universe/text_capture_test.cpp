@@ -8,6 +8,8 @@
 
 #include "universe/capture_test_support.h"
 
+namespace covescope {
+
 namespace {
 
 std::vector<std::string> readAll(std::istream& in) {
@@ -101,3 +103,5 @@ TEST(NextToken, SplitsAtRunsOfSeparators) {
 }
 
 }  // namespace
+
+}  // namespace covescope

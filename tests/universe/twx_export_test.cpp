@@ -15,6 +15,8 @@
 #include "universe/binary_database.h"
 #include "universe/inputs.h"
 
+namespace covescope {
+
 namespace {
 
 const char* const NOT_VALID = "\n\nSpecified TWX export file is not valid.\n";
@@ -608,3 +610,5 @@ TEST_F(TwxExportTest, ExamplesThroughADatabaseAndAnExportComeBackWhole) {
 }
 
 }  // namespace
+
+}  // namespace covescope

@@ -5,6 +5,8 @@
 #include "base/errors.h"
 #include "support/test_support.h"
 
+namespace covescope {
+
 namespace {
 
 TEST(Universe, FreshUniverseIsEmpty) {
@@ -96,3 +98,5 @@ TEST(Universe, ClearPortDropsThePortAndItsMark) {
 }
 
 }  // namespace
+
+}  // namespace covescope

@@ -9,6 +9,8 @@
 #include "base/console.h"
 #include "support/test_support.h"
 
+namespace covescope {
+
 namespace {
 
 class WarpPassesTest : public ::testing::Test {
@@ -212,3 +214,5 @@ TEST_F(WarpPassesTest, OneWayStatusInThreadsMatchesOneThread) {
 }
 
 }  // namespace
+
+}  // namespace covescope

@@ -9,6 +9,8 @@
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
 
+namespace covescope {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -197,3 +199,5 @@ TEST(BubbleFactsTest, PortLabelsNameEveryClass) {
 }
 
 }  // namespace
+
+}  // namespace covescope

@@ -12,6 +12,8 @@
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
 
+namespace covescope {
+
 namespace {
 
 BubbleFacts factsOf(const Universe& universe, std::vector<std::uint16_t> members,
@@ -120,3 +122,5 @@ TEST(BubbleMapTest, OneRendererDrawsManyMapsAndStaysQuiet) {
 }
 
 }  // namespace
+
+}  // namespace covescope

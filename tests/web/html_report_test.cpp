@@ -11,6 +11,8 @@
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
 
+namespace covescope {
+
 namespace {
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -164,3 +166,5 @@ TEST_F(HtmlReportTest, TheRunTellsHowTheSearchEnded) {
 }
 
 }  // namespace
+
+}  // namespace covescope

@@ -9,6 +9,8 @@
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
 
+namespace covescope {
+
 namespace {
 
 using nlohmann::json;
@@ -88,3 +90,5 @@ TEST(JsonReportTest, TextsThatAreNotUtf8StillGiveValidJson) {
 }
 
 }  // namespace
+
+}  // namespace covescope
