@@ -1,12 +1,11 @@
 #include "lists/list_writer.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <string_view>
 
 #include "base/console.h"
-#include "universe/port_trade.h"
+#include "universe/port_names.h"
 
 namespace covescope {
 
@@ -251,19 +250,7 @@ std::string classCell(const Universe& universe, std::uint16_t sector, unsigned p
 }
 
 std::string commodityText(unsigned commodities) {
-  std::string text;
-  unsigned named = 0;
-  const unsigned total = static_cast<unsigned>(std::popcount(commodities & 7U));
-  for (unsigned c = 0; c < COMMODITY_COUNT; ++c) {
-    if ((commodities & (1U << c)) == 0) {
-      continue;
-    }
-    if (named > 0) {
-      text += named + 1 == total ? " and " : ", ";
-    }
-    text += COMMODITY_NAMES[c];
-    ++named;
-  }
+  std::string text = commodityList(commodities);
   return text.empty() ? std::string("-") : text;
 }
 

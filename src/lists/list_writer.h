@@ -23,8 +23,7 @@
 
 namespace covescope {
 
-// "Fuel Ore", "Organics and Equipment", ... for a set of commodity bits (bit c
-// = COMMODITY_NAMES[c]), in commodity order; "-" for none.
+// commodityList (universe/port_names.h), "-" for none.
 std::string commodityText(unsigned commodities);
 
 // A bubble column's cell: "-" for none, "7" for bubble 7, "7+2" when two more

@@ -1,6 +1,6 @@
 #include "lists/lists_json.h"
 
-#include "universe/port_trade.h"
+#include "universe/port_names.h"
 
 namespace covescope {
 
@@ -28,12 +28,10 @@ json unexploredOf(const Universe& universe, std::span<const std::uint16_t> secto
   return list;
 }
 
-json commodityNames(unsigned commodities) {
+json commodityArray(unsigned commodities) {
   json names = json::array();
-  for (unsigned c = 0; c < COMMODITY_COUNT; ++c) {
-    if ((commodities & (1U << c)) != 0) {
-      names.push_back(COMMODITY_NAMES[c]);
-    }
+  for (std::string_view name : commodityNames(commodities)) {
+    names.push_back(name);
   }
   return names;
 }
@@ -88,7 +86,7 @@ nlohmann::json listsJson(const Universe& universe, const SectorLists& lists) {
       ports.push_back({{"sector", pair.sectors[i]},
                        {"class", portClassLetters(pair.classes[i])},
                        {"confirmed", sectorAt(universe, pair.sectors[i]).portUnconfirmed == 0},
-                       {"sells", commodityNames(pair.sells[i])}});
+                       {"sells", commodityArray(pair.sells[i])}});
     }
     portPairs.push_back({{"ports", std::move(ports)},
                          {"terraWarps", terraOrNull(pair.terraWarps)},

@@ -4,12 +4,14 @@
 #include <tuple>
 
 #include "universe/port_trade.h"
+#include "universe/warp_walk.h"
 
 namespace covescope {
 
 namespace {
 
 constexpr std::uint8_t NEIGHBOUR_CAP = 255;
+constexpr std::uint16_t TERRA = 1;
 
 bool warpsTo(const Universe& universe, std::uint16_t from, std::uint16_t to) {
   return hasOutWarp(sectorAt(universe, from), to);
@@ -52,28 +54,18 @@ std::uint16_t otherNeighbour(const Universe& universe, std::uint16_t s, std::uin
   return 0;
 }
 
-// Breadth-first over out-warps from Terra, with no limit on the course length.
+// Along out-warps from Terra, with no limit on the course length.
 std::vector<std::uint16_t> measureFromTerra(const Universe& universe) {
   std::vector<std::uint16_t> distance(universe.sectorCount, NO_TERRA_COURSE);
   if (universe.sectorCount == 0) {
     return distance;
   }
-  std::vector<std::uint16_t> queue;
-  queue.reserve(universe.sectorCount);
-  distance[0] = 0;
-  queue.push_back(1);
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    const std::uint16_t s = queue[head];
-    // At most sectorCount - 1 warps: below NO_TERRA_COURSE.
-    const auto next = static_cast<std::uint16_t>(distance[s - 1] + 1);
-    const Sector& sector = sectorAt(universe, s);
-    for (unsigned i = 0; i < sector.outCount; ++i) {
-      const std::uint16_t n = sector.outWarps[i].sector;
-      if (distance[n - 1] == NO_TERRA_COURSE) {
-        distance[n - 1] = next;
-        queue.push_back(n);
-      }
-    }
+  WarpWalk walk(universe);
+  walk.start(TERRA);
+  walk.run(WalkDirection::OUT_WARPS);
+  // At most sectorCount - 1 warps: below NO_TERRA_COURSE.
+  for (std::uint16_t s : walk.order()) {
+    distance[s - 1] = static_cast<std::uint16_t>(walk.distance(s));
   }
   return distance;
 }
@@ -284,14 +276,11 @@ void findPortPairs(const Universe& universe, SectorLists& lists) {
     // Each two-way warp is met from both sides; the lower side takes it.
     for (unsigned i = 0; i < first.outCount; ++i) {
       const std::uint16_t b = first.outWarps[i].sector;
-      const Sector& second = sectorAt(universe, b);
-      if (b <= a || !isTradingPort(second.portClass) || !hasOutWarp(second, a)) {
-        continue;
-      }
-      const TradeRoute route = tradeRoute(first.portClass, second.portClass);
+      const TradeRoute route = b > a ? portPairRoute(universe, a, b) : TradeRoute{};
       if (!route.pair) {
         continue;
       }
+      const Sector& second = sectorAt(universe, b);
       PortPair pair;
       pair.sectors[0] = a;
       pair.sectors[1] = b;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "universe/warp_walk.h"
+
 namespace covescope {
 
 namespace {
@@ -34,40 +36,17 @@ std::string tableFigure(std::uint16_t warps) {
   return std::to_string(warps == 0 ? 0U : warps + 1U);
 }
 
-// Breadth-first search from target over out-warps (forward) or in-warps. Since
-// every in-warp list holds exactly the sources of the out-warps into its
-// sector, the backward search measures the courses from each sector to the
-// target. Sectors farther than MAX_COURSE_WARPS stay NO_COURSE: their figure is
-// "?" either way.
-void fillDistances(const Universe& universe, std::uint16_t target, bool forward,
-                   std::vector<std::uint16_t>& distance, std::vector<std::uint16_t>& queue) {
-  distance.assign(universe.sectorCount, NO_COURSE);
-  queue.clear();
-  queue.reserve(universe.sectorCount);
-  distance[target - 1] = 0;
-  queue.push_back(target);
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    const std::uint16_t sector = queue[head];
-    const std::uint16_t next = static_cast<std::uint16_t>(distance[sector - 1] + 1);
-    if (next > MAX_COURSE_WARPS) {
-      break;  // level order: every later entry is at least as far
-    }
-    const Sector& record = sectorAt(universe, sector);
-    auto reach = [&](std::uint16_t n) {
-      if (distance[n - 1] == NO_COURSE) {
-        distance[n - 1] = next;
-        queue.push_back(n);
-      }
-    };
-    if (forward) {
-      for (unsigned i = 0; i < record.outCount; ++i) {
-        reach(record.outWarps[i].sector);
-      }
-    } else {
-      for (const Warp& warp : record.inWarps) {
-        reach(warp.sector);
-      }
-    }
+// The courses from the target (along out-warps) or to it (along in-warps).
+// Sectors farther than MAX_COURSE_WARPS stay NO_COURSE: their figure is "?"
+// either way.
+void fillDistances(WarpWalk& walk, std::uint16_t sectorCount, std::uint16_t target,
+                   WalkDirection direction, std::vector<std::uint16_t>& distance) {
+  distance.assign(sectorCount, NO_COURSE);
+  walk.clear();
+  walk.start(target);
+  walk.run(direction, MAX_COURSE_WARPS);
+  for (std::uint16_t s : walk.order()) {
+    distance[s - 1] = static_cast<std::uint16_t>(walk.distance(s));
   }
 }
 
@@ -80,8 +59,9 @@ const TargetDistances& tablesFor(const Universe& universe, DistanceTables& table
   }
   TargetDistances& made = tables.targets.emplace_back();
   made.target = target;
-  fillDistances(universe, target, true, made.fromTarget, tables.queue);
-  fillDistances(universe, target, false, made.toTarget, tables.queue);
+  WarpWalk walk(universe);
+  fillDistances(walk, universe.sectorCount, target, WalkDirection::OUT_WARPS, made.fromTarget);
+  fillDistances(walk, universe.sectorCount, target, WalkDirection::IN_WARPS, made.toTarget);
   return made;
 }
 

@@ -46,7 +46,6 @@ struct TargetDistances {
 struct DistanceTables {
   std::uint16_t sectorCount = 0;
   std::vector<TargetDistances> targets;  // at most the five targets of a run
-  std::vector<std::uint16_t> queue;      // working queue of the searches
 };
 
 DistanceTables createDistanceTables(const Universe& universe);

@@ -7,17 +7,11 @@
 #include "base/console.h"
 #include "base/errors.h"
 #include "base/platform.h"
+#include "universe/port_names.h"
 
 namespace covescope {
 
 namespace {
-
-// Index = port class.
-constexpr std::string_view PORT_TEXTS[] = {
-    "     ", "(BBS)", "(BSB)", "(SBB)", "(SSB)", "(SBS)",
-    "(BSS)", "(SSS)", "(BBB)", "( 9 )", "( 0 )",
-};
-constexpr std::string_view UNKNOWN_PORT_TEXT = "(\?\?\?)";
 
 // A bubble's entrances and one-way exits, sorted for lookups: a bubble may hold
 // thousands of members, each looked up once or more.
@@ -210,13 +204,6 @@ void writeSectorLine(std::ostream& out, const Universe& universe, const EntryLoo
 }
 
 }  // namespace
-
-std::string_view portClassText(unsigned portClass) {
-  if (portClass < std::size(PORT_TEXTS)) {
-    return PORT_TEXTS[portClass];
-  }
-  return UNKNOWN_PORT_TEXT;
-}
 
 void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b,
                       const ReportOptions& options) {

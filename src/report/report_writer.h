@@ -25,11 +25,6 @@ constexpr unsigned REPORT_ROW_LIMIT = 79;
 // Length of the line that ends every entry.
 constexpr unsigned REPORT_SEPARATOR_WIDTH = 80;
 
-// The five-character text of a port class: five blanks for none, "(BBS)" ..
-// "(BBB)" for 1..8, "( 9 )" for the Stardock, "( 0 )" for a Class 0 port and
-// "(???)" for any other value (only a damaged database holds one).
-std::string_view portClassText(unsigned portClass);
-
 struct ReportOptions {
   bool showPorts = false;  // port classes in the sector lines (/ports)
   bool bogus = false;      // the search looked for bubbles one-way warps lead into

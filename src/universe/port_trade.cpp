@@ -4,10 +4,6 @@ namespace covescope {
 
 namespace {
 
-// Index = port class; "" for classes that trade nothing.
-constexpr std::string_view CLASS_LETTERS[9] = {"",    "BBS", "BSB", "SBB", "SSB",
-                                               "SBS", "BSS", "SSS", "BBB"};
-
 unsigned commoditiesMarked(unsigned portClass, char mark) {
   const std::string_view letters = portClassLetters(portClass);
   unsigned set = 0;
@@ -21,10 +17,6 @@ unsigned commoditiesMarked(unsigned portClass, char mark) {
 
 }  // namespace
 
-std::string_view portClassLetters(unsigned portClass) {
-  return isTradingPort(portClass) ? CLASS_LETTERS[portClass] : std::string_view{};
-}
-
 unsigned commoditiesSold(unsigned portClass) { return commoditiesMarked(portClass, 'S'); }
 
 unsigned commoditiesBought(unsigned portClass) { return commoditiesMarked(portClass, 'B'); }
@@ -35,6 +27,16 @@ TradeRoute tradeRoute(unsigned portClassA, unsigned portClassB) {
   route.secondSells = commoditiesSold(portClassB) & commoditiesBought(portClassA);
   route.pair = route.firstSells != 0 && route.secondSells != 0;
   return route;
+}
+
+TradeRoute portPairRoute(const Universe& universe, std::uint16_t a, std::uint16_t b) {
+  const Sector& first = sectorAt(universe, a);
+  const Sector& second = sectorAt(universe, b);
+  if (a == b || !isTradingPort(first.portClass) || !isTradingPort(second.portClass) ||
+      !hasOutWarp(first, b) || !hasOutWarp(second, a)) {
+    return TradeRoute{};
+  }
+  return tradeRoute(first.portClass, second.portClass);
 }
 
 }  // namespace covescope

@@ -7,18 +7,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+
+#include "universe/port_names.h"
+#include "universe/universe.h"
 
 namespace covescope {
 
-constexpr unsigned COMMODITY_COUNT = 3;
-constexpr std::string_view COMMODITY_NAMES[COMMODITY_COUNT] = {"Fuel Ore", "Organics", "Equipment"};
-
 // True for the eight trading classes (not the Stardock, a Class 0 port, none).
 constexpr bool isTradingPort(unsigned portClass) { return portClass >= 1 && portClass <= 8; }
-
-// "BBS" .. "BBB" for 1..8; empty for any other class.
-std::string_view portClassLetters(unsigned portClass);
 
 // Bit c set: the port sells commodity c (0 Fuel Ore, 1 Organics, 2 Equipment).
 // 0 for a class that is not a trading port.
@@ -33,5 +29,10 @@ struct TradeRoute {
   unsigned secondSells = 0;  // bit set: commodities b sells and a buys
 };
 TradeRoute tradeRoute(unsigned portClassA, unsigned portClassB);
+
+// The one rule of a port pair: two trading ports joined by warps both ways (a
+// to b and b to a) that trade with each other. route.pair is false for any
+// other two sectors. Requires both numbers in 1..sectorCount.
+TradeRoute portPairRoute(const Universe& universe, std::uint16_t a, std::uint16_t b);
 
 }  // namespace covescope

@@ -17,18 +17,6 @@ std::uint32_t countKnownSectors(const Universe& universe) {
   return known;
 }
 
-std::string_view portClassLabel(unsigned portClass) {
-  if (isTradingPort(portClass)) {
-    return portClassLetters(portClass);
-  }
-  switch (portClass) {
-    case PORT_NONE: return "";
-    case PORT_STARDOCK: return "Stardock";
-    case PORT_CLASS0: return "Class 0";
-    default: return "???";
-  }
-}
-
 std::optional<unsigned> distanceWarps(std::string_view sectorsText) {
   if (sectorsText.empty() || sectorsText.size() > 5) {
     return std::nullopt;
@@ -67,7 +55,10 @@ void addDistance(std::vector<DistanceFact>& out, const char* target, std::uint16
 }  // namespace
 
 BubbleFactsMaker::BubbleFactsMaker(const Universe& universe, std::uint32_t knownSectors)
-    : universe_(universe), knownSectors_(knownSectors), slot_(universe.sectorCount, 0) {}
+    : universe_(universe),
+      knownSectors_(knownSectors),
+      slot_(universe.sectorCount, 0),
+      walk_(universe) {}
 
 BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
   BubbleFacts f;
@@ -126,23 +117,17 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
   f.marks.backDoor = !f.oneWayEntries.empty();
   f.marks.overHalf = std::uint64_t{f.size} * 2 > knownSectors_;
 
-  // Layers: breadth-first from the primary entrance along the bubble's own
-  // out-warps, the course a ship inside would fly.
+  // Layers: from the primary entrance along the bubble's own out-warps, the
+  // course a ship inside would fly.
   f.layers.assign(count, std::nullopt);
   if (count != 0) {
-    std::vector<std::size_t> queue;
-    queue.reserve(count);
-    queue.push_back(0);
-    f.layers[0] = 0;
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-      const std::size_t i = queue[head];
-      const Sector& sector = sectorAt(universe_, f.members[i]);
-      for (unsigned w = 0; w < sector.outCount; ++w) {
-        const std::size_t j = memberIndex(sector.outWarps[w].sector);
-        if (j != 0 && !f.layers[j - 1]) {
-          f.layers[j - 1] = *f.layers[i] + 1;
-          queue.push_back(j - 1);
-        }
+    walk_.clear();
+    walk_.start(f.members[0]);
+    walk_.run(WalkDirection::OUT_WARPS, NO_WALK_LIMIT,
+              [&](std::uint16_t s) { return memberIndex(s) != 0; });
+    for (std::size_t i = 0; i < count; ++i) {
+      if (walk_.reached(f.members[i])) {
+        f.layers[i] = walk_.distance(f.members[i]);
       }
     }
   }
@@ -178,15 +163,11 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
     for (unsigned w = 0; w < sa.outCount; ++w) {
       const std::uint16_t c = sa.outWarps[w].sector;
       const std::size_t j = memberIndex(c);
-      // Each pair once, from its lower sector; a one-way warp is no route.
-      if (c <= a || j == 0 || isEntrance[j - 1] != 0 || sa.outWarps[w].oneWay != 0) {
+      // Each pair once, from its lower sector.
+      if (c <= a || j == 0 || isEntrance[j - 1] != 0) {
         continue;
       }
-      const Sector& sc = sectorAt(universe_, c);
-      if (!isTradingPort(sc.portClass) || !hasOutWarp(sc, a)) {
-        continue;
-      }
-      const TradeRoute route = tradeRoute(sa.portClass, sc.portClass);
+      const TradeRoute route = portPairRoute(universe_, a, c);
       if (route.pair) {
         f.pairs.push_back({a, c, route.firstSells, route.secondSells});
       }

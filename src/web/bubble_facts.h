@@ -25,6 +25,7 @@
 
 #include "search/bubble.h"
 #include "universe/universe.h"
+#include "universe/warp_walk.h"
 
 namespace covescope {
 
@@ -137,11 +138,8 @@ class BubbleFactsMaker {
   std::uint32_t knownSectors_;
   // Index in the current bubble's members + 1, per sector; 0 = not a member.
   std::vector<std::uint32_t> slot_;
+  WarpWalk walk_;
 };
-
-// A port's class as a player names it: "BBS" .. "BBB", "Stardock", "Class 0";
-// "" for none; "???" for a value only a damaged database holds.
-std::string_view portClassLabel(unsigned portClass);
 
 // "there/back" to warps, one side at a time: "7" -> 6, "0" -> 0, "?" -> none.
 std::optional<unsigned> distanceWarps(std::string_view sectorsText);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "universe/port_trade.h"
+#include "universe/port_names.h"
 
 namespace covescope {
 
@@ -48,36 +48,26 @@ class MemberSlots {
 // bubble's own out-warps where a course exists; a member no course reaches
 // goes one layer below the nearest member along warps either way, so that
 // each member sits next to a neighbour.
-std::vector<std::uint32_t> mapLayers(const Universe& universe, const BubbleFacts& f,
-                                     const MemberSlots& slotOf) {
+std::vector<std::uint32_t> mapLayers(const BubbleFacts& f, const MemberSlots& slotOf,
+                                     WarpWalk& walk) {
   const std::size_t count = f.members.size();
   std::vector<std::uint32_t> layer(count, NO_LAYER);
-  std::vector<std::size_t> queue;
+  std::vector<std::size_t> seeds;
   for (std::size_t i = 0; i < count; ++i) {
     if (f.layers[i]) {
-      layer[i] = *f.layers[i];
-      queue.push_back(i);
+      seeds.push_back(i);
     }
   }
-  std::stable_sort(queue.begin(), queue.end(),
-                   [&](std::size_t a, std::size_t b) { return layer[a] < layer[b]; });
-  auto visit = [&](std::size_t from, std::uint16_t to) {
-    const std::uint32_t j = slotOf[to];
-    if (j != 0 && layer[j - 1] == NO_LAYER) {
-      layer[j - 1] = layer[from] + 1;
-      queue.push_back(j - 1);
-    }
-  };
-  // The queue grows while it is read.
-  std::size_t head = 0;
-  while (head < queue.size()) {
-    const std::size_t i = queue[head++];
-    const Sector& sector = sectorAt(universe, f.members[i]);
-    for (unsigned w = 0; w < sector.outCount; ++w) {
-      visit(i, sector.outWarps[w].sector);
-    }
-    for (const Warp& warp : sector.inWarps) {
-      visit(i, warp.sector);
+  std::stable_sort(seeds.begin(), seeds.end(),
+                   [&](std::size_t a, std::size_t b) { return *f.layers[a] < *f.layers[b]; });
+  walk.clear();
+  for (std::size_t i : seeds) {
+    walk.start(f.members[i], *f.layers[i]);
+  }
+  walk.run(WalkDirection::BOTH, NO_WALK_LIMIT, [&](std::uint16_t s) { return slotOf[s] != 0; });
+  for (std::size_t i = 0; i < count; ++i) {
+    if (walk.reached(f.members[i])) {
+      layer[i] = walk.distance(f.members[i]);
     }
   }
   std::uint32_t deepest = 0;
@@ -158,11 +148,11 @@ std::string_view portClassColour(unsigned portClass) {
   return portClass < std::size(PORT_COLOURS) ? PORT_COLOURS[portClass] : UNKNOWN_PORT_COLOUR;
 }
 
-MapGraph bubbleMapGraph(const Universe& universe, const BubbleFacts& f) {
+MapGraph bubbleMapGraph(const Universe& universe, const BubbleFacts& f, WarpWalk& walk) {
   const std::string prefix = "m" + std::to_string(f.number) + "_";
   const std::size_t count = f.members.size();
   const MemberSlots slotOf(f.members);
-  const std::vector<std::uint32_t> layer = mapLayers(universe, f, slotOf);
+  const std::vector<std::uint32_t> layer = mapLayers(f, slotOf, walk);
 
   MapGraph graph;
   graph.name = "bubble " + std::to_string(f.number);
@@ -208,7 +198,7 @@ MapGraph bubbleMapGraph(const Universe& universe, const BubbleFacts& f) {
     if (sector.portClass != PORT_NONE) {
       classes += " port-c" + std::to_string(sector.portClass);
       std::string label = node.name + "\\n";
-      label += portClassLabel(sector.portClass);
+      label += portClassName(sector.portClass);
       if (sector.portUnconfirmed != 0) {
         label += "*";
       }
@@ -320,6 +310,8 @@ std::string mapDot(const MapGraph& graph) {
 
 struct MapRenderer::State {
   GVC_t* context = nullptr;
+  std::unique_ptr<WarpWalk> walk;  // for the universe of the last map
+  const Universe* walkUniverse = nullptr;
   agerrlevel_t previousLevel = AGWARN;
   agusererrf previousWriter = nullptr;
 };
@@ -392,7 +384,11 @@ std::optional<std::string> MapRenderer::render(const Universe& universe, const B
   // The graph is built through cgraph's calls rather than parsed from its
   // dot text: reading the text costs about a fifth of a map's time. cgraph
   // takes names and values as char*, hence the copies it may point into.
-  MapGraph map = bubbleMapGraph(universe, f);
+  if (state_->walkUniverse != &universe || state_->walk->sectorCount() != universe.sectorCount) {
+    state_->walk = std::make_unique<WarpWalk>(universe);
+    state_->walkUniverse = &universe;
+  }
+  MapGraph map = bubbleMapGraph(universe, f, *state_->walk);
   Agraph_t* graph = agopen(map.name.data(), Agdirected, nullptr);
   if (graph == nullptr) {
     return std::nullopt;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "universe/universe.h"
+#include "universe/warp_walk.h"
 #include "web/bubble_facts.h"
 
 namespace covescope {
@@ -49,8 +50,9 @@ struct MapGraph {
   std::vector<MapElement> edges;
 };
 
-// The map of a bubble. Requires: facts made from this universe.
-MapGraph bubbleMapGraph(const Universe& universe, const BubbleFacts& facts);
+// The map of a bubble. Requires: facts made from this universe; walk made for
+// it (its arrays are the universe's size, kept from map to map).
+MapGraph bubbleMapGraph(const Universe& universe, const BubbleFacts& facts, WarpWalk& walk);
 // The same graph in Graphviz's dot language (for a look with Graphviz's own
 // tools).
 std::string mapDot(const MapGraph& graph);

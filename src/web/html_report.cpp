@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "report/report_writer.h"
-#include "universe/port_trade.h"
+#include "universe/port_names.h"
 #include "web/bubble_map.h"
 
 namespace covescope {
@@ -292,19 +292,6 @@ std::string warpList(const std::vector<WarpFact>& warps) {
   return text;
 }
 
-std::string commodities(unsigned bits) {
-  std::string text;
-  for (unsigned c = 0; c < COMMODITY_COUNT; ++c) {
-    if ((bits & (1U << c)) != 0) {
-      if (!text.empty()) {
-        text += " and ";
-      }
-      text += COMMODITY_NAMES[c];
-    }
-  }
-  return text;
-}
-
 std::string distancesText(const BubbleFacts& f) {
   std::string text;
   for (const DistanceFact& d : f.distances) {
@@ -458,7 +445,7 @@ void appendLegend(std::string& out) {
       out += ";color:#fff";
     }
     out += "\">";
-    out += portClassLabel(c);
+    out += portClassName(c);
     out += "</span>";
   }
   out +=
@@ -496,7 +483,7 @@ void appendSummary(std::string& out, const std::vector<BubbleFacts>& facts) {
       ports += ":";
       for (const PortFact& p : f.ports) {
         ports += " ";
-        ports += portClassLabel(p.portClass);
+        ports += portClassName(p.portClass);
       }
     }
     const std::string portCount = std::to_string(f.ports.size());
@@ -582,14 +569,14 @@ void appendBubble(std::string& out, const Universe& universe, const Bubble& b, c
   std::string ports;
   for (const PortFact& p : f.ports) {
     ports += (ports.empty() ? "" : ", ") + std::to_string(p.sector) + " " +
-             std::string(portClassLabel(p.portClass)) + (p.unconfirmed ? "*" : "");
+             std::string(portClassName(p.portClass)) + (p.unconfirmed ? "*" : "");
   }
   appendFact(out, "Ports", ports);
   std::string pairs;
   for (const TradingPairFact& p : f.pairs) {
     pairs += (pairs.empty() ? "" : "; ") + std::to_string(p.first) + " sells " +
-             commodities(p.firstSells) + " to " + std::to_string(p.second) + ", which sells " +
-             commodities(p.secondSells) + " back";
+             commodityList(p.firstSells) + " to " + std::to_string(p.second) + ", which sells " +
+             commodityList(p.secondSells) + " back";
   }
   appendFact(out, "Trading pairs", pairs);
   appendFact(out, "Distances", distancesText(f));

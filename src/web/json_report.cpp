@@ -1,6 +1,6 @@
 #include "web/json_report.h"
 
-#include "universe/port_trade.h"
+#include "universe/port_names.h"
 
 namespace covescope {
 
@@ -12,12 +12,10 @@ json optionalNumber(const std::optional<std::uint32_t>& value) {
   return value ? json(*value) : json();
 }
 
-json commodityNames(unsigned bits) {
+json commodityArray(unsigned bits) {
   json names = json::array();
-  for (unsigned c = 0; c < COMMODITY_COUNT; ++c) {
-    if ((bits & (1U << c)) != 0) {
-      names.push_back(std::string(COMMODITY_NAMES[c]));
-    }
+  for (std::string_view name : commodityNames(bits)) {
+    names.push_back(name);
   }
   return names;
 }
@@ -80,14 +78,14 @@ json bubbleJson(const BubbleFacts& f) {
   for (const PortFact& p : f.ports) {
     ports.push_back({{"sector", p.sector},
                      {"class", p.portClass},
-                     {"label", std::string(portClassLabel(p.portClass))},
+                     {"label", std::string(portClassName(p.portClass))},
                      {"unconfirmed", p.unconfirmed}});
   }
   json pairs = json::array();
   for (const TradingPairFact& p : f.pairs) {
     pairs.push_back({{"sectors", {p.first, p.second}},
-                     {"firstSells", commodityNames(p.firstSells)},
-                     {"secondSells", commodityNames(p.secondSells)}});
+                     {"firstSells", commodityArray(p.firstSells)},
+                     {"secondSells", commodityArray(p.secondSells)}});
   }
   json unreached = json::array();
   for (std::size_t i = 0; i < f.members.size(); ++i) {

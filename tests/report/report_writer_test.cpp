@@ -274,16 +274,6 @@ TEST_F(ReportWriterTest, SectorLinesMarkEveryKindOfWarp) {
                          }));
 }
 
-TEST_F(ReportWriterTest, PortClassTexts) {
-  const char* expected[] = {"     ", "(BBS)", "(BSB)", "(SBB)", "(SSB)", "(SBS)",
-                            "(BSS)", "(SSS)", "(BBB)", "( 9 )", "( 0 )"};
-  for (unsigned portClass = 0; portClass < std::size(expected); ++portClass) {
-    EXPECT_EQ(portClassText(portClass), expected[portClass]) << portClass;
-  }
-  EXPECT_EQ(portClassText(11), "(\?\?\?)");
-  EXPECT_EQ(portClassText(255), "(\?\?\?)");
-}
-
 TEST_F(ReportWriterTest, DamagedPortClassShowsUnknownPort) {
   options.showPorts = true;
   Universe universe = buildUniverse(1000, "233-234");

@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 namespace covescope {
 
 namespace {
 
-TEST(PortTradeTest, ClassLettersAndCommodities) {
-  EXPECT_EQ(portClassLetters(1), "BBS");
-  EXPECT_EQ(portClassLetters(8), "BBB");
-  EXPECT_EQ(portClassLetters(0), "");
-  EXPECT_EQ(portClassLetters(9), "");
+TEST(PortTradeTest, CommoditiesSoldAndBought) {
   EXPECT_EQ(commoditiesSold(2), 0b010U);    // BSB sells organics
   EXPECT_EQ(commoditiesBought(2), 0b101U);  // and buys fuel ore and equipment
   EXPECT_EQ(commoditiesSold(10), 0U);
@@ -36,6 +34,22 @@ TEST(PortTradeTest, PairsNeedACommodityEachWay) {
     EXPECT_EQ(route.firstSells, c.aSells) << c.a << " " << c.b;
     EXPECT_EQ(route.secondSells, c.bSells) << c.a << " " << c.b;
   }
+}
+
+TEST(PortTradeTest, APortPairIsJoinedBothWays) {
+  // 10 - 11 both ways, 10 > 12 one way, 13 a Stardock next to 10.
+  Universe universe = buildUniverse(100, "10-11 10>12 12>1 10-13");
+  sectorAt(universe, 10).portClass = 1;  // BBS
+  sectorAt(universe, 11).portClass = 2;  // BSB
+  sectorAt(universe, 12).portClass = 2;
+  sectorAt(universe, 13).portClass = PORT_STARDOCK;
+  const TradeRoute joined = portPairRoute(universe, 10, 11);
+  EXPECT_TRUE(joined.pair);
+  EXPECT_EQ(joined.firstSells, 0b100U);
+  EXPECT_TRUE(portPairRoute(universe, 11, 10).pair);
+  EXPECT_FALSE(portPairRoute(universe, 10, 12).pair);  // no warp back
+  EXPECT_FALSE(portPairRoute(universe, 10, 13).pair);  // the Stardock trades nothing
+  EXPECT_FALSE(portPairRoute(universe, 10, 10).pair);
 }
 
 }  // namespace

@@ -189,14 +189,6 @@ TEST(BubbleFactsTest, KnownSectorsAreThoseWithAnyKnownWarp) {
   EXPECT_EQ(countKnownSectors(universe), 4U);  // 5 is only mentioned
 }
 
-TEST(BubbleFactsTest, PortLabelsNameEveryClass) {
-  EXPECT_EQ(portClassLabel(1), "BBS");
-  EXPECT_EQ(portClassLabel(8), "BBB");
-  EXPECT_EQ(portClassLabel(PORT_STARDOCK), "Stardock");
-  EXPECT_EQ(portClassLabel(PORT_CLASS0), "Class 0");
-  EXPECT_EQ(portClassLabel(PORT_NONE), "");
-  EXPECT_EQ(portClassLabel(200), "???");
-}
 
 }  // namespace
 

@@ -44,7 +44,8 @@ TEST(BubbleMapTest, OneNodePerMemberAStubPerSectorOutsideAndAnArrowPerOneWayWarp
   Universe universe = finishedUniverse(50, POCKET);
   sectorAt(universe, 14).portClass = 3;
   const BubbleFacts f = factsOf(universe, {10, 11, 12, 13, 14, 15}, {10});
-  const MapGraph graph = bubbleMapGraph(universe, f);
+  WarpWalk walk(universe);
+  const MapGraph graph = bubbleMapGraph(universe, f, walk);
   std::multiset<std::string> classes;
   for (const MapElement& node : graph.nodes) {
     classes.insert(attribute(node, "class").empty() ? "sector" : attribute(node, "class"));

@@ -1,0 +1,65 @@
+#include "universe/warp_walk.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace covescope {
+
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(WarpWalkTest, EachDirectionFollowsItsOwnWarps) {
+  // 1 -> 2 -> 3 one way, 3 - 4 both ways, 5 -> 1 one way.
+  const Universe universe = buildUniverse(100, "1>2 2>3 3-4 5>1");
+  WarpWalk walk(universe);
+  walk.start(1);
+  walk.run(WalkDirection::OUT_WARPS);
+  EXPECT_THAT(walk.order(), ElementsAre(1, 2, 3, 4));
+  EXPECT_EQ(walk.distance(4), 3U);
+  EXPECT_EQ(walk.distance(5), NOT_REACHED);
+
+  walk.clear();
+  walk.start(1);
+  walk.run(WalkDirection::IN_WARPS);  // who can reach 1
+  EXPECT_THAT(walk.order(), ElementsAre(1, 5));
+
+  walk.clear();
+  walk.start(4);
+  walk.run(WalkDirection::BOTH);
+  EXPECT_THAT(walk.order(), ElementsAre(4, 3, 2, 1, 5));
+  EXPECT_EQ(walk.distance(5), 4U);
+}
+
+TEST(WarpWalkTest, LimitAndAdmitHoldTheWalkBack) {
+  const Universe universe = buildUniverse(100, "1-2 2-3 3-4 4-5 2-6");
+  WarpWalk walk(universe);
+  walk.start(1);
+  walk.run(WalkDirection::OUT_WARPS, 2);
+  EXPECT_THAT(walk.order(), ElementsAre(1, 2, 3, 6));  // 4 is 3 warps away
+
+  walk.clear();
+  walk.start(1);
+  walk.run(WalkDirection::OUT_WARPS, NO_WALK_LIMIT, [](std::uint16_t s) { return s != 6; });
+  EXPECT_FALSE(walk.reached(6));
+  EXPECT_EQ(walk.distance(5), 4U);
+}
+
+TEST(WarpWalkTest, StartsKeepTheirOwnDistancesAndOrder) {
+  const Universe universe = buildUniverse(100, "1-2 3-4");
+  WarpWalk walk(universe);
+  walk.start(3, 5);
+  walk.start(1, 0);
+  walk.start(3, 0);  // already a start: ignored
+  walk.run(WalkDirection::BOTH);
+  EXPECT_THAT(walk.order(), ElementsAre(3, 1, 4, 2));
+  EXPECT_EQ(walk.distance(4), 6U);
+  EXPECT_EQ(walk.distance(2), 1U);
+  EXPECT_EQ(walk.sectorCount(), 100U);
+}
+
+}  // namespace
+
+}  // namespace covescope
