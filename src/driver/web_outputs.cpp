@@ -104,6 +104,7 @@ void writeWebOutputs(WebOutputs& outputs, const Universe& universe, const FoundB
         lists != nullptr ? listTables(universe, *lists) : std::vector<ExtraTable>{};
     HtmlOptions page;
     page.report = reportOptionsFrom(settings);
+    page.pageName = settings.htmlFile;
     writeHtmlReport(outputs.page->stream(), universe, run, found.items, facts, tables, page);
     finish(*outputs.page, settings.htmlFile, HTML_WRITE_ERROR);
   }

@@ -65,9 +65,22 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
   f.number = number;
   f.entrances = b.entrances;
   f.size = static_cast<std::uint32_t>(b.memberCount() - b.entranceCount());
+  addMembers(b, f);
+  addWalls(f);
+  addMarks(f);
+  addLayers(f);
+  addPorts(f);
+  addPairs(f);
+  fillDistances(b, f);
+  for (std::uint16_t s : f.members) {
+    slot_[s - 1] = 0;
+  }
+  return f;
+}
 
-  // Members each once (only a sector that warps to itself can repeat the
-  // primary entrance), with their slots marked for the lookups below.
+// Members each once (only a sector that warps to itself can repeat the
+// primary entrance), with their slots marked for the steps after.
+void BubbleFactsMaker::addMembers(const Bubble& b, BubbleFacts& f) {
   f.members.reserve(b.members.size());
   for (std::uint16_t s : b.members) {
     if (slot_[s - 1] == 0) {
@@ -75,17 +88,18 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
       slot_[s - 1] = static_cast<std::uint32_t>(f.members.size());
     }
   }
-  const std::size_t count = f.members.size();
-  std::vector<std::uint8_t> isEntrance(count, 0);
+  isEntrance_.assign(f.members.size(), 0);
   for (std::uint16_t e : b.entrances) {
     if (slot_[e - 1] != 0) {
-      isEntrance[slot_[e - 1] - 1] = 1;
+      isEntrance_[slot_[e - 1] - 1] = 1;
     }
   }
-  auto memberIndex = [this](std::uint16_t s) -> std::size_t { return slot_[s - 1]; };
+}
 
-  // Warps that cross the wall, and the doubts about the members themselves.
-  for (std::size_t i = 0; i < count; ++i) {
+// Warps that cross the wall one way: out of any member, into a member that
+// is not an entrance.
+void BubbleFactsMaker::addWalls(BubbleFacts& f) const {
+  for (std::size_t i = 0; i < f.members.size(); ++i) {
     const std::uint16_t s = f.members[i];
     const Sector& sector = sectorAt(universe_, s);
     for (unsigned w = 0; w < sector.outCount; ++w) {
@@ -94,13 +108,21 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
         f.oneWayExits.push_back({s, warp.sector});
       }
     }
-    if (isEntrance[i] == 0) {
+    if (isEntrance_[i] == 0) {
       for (const Warp& warp : sector.inWarps) {
         if (memberIndex(warp.sector) == 0) {
           f.oneWayEntries.push_back({warp.sector, s});
         }
       }
     }
+  }
+}
+
+// The doubts about the members themselves and what the bubble holds.
+// Requires: the walls found.
+void BubbleFactsMaker::addMarks(BubbleFacts& f) const {
+  for (std::uint16_t s : f.members) {
+    const Sector& sector = sectorAt(universe_, s);
     if (sector.knownFrom == KNOWN_FROM_PLOT) {
       f.marks.plotOnly.push_back(s);
     }
@@ -116,9 +138,13 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
   }
   f.marks.backDoor = !f.oneWayEntries.empty();
   f.marks.overHalf = std::uint64_t{f.size} * 2 > knownSectors_;
+}
 
-  // Layers: from the primary entrance along the bubble's own out-warps, the
-  // course a ship inside would fly.
+// Layers: from the primary entrance along the bubble's own out-warps, the
+// course a ship inside would fly; then the depth and the deepest sectors
+// inside.
+void BubbleFactsMaker::addLayers(BubbleFacts& f) {
+  const std::size_t count = f.members.size();
   f.layers.assign(count, std::nullopt);
   if (count != 0) {
     walk_.clear();
@@ -132,7 +158,7 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
     }
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (isEntrance[i] != 0 || !f.layers[i]) {
+    if (isEntrance_[i] != 0 || !f.layers[i]) {
       continue;
     }
     if (*f.layers[i] > f.depth) {
@@ -144,27 +170,33 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
     }
   }
   std::sort(f.deepest.begin(), f.deepest.end());
+}
 
-  // Ports and trading pairs inside.
-  for (std::size_t i = 0; i < count; ++i) {
+// Ports inside, ascending by sector.
+void BubbleFactsMaker::addPorts(BubbleFacts& f) const {
+  for (std::size_t i = 0; i < f.members.size(); ++i) {
     const Sector& sector = sectorAt(universe_, f.members[i]);
-    if (isEntrance[i] == 0 && sector.portClass != PORT_NONE) {
+    if (isEntrance_[i] == 0 && sector.portClass != PORT_NONE) {
       f.ports.push_back({f.members[i], sector.portClass, sector.portUnconfirmed != 0});
     }
   }
   std::sort(f.ports.begin(), f.ports.end(),
             [](const PortFact& x, const PortFact& y) { return x.sector < y.sector; });
-  for (std::size_t i = 0; i < count; ++i) {
+}
+
+// Trading pairs inside, each once, ascending.
+void BubbleFactsMaker::addPairs(BubbleFacts& f) const {
+  for (std::size_t i = 0; i < f.members.size(); ++i) {
     const std::uint16_t a = f.members[i];
     const Sector& sa = sectorAt(universe_, a);
-    if (isEntrance[i] != 0 || !isTradingPort(sa.portClass)) {
+    if (isEntrance_[i] != 0 || !isTradingPort(sa.portClass)) {
       continue;
     }
     for (unsigned w = 0; w < sa.outCount; ++w) {
       const std::uint16_t c = sa.outWarps[w].sector;
       const std::size_t j = memberIndex(c);
       // Each pair once, from its lower sector.
-      if (c <= a || j == 0 || isEntrance[j - 1] != 0) {
+      if (c <= a || j == 0 || isEntrance_[j - 1] != 0) {
         continue;
       }
       const TradeRoute route = portPairRoute(universe_, a, c);
@@ -176,18 +208,15 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
   std::sort(f.pairs.begin(), f.pairs.end(), [](const TradingPairFact& x, const TradingPairFact& y) {
     return x.first != y.first ? x.first < y.first : x.second < y.second;
   });
+}
 
+void BubbleFactsMaker::fillDistances(const Bubble& b, BubbleFacts& f) const {
   addDistance(f.distances, "Terra", TERRA_SECTOR, b.terraDistance);
   addDistance(f.distances, "Stardock", universe_.stardockSector, b.stardockDistance);
   for (int slot = 0; slot < 2; ++slot) {
     addDistance(f.distances, "Class 0", universe_.class0Sectors[slot], b.class0Distances[slot]);
   }
   addDistance(f.distances, "Sector", b.fromSector, b.fromSectorDistance);
-
-  for (std::uint16_t s : f.members) {
-    slot_[s - 1] = 0;
-  }
-  return f;
 }
 
 }  // namespace covescope

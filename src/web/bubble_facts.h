@@ -134,10 +134,24 @@ class BubbleFactsMaker {
   BubbleFacts make(const Bubble& b, std::uint32_t number);
 
  private:
+  // The steps of make(), one per fact, in this order: the first sets the
+  // members, their slots and isEntrance_, which the others read.
+  void addMembers(const Bubble& b, BubbleFacts& f);
+  void addWalls(BubbleFacts& f) const;  // one-way exits and one-way entries
+  void addMarks(BubbleFacts& f) const;
+  void addLayers(BubbleFacts& f);  // layers, depth and the deepest sectors
+  void addPorts(BubbleFacts& f) const;
+  void addPairs(BubbleFacts& f) const;
+  void fillDistances(const Bubble& b, BubbleFacts& f) const;
+
+  std::size_t memberIndex(std::uint16_t s) const { return slot_[s - 1]; }
+
   const Universe& universe_;
   std::uint32_t knownSectors_;
   // Index in the current bubble's members + 1, per sector; 0 = not a member.
   std::vector<std::uint32_t> slot_;
+  // Per member of the current bubble, in `members` order: 1 for an entrance.
+  std::vector<std::uint8_t> isEntrance_;
   WarpWalk walk_;
 };
 

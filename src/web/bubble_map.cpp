@@ -4,6 +4,7 @@
 #include <graphviz/gvc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +85,19 @@ std::vector<std::uint32_t> mapLayers(const BubbleFacts& f, const MemberSlots& sl
   return layer;
 }
 
+// What every step of a map's making reads: the bubble, its members' slots
+// and layers, and the prefix of its element ids.
+struct MapContext {
+  const Universe& universe;
+  const BubbleFacts& facts;
+  const MemberSlots& slotOf;
+  std::vector<std::uint32_t> layer;  // per member, in `members` order
+  std::string prefix;                // "m<number>_"
+};
+
+std::string memberName(std::uint16_t s) { return std::to_string(s); }
+std::string stubName(std::uint16_t s) { return "outside " + std::to_string(s); }
+
 // An edge between two nodes of the map laid from the shallower layer to the
 // deeper one; the arrow is turned round where the warp runs the other way.
 // Only an edge between neighbouring layers constrains the ranks: each member
@@ -110,10 +124,164 @@ void addEdge(MapGraph& graph, const std::string& prefix, const std::string& tail
   graph.edges.push_back(std::move(edge));
 }
 
-std::string memberNode(std::uint16_t s) { return std::to_string(s); }
-std::string stubNode(std::uint16_t s) { return "outside " + std::to_string(s); }
+// The graph with its own attributes and the defaults of its nodes and edges.
+MapGraph styledGraph(const BubbleFacts& f, const std::string& prefix) {
+  MapGraph graph;
+  graph.name = "bubble " + std::to_string(f.number);
+  graph.graphAttributes = {{"id", prefix + "map"},
+                           {"rankdir", "TB"},
+                           {"nodesep", "0.25"},
+                           {"ranksep", "0.35"},
+                           {"bgcolor", "transparent"}};
+  graph.nodeDefaults = {
+      {"class", "sector"},     {"shape", "box"},          {"style", "rounded,filled"},
+      {"fillcolor", "white"},  {"fontname", "Helvetica"}, {"fontsize", "11"},
+      {"margin", "0.08,0.03"}, {"height", "0.3"},         {"width", "0.4"},
+      {"color", "black"},      {"fontcolor", "black"},    {"peripheries", "1"},
+      {"penwidth", "1"},       {"label", "\\N"}};
+  graph.edgeDefaults = {{"id", ""},           {"class", ""},      {"color", "#555555"},
+                        {"arrowsize", "0.7"}, {"dir", "forward"}, {"constraint", "true"}};
+  return graph;
+}
 
-int discardMessage(char* /*message*/) { return 0; }
+// What a member's node says of it besides its number.
+struct MemberKind {
+  bool primary = false;
+  bool entrance = false;
+  bool plotOnly = false;
+  bool unexplored = false;
+};
+
+MapElement memberElement(const MapContext& map, std::uint16_t s, MemberKind kind) {
+  const Sector& sector = sectorAt(map.universe, s);
+  MapElement node;
+  node.name = memberName(s);
+  node.attributes.emplace_back("id", map.prefix + "s" + node.name);
+  std::string classes = "sector";
+  if (kind.entrance) {
+    classes += kind.primary ? " entrance primary" : " entrance";
+    node.attributes.emplace_back("peripheries", "2");
+    node.attributes.emplace_back("penwidth", "1.6");
+    node.attributes.emplace_back("color", "#b2182b");
+  }
+  if (sector.portClass != PORT_NONE) {
+    classes += " port-c" + std::to_string(sector.portClass);
+    std::string label = node.name + "\\n";
+    label += portClassName(sector.portClass);
+    if (sector.portUnconfirmed != 0) {
+      label += "*";
+    }
+    node.attributes.emplace_back("label", label);
+    node.attributes.emplace_back("fillcolor", std::string(portClassColour(sector.portClass)));
+    if (sector.portClass == PORT_STARDOCK || sector.portClass == PORT_CLASS0) {
+      node.attributes.emplace_back("fontcolor", "white");
+    }
+  }
+  if (kind.plotOnly) {
+    classes += " plot-only";
+    node.attributes.emplace_back("style", "rounded,filled,dotted");
+    node.attributes.emplace_back("penwidth", "1.6");
+  } else if (kind.unexplored) {
+    node.attributes.emplace_back("style", "rounded,filled,dashed");
+  }
+  if (kind.unexplored) {
+    classes += " unexplored";
+  }
+  if (classes != "sector") {
+    node.attributes.emplace_back("class", classes);
+  }
+  return node;
+}
+
+// One node per member, in member order.
+void addMemberNodes(MapGraph& graph, const MapContext& map) {
+  const BubbleFacts& f = map.facts;
+  std::vector<std::uint8_t> isEntrance(f.members.size(), 0);
+  for (std::uint16_t e : f.entrances) {
+    if (map.slotOf[e] != 0) {
+      isEntrance[map.slotOf[e] - 1] = 1;
+    }
+  }
+  std::vector<std::uint16_t> plotOnly = f.marks.plotOnly;
+  std::vector<std::uint16_t> unexplored = f.marks.unexplored;
+  std::sort(plotOnly.begin(), plotOnly.end());
+  std::sort(unexplored.begin(), unexplored.end());
+  for (std::size_t i = 0; i < f.members.size(); ++i) {
+    const std::uint16_t s = f.members[i];
+    MemberKind kind;
+    kind.primary = i == 0;
+    kind.entrance = isEntrance[i] != 0;
+    kind.plotOnly = std::binary_search(plotOnly.begin(), plotOnly.end(), s);
+    kind.unexplored = std::binary_search(unexplored.begin(), unexplored.end(), s);
+    graph.nodes.push_back(memberElement(map, s, kind));
+  }
+}
+
+// The bubble's own warps, each once: a two-way pair from its earlier member,
+// a one-way warp from its tail.
+void addMemberWarps(MapGraph& graph, const MapContext& map) {
+  const BubbleFacts& f = map.facts;
+  for (std::size_t i = 0; i < f.members.size(); ++i) {
+    const std::uint16_t s = f.members[i];
+    const Sector& sector = sectorAt(map.universe, s);
+    for (unsigned w = 0; w < sector.outCount; ++w) {
+      const Warp& warp = sector.outWarps[w];
+      const std::uint32_t j = map.slotOf[warp.sector];
+      if (j == 0 || j - 1 == i) {
+        continue;  // an exit (a stub's edge) or a warp to itself
+      }
+      if (warp.oneWay != 0) {
+        addEdge(graph, map.prefix, memberName(s), map.layer[i], memberName(warp.sector),
+                map.layer[j - 1], true, "warp oneway");
+      } else if (j - 1 > i) {
+        addEdge(graph, map.prefix, memberName(s), map.layer[i], memberName(warp.sector),
+                map.layer[j - 1], false, "warp twoway");
+      }
+    }
+  }
+}
+
+// Stubs: one per sector outside that a one-way warp leads to or comes from,
+// ascending, then an arrow per one-way exit and per one-way entry.
+void addStubs(MapGraph& graph, const MapContext& map) {
+  const BubbleFacts& f = map.facts;
+  std::vector<std::uint16_t> outside;
+  for (const WarpFact& w : f.oneWayExits) {
+    outside.push_back(w.to);
+  }
+  for (const WarpFact& w : f.oneWayEntries) {
+    outside.push_back(w.from);
+  }
+  std::sort(outside.begin(), outside.end());
+  outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+  for (std::uint16_t t : outside) {
+    MapElement node;
+    node.name = stubName(t);
+    node.attributes = {{"id", map.prefix + "o" + std::to_string(t)},
+                       {"class", "stub"},
+                       {"label", std::to_string(t)},
+                       {"shape", "plaintext"},
+                       {"peripheries", "0"},
+                       {"style", ""},
+                       {"fontcolor", "#777777"},
+                       {"fontsize", "10"}};
+    graph.nodes.push_back(std::move(node));
+  }
+  for (const WarpFact& w : f.oneWayExits) {
+    const std::uint32_t l = map.layer[map.slotOf[w.from] - 1];
+    addEdge(graph, map.prefix, memberName(w.from), l, stubName(w.to), l + 1, true,
+            "warp oneway exit");
+  }
+  for (const WarpFact& w : f.oneWayEntries) {
+    // From the stub down into the member, in the back door's red; a stub
+    // above the top layer would stretch the map, so one into the top layer
+    // does not constrain the ranks.
+    const std::uint32_t l = map.layer[map.slotOf[w.to] - 1];
+    addEdge(graph, map.prefix, stubName(w.from), l == 0 ? 0 : l - 1, memberName(w.to), l, true,
+            "warp oneway entry");
+    graph.edges.back().attributes.emplace_back("color", "#b2182b");
+  }
+}
 
 void appendQuoted(std::string& out, std::string_view text) {
   out.push_back('"');
@@ -149,136 +317,13 @@ std::string_view portClassColour(unsigned portClass) {
 }
 
 MapGraph bubbleMapGraph(const Universe& universe, const BubbleFacts& f, WarpWalk& walk) {
-  const std::string prefix = "m" + std::to_string(f.number) + "_";
-  const std::size_t count = f.members.size();
   const MemberSlots slotOf(f.members);
-  const std::vector<std::uint32_t> layer = mapLayers(f, slotOf, walk);
-
-  MapGraph graph;
-  graph.name = "bubble " + std::to_string(f.number);
-  graph.graphAttributes = {{"id", prefix + "map"},
-                           {"rankdir", "TB"},
-                           {"nodesep", "0.25"},
-                           {"ranksep", "0.35"},
-                           {"bgcolor", "transparent"}};
-  graph.nodeDefaults = {
-      {"class", "sector"},     {"shape", "box"},          {"style", "rounded,filled"},
-      {"fillcolor", "white"},  {"fontname", "Helvetica"}, {"fontsize", "11"},
-      {"margin", "0.08,0.03"}, {"height", "0.3"},         {"width", "0.4"},
-      {"color", "black"},      {"fontcolor", "black"},    {"peripheries", "1"},
-      {"penwidth", "1"},       {"label", "\\N"}};
-  graph.edgeDefaults = {{"id", ""},           {"class", ""},      {"color", "#555555"},
-                        {"arrowsize", "0.7"}, {"dir", "forward"}, {"constraint", "true"}};
-
-  std::vector<std::uint8_t> isEntrance(count, 0);
-  for (std::uint16_t e : f.entrances) {
-    if (slotOf[e] != 0) {
-      isEntrance[slotOf[e] - 1] = 1;
-    }
-  }
-  std::vector<std::uint16_t> plotOnly = f.marks.plotOnly;
-  std::vector<std::uint16_t> unexplored = f.marks.unexplored;
-  std::sort(plotOnly.begin(), plotOnly.end());
-  std::sort(unexplored.begin(), unexplored.end());
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint16_t s = f.members[i];
-    const Sector& sector = sectorAt(universe, s);
-    const bool isPlotOnly = std::binary_search(plotOnly.begin(), plotOnly.end(), s);
-    const bool isUnexplored = std::binary_search(unexplored.begin(), unexplored.end(), s);
-    MapElement node;
-    node.name = memberNode(s);
-    node.attributes.emplace_back("id", prefix + "s" + node.name);
-    std::string classes = "sector";
-    if (isEntrance[i] != 0) {
-      classes += i == 0 ? " entrance primary" : " entrance";
-      node.attributes.emplace_back("peripheries", "2");
-      node.attributes.emplace_back("penwidth", "1.6");
-      node.attributes.emplace_back("color", "#b2182b");
-    }
-    if (sector.portClass != PORT_NONE) {
-      classes += " port-c" + std::to_string(sector.portClass);
-      std::string label = node.name + "\\n";
-      label += portClassName(sector.portClass);
-      if (sector.portUnconfirmed != 0) {
-        label += "*";
-      }
-      node.attributes.emplace_back("label", label);
-      node.attributes.emplace_back("fillcolor", std::string(portClassColour(sector.portClass)));
-      if (sector.portClass == PORT_STARDOCK || sector.portClass == PORT_CLASS0) {
-        node.attributes.emplace_back("fontcolor", "white");
-      }
-    }
-    if (isPlotOnly) {
-      classes += " plot-only";
-      node.attributes.emplace_back("style", "rounded,filled,dotted");
-      node.attributes.emplace_back("penwidth", "1.6");
-    } else if (isUnexplored) {
-      node.attributes.emplace_back("style", "rounded,filled,dashed");
-    }
-    if (isUnexplored) {
-      classes += " unexplored";
-    }
-    if (classes != "sector") {
-      node.attributes.emplace_back("class", classes);
-    }
-    graph.nodes.push_back(std::move(node));
-  }
-
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint16_t s = f.members[i];
-    const Sector& sector = sectorAt(universe, s);
-    for (unsigned w = 0; w < sector.outCount; ++w) {
-      const Warp& warp = sector.outWarps[w];
-      const std::uint32_t j = slotOf[warp.sector];
-      if (j == 0 || j - 1 == i) {
-        continue;  // an exit (drawn below) or a warp to itself
-      }
-      if (warp.oneWay != 0) {
-        addEdge(graph, prefix, memberNode(s), layer[i], memberNode(warp.sector), layer[j - 1], true,
-                "warp oneway");
-      } else if (j - 1 > i) {
-        addEdge(graph, prefix, memberNode(s), layer[i], memberNode(warp.sector), layer[j - 1],
-                false, "warp twoway");
-      }
-    }
-  }
-
-  // Stubs: one per sector outside that a one-way warp leads to or comes from.
-  std::vector<std::uint16_t> outside;
-  for (const WarpFact& w : f.oneWayExits) {
-    outside.push_back(w.to);
-  }
-  for (const WarpFact& w : f.oneWayEntries) {
-    outside.push_back(w.from);
-  }
-  std::sort(outside.begin(), outside.end());
-  outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
-  for (std::uint16_t t : outside) {
-    MapElement node;
-    node.name = stubNode(t);
-    node.attributes = {{"id", prefix + "o" + std::to_string(t)},
-                       {"class", "stub"},
-                       {"label", std::to_string(t)},
-                       {"shape", "plaintext"},
-                       {"peripheries", "0"},
-                       {"style", ""},
-                       {"fontcolor", "#777777"},
-                       {"fontsize", "10"}};
-    graph.nodes.push_back(std::move(node));
-  }
-  for (const WarpFact& w : f.oneWayExits) {
-    const std::uint32_t l = layer[slotOf[w.from] - 1];
-    addEdge(graph, prefix, memberNode(w.from), l, stubNode(w.to), l + 1, true, "warp oneway exit");
-  }
-  for (const WarpFact& w : f.oneWayEntries) {
-    // From the stub down into the member, in the back door's red; a stub
-    // above the top layer would stretch the map, so one into the top layer
-    // does not constrain the ranks.
-    const std::uint32_t l = layer[slotOf[w.to] - 1];
-    addEdge(graph, prefix, stubNode(w.from), l == 0 ? 0 : l - 1, memberNode(w.to), l, true,
-            "warp oneway entry");
-    graph.edges.back().attributes.emplace_back("color", "#b2182b");
-  }
+  const MapContext map{universe, f, slotOf, mapLayers(f, slotOf, walk),
+                       "m" + std::to_string(f.number) + "_"};
+  MapGraph graph = styledGraph(f, map.prefix);
+  addMemberNodes(graph, map);
+  addMemberWarps(graph, map);
+  addStubs(graph, map);
   return graph;
 }
 
@@ -308,15 +353,61 @@ std::string mapDot(const MapGraph& graph) {
   return dot;
 }
 
-struct MapRenderer::State {
-  GVC_t* context = nullptr;
-  std::unique_ptr<WarpWalk> walk;  // for the universe of the last map
-  const Universe* walkUniverse = nullptr;
-  agerrlevel_t previousLevel = AGWARN;
-  agusererrf previousWriter = nullptr;
-};
-
 namespace {
+
+// Graphviz's messages as cgraph hands them to the writer set by agseterrf:
+// "Error" or "Warning", then ": ", then the text to its line break; a
+// continuation of the message before comes as text alone.
+class GraphvizMessages {
+ public:
+  void add(std::string_view piece) {
+    if (piece == "Error" || piece == "Warning") {
+      finish();
+      error_ = piece == "Error";
+      fresh_ = true;
+      separatorNext_ = true;
+      return;
+    }
+    if (separatorNext_ && piece == ": ") {
+      separatorNext_ = false;
+      return;
+    }
+    separatorNext_ = false;
+    pending_ += piece;
+    if (!pending_.empty() && pending_.back() == '\n') {
+      finish();
+    }
+  }
+  // Forgets every message so far.
+  void clear() { *this = GraphvizMessages(); }
+  // The last error, continuations joined to it; "" when there was none.
+  const std::string& lastError() {
+    finish();
+    return lastError_;
+  }
+
+ private:
+  void finish() {
+    while (!pending_.empty() && std::isspace(static_cast<unsigned char>(pending_.back())) != 0) {
+      pending_.pop_back();
+    }
+    if (error_ && !pending_.empty()) {
+      if (fresh_ || lastError_.empty()) {
+        lastError_ = pending_;
+      } else {
+        lastError_ += " " + pending_;
+      }
+    }
+    pending_.clear();
+    fresh_ = false;
+  }
+
+  std::string pending_;  // the message being handed over
+  bool error_ = false;   // of the message being handed over, or of the one it continues
+  bool fresh_ = false;   // pending_ starts a message (not a continuation)
+  bool separatorNext_ = false;
+  std::string lastError_;
+};
 
 // One Graphviz context for the life of the process, never freed: the text
 // layout of Graphviz 2.42 keeps a pointer to the last font name, which
@@ -327,18 +418,114 @@ GVC_t* processContext() {
   return context;
 }
 
+struct GraphClose {
+  void operator()(Agraph_t* graph) const { agclose(graph); }
+};
+using GraphHandle = std::unique_ptr<Agraph_t, GraphClose>;
+
+struct RenderDataFree {
+  void operator()(char* data) const { gvFreeRenderData(data); }
+};
+
+// A graph's layout, freed with the guard; made only once gvLayout succeeded.
+class LayoutGuard {
+ public:
+  LayoutGuard(GVC_t* context, Agraph_t* graph) : context_(context), graph_(graph) {}
+  ~LayoutGuard() { gvFreeLayout(context_, graph_); }
+  LayoutGuard(const LayoutGuard&) = delete;
+  LayoutGuard& operator=(const LayoutGuard&) = delete;
+
+ private:
+  GVC_t* context_;
+  Agraph_t* graph_;
+};
+
+// The graph built through cgraph's calls rather than parsed from its dot
+// text: reading the text costs about a fifth of a map's time. cgraph takes
+// names and values as char*, hence the map taken by reference: cgraph copies
+// what it keeps, and the strings only need to live through the calls.
+GraphHandle cgraphOf(MapGraph& map) {
+  GraphHandle graph(agopen(map.name.data(), Agdirected, nullptr));
+  if (!graph) {
+    return graph;
+  }
+  for (auto& [name, value] : map.graphAttributes) {
+    agattr(graph.get(), AGRAPH, name.data(), value.data());
+  }
+  for (auto& [name, value] : map.nodeDefaults) {
+    agattr(graph.get(), AGNODE, name.data(), value.data());
+  }
+  for (auto& [name, value] : map.edgeDefaults) {
+    agattr(graph.get(), AGEDGE, name.data(), value.data());
+  }
+  char none[] = "";
+  for (MapElement& element : map.nodes) {
+    Agnode_t* node = agnode(graph.get(), element.name.data(), 1);
+    for (auto& [name, value] : element.attributes) {
+      agsafeset(node, name.data(), value.data(), none);
+    }
+  }
+  for (MapElement& element : map.edges) {
+    Agnode_t* tail = agnode(graph.get(), element.name.data(), 0);
+    Agnode_t* head = agnode(graph.get(), element.head.data(), 0);
+    if (tail == nullptr || head == nullptr) {
+      continue;
+    }
+    Agedge_t* edge = agedge(graph.get(), tail, head, nullptr, 1);
+    for (auto& [name, value] : element.attributes) {
+      agsafeset(edge, name.data(), value.data(), none);
+    }
+  }
+  return graph;
+}
+
 }  // namespace
 
-MapRenderer::MapRenderer() : state_(std::make_unique<State>()) {
-  state_->previousLevel = agseterr(AGMAX);
-  state_->previousWriter = agseterrf(discardMessage);
+struct MapRenderer::State {
+  GVC_t* context = nullptr;
+  std::string layoutEngine;
+  std::unique_ptr<WarpWalk> walk;  // for the universe of the last map
+  const Universe* walkUniverse = nullptr;
+  GraphvizMessages messages;  // since the last render began
+  std::string lastError;      // of the last render
+  agerrlevel_t previousLevel = AGWARN;
+  agusererrf previousWriter = nullptr;
+  GraphvizMessages* previousListener = nullptr;
+};
+
+namespace {
+
+// Where Graphviz's messages go: cgraph's writer has no argument to say whose
+// it is. The newest renderer listens while it exists.
+GraphvizMessages* listener = nullptr;
+
+int takeMessage(char* message) {
+  if (listener != nullptr && message != nullptr) {
+    listener->add(message);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Every message at AGWARN and above goes to takeMessage, none to standard
+// error: the console stays as it is, and a failed map can say why.
+MapRenderer::MapRenderer(std::string layoutEngine) : state_(std::make_unique<State>()) {
+  state_->layoutEngine = std::move(layoutEngine);
+  state_->previousListener = listener;
+  listener = &state_->messages;
+  state_->previousLevel = agseterr(AGWARN);
+  state_->previousWriter = agseterrf(takeMessage);
   state_->context = processContext();
 }
 
 MapRenderer::~MapRenderer() {
   agseterrf(state_->previousWriter);
   agseterr(state_->previousLevel);
+  listener = state_->previousListener;
 }
+
+const std::string& MapRenderer::lastError() const { return state_->lastError; }
 
 namespace {
 
@@ -378,63 +565,40 @@ std::string svgElement(const char* data, std::size_t length) {
 }  // namespace
 
 std::optional<std::string> MapRenderer::render(const Universe& universe, const BubbleFacts& f) {
-  if (state_->context == nullptr) {
+  state_->messages.clear();
+  state_->lastError.clear();
+  std::optional<std::string> svg = draw(universe, f);
+  state_->lastError = state_->messages.lastError();
+  return svg;
+}
+
+std::optional<std::string> MapRenderer::draw(const Universe& universe, const BubbleFacts& f) {
+  GVC_t* const context = state_->context;
+  if (context == nullptr) {
     return std::nullopt;
   }
-  // The graph is built through cgraph's calls rather than parsed from its
-  // dot text: reading the text costs about a fifth of a map's time. cgraph
-  // takes names and values as char*, hence the copies it may point into.
   if (state_->walkUniverse != &universe || state_->walk->sectorCount() != universe.sectorCount) {
     state_->walk = std::make_unique<WarpWalk>(universe);
     state_->walkUniverse = &universe;
   }
   MapGraph map = bubbleMapGraph(universe, f, *state_->walk);
-  Agraph_t* graph = agopen(map.name.data(), Agdirected, nullptr);
-  if (graph == nullptr) {
+  const GraphHandle graph = cgraphOf(map);
+  if (!graph || gvLayout(context, graph.get(), state_->layoutEngine.c_str()) != 0) {
     return std::nullopt;
   }
-  for (auto& [name, value] : map.graphAttributes) {
-    agattr(graph, AGRAPH, name.data(), value.data());
+  const LayoutGuard layout(context, graph.get());
+  char* data = nullptr;
+  unsigned int length = 0;
+  const int rendered = gvRenderData(context, graph.get(), "svg", &data, &length);
+  const std::unique_ptr<char, RenderDataFree> owned(data);
+  if (rendered != 0 || data == nullptr) {
+    return std::nullopt;
   }
-  for (auto& [name, value] : map.nodeDefaults) {
-    agattr(graph, AGNODE, name.data(), value.data());
+  std::string element = svgElement(data, length);
+  if (element.empty()) {
+    return std::nullopt;
   }
-  for (auto& [name, value] : map.edgeDefaults) {
-    agattr(graph, AGEDGE, name.data(), value.data());
-  }
-  char none[] = "";
-  for (MapElement& element : map.nodes) {
-    Agnode_t* node = agnode(graph, element.name.data(), 1);
-    for (auto& [name, value] : element.attributes) {
-      agsafeset(node, name.data(), value.data(), none);
-    }
-  }
-  for (MapElement& element : map.edges) {
-    Agnode_t* tail = agnode(graph, element.name.data(), 0);
-    Agnode_t* head = agnode(graph, element.head.data(), 0);
-    if (tail == nullptr || head == nullptr) {
-      continue;
-    }
-    Agedge_t* edge = agedge(graph, tail, head, nullptr, 1);
-    for (auto& [name, value] : element.attributes) {
-      agsafeset(edge, name.data(), value.data(), none);
-    }
-  }
-  std::optional<std::string> svg;
-  if (gvLayout(state_->context, graph, "dot") == 0) {
-    char* data = nullptr;
-    unsigned int length = 0;
-    if (gvRenderData(state_->context, graph, "svg", &data, &length) == 0 && data != nullptr) {
-      std::string element = svgElement(data, length);
-      if (!element.empty()) {
-        svg = std::move(element);
-      }
-    }
-    gvFreeRenderData(data);
-    gvFreeLayout(state_->context, graph);
-  }
-  agclose(graph);
-  return svg;
+  return element;
 }
 
 }  // namespace covescope

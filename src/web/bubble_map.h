@@ -13,8 +13,9 @@
 //
 // Graphviz keeps global state and is not thread-safe: one MapRenderer for the
 // whole page, all its calls on one thread (every renderer shares the one
-// Graphviz context of the process). Its messages are silenced while a
-// renderer exists, so the console stays as it is.
+// Graphviz context of the process). While a renderer exists Graphviz's
+// messages go to it, not to the console, so the console stays as it is and a
+// map that fails can say why.
 #pragma once
 
 #include <memory>
@@ -59,7 +60,9 @@ std::string mapDot(const MapGraph& graph);
 
 class MapRenderer {
  public:
-  MapRenderer();
+  // layoutEngine: the Graphviz layout that places the nodes; the maps are
+  // made for dot's layers.
+  explicit MapRenderer(std::string layoutEngine = "dot");
   ~MapRenderer();
   MapRenderer(const MapRenderer&) = delete;
   MapRenderer& operator=(const MapRenderer&) = delete;
@@ -67,8 +70,13 @@ class MapRenderer {
   // The <svg> element of the map, without the XML prolog, DOCTYPE or
   // comments; nothing when Graphviz cannot lay it out.
   std::optional<std::string> render(const Universe& universe, const BubbleFacts& facts);
+  // Graphviz's last error during the last render(), without "Error: " or
+  // the line break; "" when it reported none.
+  const std::string& lastError() const;
 
  private:
+  std::optional<std::string> draw(const Universe& universe, const BubbleFacts& facts);
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -2,273 +2,45 @@
 
 #include <sstream>
 
+#include "base/diagnostics.h"
 #include "report/report_writer.h"
 #include "universe/port_names.h"
 #include "web/bubble_map.h"
+#include "web/html_writer.h"
+#include "web/page_files.h"
 
 namespace covescope {
 
 namespace {
 
-constexpr std::string_view PAGE_STYLE = R"css(
-:root { --ink: #1d2330; --muted: #5b6475; --line: #d5d9e0; --band: #f3f5f8; --accent: #2b5fb3;
-  --warn: #b2182b; font-family: system-ui, -apple-system, "Segoe UI", Roboto, sans-serif; }
-* { box-sizing: border-box; }
-body { margin: 0; color: var(--ink); background: #fff; line-height: 1.4; }
-main { max-width: 1280px; margin: 0 auto; padding: 0 1rem 2rem; }
-header.run { background: #1d2d4a; color: #fff; padding: 1rem; }
-header.run h1 { margin: 0 0 .5rem; font-size: 1.5rem; max-width: 1280px; margin-inline: auto; }
-header.run dl { display: grid; grid-template-columns: max-content 1fr; gap: .15rem 1rem; margin: 0;
-  max-width: 1280px; margin-inline: auto; font-size: .9rem; }
-header.run dt { color: #b8c4da; }
-header.run dd { margin: 0; overflow-wrap: anywhere; }
-header.run code { color: #fff; }
-h2 { font-size: 1.2rem; margin: 1.5rem 0 .5rem; border-bottom: 2px solid var(--line); }
-details > summary { cursor: pointer; list-style-position: outside; margin-left: 1.2rem; }
-details > summary h2 { display: inline-block; border-bottom: none; margin-bottom: .3rem; }
-.legend { display: grid; grid-template-columns: repeat(auto-fill, minmax(20rem, 1fr)); gap: .5rem 1.5rem;
-  font-size: .9rem; margin: 0; }
-.legend dt { font-weight: 600; }
-.legend dd { margin: .1rem 0 0; color: var(--muted); }
-.legend .wide { grid-column: 1 / -1; }
-.swatch { display: inline-block; min-width: 2.6rem; padding: 0 .3rem; margin-right: .3rem;
-  border: 1px solid #555; border-radius: .3rem; text-align: center; font-size: .8rem; }
-.swatch.entrance { border: 3px double var(--warn); }
-.swatch.unexplored { border-style: dashed; }
-.swatch.plot-only { border-style: dotted; border-width: 2px; }
-.swatch.stub { border: none; color: #777; }
-.filter { position: sticky; top: 0; z-index: 2; background: #fff; padding: .5rem 0;
-  border-bottom: 1px solid var(--line); display: flex; flex-wrap: wrap; gap: .5rem 1rem;
-  align-items: center; }
-.filter input { font: inherit; padding: .25rem .5rem; width: 9rem; }
-.filter output { color: var(--muted); }
-.table-wrap { overflow-x: auto; }
-table { border-collapse: collapse; width: 100%; font-size: .9rem; }
-th, td { padding: .3rem .5rem; border-bottom: 1px solid var(--line); text-align: left;
-  vertical-align: top; }
-td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
-thead th { background: var(--band); cursor: pointer; user-select: none; white-space: nowrap; }
-thead th::after { content: " \2195"; color: #aab; }
-thead th[aria-sort="ascending"]::after { content: " \25B2"; color: var(--ink); }
-thead th[aria-sort="descending"]::after { content: " \25BC"; color: var(--ink); }
-tbody tr:nth-child(even) { background: #fafbfc; }
-a { color: var(--accent); }
-.mark { display: inline-block; padding: 0 .35rem; margin: 0 .2rem .1rem 0; border-radius: .6rem;
-  font-size: .75rem; white-space: nowrap; background: #e8ecf3; color: var(--ink); }
-.mark.m-backdoor, .mark.m-overhalf { background: #f8d7da; color: #7a0f1c; }
-.mark.m-terra, .mark.m-stardock { background: #fff0c2; color: #5c4400; }
-.mark.m-plotonly, .mark.m-unexplored { background: #dde7f7; color: #1c3a6b; }
-article.bubble { border: 1px solid var(--line); border-radius: .5rem; margin: 1rem 0; padding: .75rem 1rem; }
-article.bubble h3 { margin: 0 0 .3rem; font-size: 1.05rem; }
-.facts { margin: .3rem 0 .6rem; font-size: .9rem; display: grid;
-  grid-template-columns: max-content 1fr; gap: .1rem .8rem; }
-.facts dt { color: var(--muted); }
-.facts dd { margin: 0; overflow-wrap: anywhere; }
-.bubble-body { display: flex; gap: 1rem; align-items: flex-start; }
-figure.map { margin: 0; flex: 1 1 55%; min-width: 0; text-align: center; }
-figure.map svg { max-width: 100%; height: auto; }
-.no-map { flex: 1 1 55%; color: var(--muted); font-style: italic; margin: 0; }
-pre.report-text { flex: 1 1 45%; margin: 0; padding: .5rem; background: var(--band); overflow-x: auto;
-  font-size: .78rem; line-height: 1.25; border-radius: .3rem; }
-[hidden] { display: none !important; }
-@media (max-width: 760px) {
-  main { padding: 0 .5rem 1rem; }
-  header.run dl { grid-template-columns: 1fr; }
-  header.run dt { margin-top: .3rem; }
-  .bubble-body { flex-direction: column; }
-  figure.map, pre.report-text, .no-map { flex-basis: auto; width: 100%; }
-  table { font-size: .8rem; }
-  th, td { padding: .25rem .3rem; }
-}
-@media print {
-  header.run { background: none; color: #000; border-bottom: 2px solid #000; }
-  header.run dt { color: #333; }
-  header.run code { color: #000; }
-  .filter { display: none; }
-  thead th { cursor: auto; }
-  thead th::after { content: none; }
-  article.bubble { break-inside: avoid; page-break-inside: avoid; }
-  figure.map svg { max-height: 16cm; }
-  pre.report-text { white-space: pre-wrap; background: none; border: 1px solid #999; }
-  a { color: inherit; text-decoration: none; }
-}
-)css";
-
-constexpr std::string_view PAGE_SCRIPT = R"js(
-(function () {
-  'use strict';
-  function sortKey(cell) {
-    var v = cell.getAttribute('data-value');
-    return v !== null ? v : cell.textContent.trim();
-  }
-  function isNumber(text) { return text !== '' && isFinite(Number(text)); }
-  function sortTable(table, column, heading) {
-    var body = table.tBodies[0];
-    var rows = Array.prototype.slice.call(body.rows);
-    var keys = rows.map(function (row) { return sortKey(row.cells[column]); });
-    var numeric = keys.every(function (k) { return k === '' || isNumber(k); });
-    var ascending = heading.getAttribute('aria-sort') !== 'ascending';
-    var order = rows.map(function (row, i) { return i; });
-    order.sort(function (a, b) {
-      var x = keys[a], y = keys[b];
-      if (x === '' || y === '') {
-        if (x === y) { return a - b; }
-        return x === '' ? 1 : -1;
-      }
-      var c = numeric ? Number(x) - Number(y) : x.localeCompare(y, undefined, {numeric: true});
-      if (c === 0) { return a - b; }
-      return ascending ? c : -c;
-    });
-    Array.prototype.forEach.call(heading.parentNode.cells, function (th) {
-      th.removeAttribute('aria-sort');
-    });
-    heading.setAttribute('aria-sort', ascending ? 'ascending' : 'descending');
-    var fragment = document.createDocumentFragment();
-    order.forEach(function (i) { fragment.appendChild(rows[i]); });
-    body.appendChild(fragment);
-  }
-  Array.prototype.forEach.call(document.querySelectorAll('table.sortable'), function (table) {
-    var headings = table.tHead ? table.tHead.rows[0].cells : [];
-    Array.prototype.forEach.call(headings, function (th, column) {
-      th.setAttribute('tabindex', '0');
-      th.addEventListener('click', function () { sortTable(table, column, th); });
-      th.addEventListener('keydown', function (e) {
-        if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); sortTable(table, column, th); }
-      });
-    });
-  });
-  var holders = Array.prototype.slice.call(document.querySelectorAll('[data-sectors]'));
-  var sets = new Map();
-  function sectorsOf(element) {
-    var set = sets.get(element);
-    if (!set) {
-      set = new Set(element.getAttribute('data-sectors').split(' ').filter(Boolean).map(Number));
-      sets.set(element, set);
-    }
-    return set;
-  }
-  var input = document.getElementById('sector-filter');
-  var status = document.getElementById('filter-status');
-  function applyFilter() {
-    var text = input.value.trim();
-    var sector = /^[0-9]+$/.test(text) ? Number(text) : null;
-    var bubbles = 0;
-    holders.forEach(function (element) {
-      var show = sector === null || sectorsOf(element).has(sector);
-      element.hidden = !show;
-      if (show && element.classList.contains('bubble')) { ++bubbles; }
-    });
-    if (sector === null) {
-      status.textContent = text === '' ? '' : 'Type a sector number.';
-    } else {
-      status.textContent = bubbles === 1 ? '1 bubble holds sector ' + sector + '.'
-                                         : bubbles + ' bubbles hold sector ' + sector + '.';
-    }
-  }
-  if (input) {
-    input.addEventListener('input', applyFilter);
-    applyFilter();
-  }
-})();
-)js";
-
-// One mark: its class, the badge text, and what it tells a player.
+// One mark: its badge's classes, the badge text, and what it tells a player.
 struct MarkInfo {
-  const char* css;
+  const char* classes;
   const char* badge;
   const char* meaning;
 };
 
 constexpr MarkInfo MARK_PLOT_ONLY = {
-    "m-plotonly", "plot-only",
+    "mark m-plotonly", "plot-only",
     "Some sectors are known only from course plots: the plot shows the warps it used, not all of "
     "them, so a way out may be missing from the data."};
 constexpr MarkInfo MARK_UNEXPLORED = {
-    "m-unexplored", "unexplored",
+    "mark m-unexplored", "unexplored",
     "Some sectors were never visited: their warps are not all known, and one of them may lead "
     "out. Visit them before trusting the pocket."};
 constexpr MarkInfo MARK_BACK_DOOR = {
-    "m-backdoor", "back door",
+    "mark m-backdoor", "back door",
     "A one-way warp leads in from outside: anyone can arrive without passing the entrance (these "
     "are what /bogus finds)."};
 constexpr MarkInfo MARK_TERRA = {
-    "m-terra", "Terra", "The bubble holds Terra (sector 1): every new player starts there."};
+    "mark m-terra", "Terra", "The bubble holds Terra (sector 1): every new player starts there."};
 constexpr MarkInfo MARK_STARDOCK = {
-    "m-stardock", "Stardock", "The bubble holds the Stardock: traders come and go all the time."};
+    "mark m-stardock", "Stardock",
+    "The bubble holds the Stardock: traders come and go all the time."};
 constexpr MarkInfo MARK_OVER_HALF = {
-    "m-overhalf", "most of the map",
+    "mark m-overhalf", "most of the map",
     "More than half of the known sectors are inside: this is the rest of the universe seen "
     "from a chokepoint, not a hideout."};
-
-void appendEscaped(std::string& out, std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = bytes[i];
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        ++i;
-        continue;
-      case '<':
-        out += "&lt;";
-        ++i;
-        continue;
-      case '>':
-        out += "&gt;";
-        ++i;
-        continue;
-      case '"':
-        out += "&quot;";
-        ++i;
-        continue;
-      case '\'':
-        out += "&#39;";
-        ++i;
-        continue;
-      default: break;
-    }
-    if (c < 0x80) {
-      if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
-        out += "&#xFFFD;";
-      } else {
-        out.push_back(static_cast<char>(c));
-      }
-      ++i;
-      continue;
-    }
-    // A well-formed UTF-8 sequence is copied; any other byte stands for
-    // itself as U+FFFD.
-    std::size_t length = 0;
-    std::uint32_t lowest = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      lowest = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      lowest = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      lowest = 0x10000;
-    }
-    bool good = length != 0 && i + length <= n;
-    std::uint32_t code = length == 2 ? c & 0x1FU : length == 3 ? c & 0x0FU : c & 0x07U;
-    for (std::size_t k = 1; good && k < length; ++k) {
-      const unsigned char next = bytes[i + k];
-      good = (next & 0xC0U) == 0x80U;
-      code = (code << 6) | (next & 0x3FU);
-    }
-    good = good && code >= lowest && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    if (good) {
-      out.append(text.substr(i, length));
-      i += length;
-    } else {
-      out += "&#xFFFD;";
-      ++i;
-    }
-  }
-}
 
 std::string numberList(const std::vector<std::uint16_t>& sectors, std::string_view separator) {
   std::string text;
@@ -318,15 +90,9 @@ std::vector<const MarkInfo*> marksOf(const BubbleFacts& f) {
   return marks;
 }
 
-void appendBadges(std::string& out, const BubbleFacts& f) {
+void writeBadges(HtmlWriter& w, const BubbleFacts& f) {
   for (const MarkInfo* mark : marksOf(f)) {
-    out += "<span class=\"mark ";
-    out += mark->css;
-    out += "\" title=\"";
-    appendEscaped(out, mark->meaning);
-    out += "\">";
-    out += mark->badge;
-    out += "</span>";
+    w.element("span", {{"class", mark->classes}, {"title", mark->meaning}}, mark->badge);
   }
 }
 
@@ -343,59 +109,24 @@ std::string safeId(std::string_view id) {
   return out;
 }
 
-void appendCell(std::string& out, std::string_view text, bool numeric,
-                const std::string* value = nullptr) {
-  out += numeric ? "<td class=\"num\"" : "<td";
-  if (value != nullptr) {
-    out += " data-value=\"";
-    appendEscaped(out, *value);
-    out += "\"";
-  }
-  out += ">";
-  appendEscaped(out, text);
-  out += "</td>";
+// A style sheet or a script: the embedded file as it is, on a line of its
+// own after the start tag (escaping would break it; see page_files.h).
+void writeEmbedded(HtmlWriter& w, std::string_view tag, std::string_view content) {
+  w.open(tag).text("\n").markup(content).close();
 }
 
-void appendRun(std::string& out, const RunFacts& run) {
-  out += "<header class=\"run\"><h1>Bubbles found by ";
-  appendEscaped(out, run.program.empty() ? std::string_view("Covescope") : run.program);
-  out += "</h1><dl>";
-  auto item = [&out](std::string_view label, std::string_view text) {
-    out += "<dt>";
-    out += label;
-    out += "</dt><dd>";
-    appendEscaped(out, text);
-    out += "</dd>";
-  };
-  if (!run.date.empty()) {
-    item("Date", run.date);
-  }
-  out += "<dt>Options</dt><dd>";
-  if (run.options.empty()) {
-    out += "none";
-  }
-  for (std::size_t i = 0; i < run.options.size(); ++i) {
-    out += i == 0 ? "<code>" : " <code>";
-    appendEscaped(out, run.options[i]);
-    out += "</code>";
-  }
-  out += "</dd>";
-  out += "<dt>Inputs</dt><dd>";
-  if (run.inputs.empty()) {
-    out += "none";
-  }
-  for (std::size_t i = 0; i < run.inputs.size(); ++i) {
-    if (i != 0) {
-      out += "; ";
-    }
-    appendEscaped(out, run.inputs[i].kind);
-    out += " <code>";
-    appendEscaped(out, run.inputs[i].file);
-    out += "</code>";
-  }
-  out += "</dd>";
-  item("Universe", std::to_string(run.universeSize) + " sectors, " +
-                       std::to_string(run.knownSectors) + " with known warps");
+void writeHead(HtmlWriter& w, std::size_t bubbleCount) {
+  w.doctype();
+  w.open("html", {{"lang", "en"}}).open("head");
+  w.voidElement("meta", {{"charset", "utf-8"}});
+  w.voidElement("meta", {{"name", "viewport"}, {"content", "width=device-width, initial-scale=1"}});
+  w.element("title", "Bubbles: " + std::to_string(bubbleCount) + " found");
+  writeEmbedded(w, "style", pageStyleSheet());
+  w.close();  // head
+  w.open("body").text("\n");
+}
+
+std::string searchText(const RunFacts& run) {
   std::string search = std::to_string(run.potentialBubbles) + " potential, " +
                        std::to_string(run.foundBubbles) + " found" +
                        (run.bogus ? " (bogus bubbles: one-way warps lead in)" : "");
@@ -414,70 +145,121 @@ void appendRun(std::string& out, const RunFacts& run) {
       }
     }
   }
-  item("Search", search);
-  out += "</dl></header>\n";
+  return search;
 }
 
-void appendLegend(std::string& out) {
-  out += "<section id=\"legend\"><h2>Legend</h2><dl class=\"legend\">";
+void writeRun(HtmlWriter& w, const RunFacts& run) {
+  w.open("header", {{"class", "run"}});
+  w.element("h1", "Bubbles found by " + (run.program.empty() ? "Covescope" : run.program));
+  w.open("dl");
+  auto item = [&w](std::string_view label, std::string_view text) {
+    w.element("dt", label).element("dd", text);
+  };
+  if (!run.date.empty()) {
+    item("Date", run.date);
+  }
+  w.element("dt", "Options").open("dd");
+  if (run.options.empty()) {
+    w.text("none");
+  }
+  for (std::size_t i = 0; i < run.options.size(); ++i) {
+    w.text(i == 0 ? "" : " ").element("code", run.options[i]);
+  }
+  w.close();
+  w.element("dt", "Inputs").open("dd");
+  if (run.inputs.empty()) {
+    w.text("none");
+  }
+  for (std::size_t i = 0; i < run.inputs.size(); ++i) {
+    w.text(i == 0 ? "" : "; ")
+        .text(run.inputs[i].kind)
+        .text(" ")
+        .element("code", run.inputs[i].file);
+  }
+  w.close();
+  item("Universe", std::to_string(run.universeSize) + " sectors, " +
+                       std::to_string(run.knownSectors) + " with known warps");
+  item("Search", searchText(run));
+  w.close().close().text("\n");  // dl, header
+}
+
+void writeLegend(HtmlWriter& w) {
+  w.open("section", {{"id", "legend"}}).element("h2", "Legend").open("dl", {{"class", "legend"}});
   for (const MarkInfo* mark : {&MARK_PLOT_ONLY, &MARK_UNEXPLORED, &MARK_BACK_DOOR, &MARK_TERRA,
                                &MARK_STARDOCK, &MARK_OVER_HALF}) {
-    out += "<div><dt><span class=\"mark ";
-    out += mark->css;
-    out += "\">";
-    out += mark->badge;
-    out += "</span></dt><dd>";
-    appendEscaped(out, mark->meaning);
-    out += "</dd></div>";
+    w.open("div").open("dt").element("span", {{"class", mark->classes}}, mark->badge).close();
+    w.element("dd", mark->meaning).close();
   }
-  out +=
-      "<div class=\"wide\"><dt>On the maps</dt><dd><span class=\"swatch "
-      "entrance\">32</span>entrance (double red "
-      "border); <span class=\"swatch unexplored\">7</span>unexplored; <span class=\"swatch "
-      "plot-only\">8</span>known only from plots; <span class=\"swatch stub\">356</span>a "
-      "sector outside. A line is a two-way warp, an arrow a one-way warp; red arrows are back "
-      "doors. Rows go down one warp at a time from the primary entrance.</dd></div>";
-  out += "<div class=\"wide\"><dt>Port colours</dt><dd>";
+  w.open("div", {{"class", "wide"}}).element("dt", "On the maps").open("dd");
+  w.element("span", {{"class", "swatch entrance"}}, "32").text("entrance (double red border); ");
+  w.element("span", {{"class", "swatch unexplored"}}, "7").text("unexplored; ");
+  w.element("span", {{"class", "swatch plot-only"}}, "8").text("known only from plots; ");
+  w.element("span", {{"class", "swatch stub"}}, "356")
+      .text(
+          "a sector outside. A line is a two-way warp, an arrow a one-way warp; red arrows are "
+          "back doors. Rows go down one warp at a time from the primary entrance.");
+  w.close().close();  // dd, div
+  w.open("div", {{"class", "wide"}}).element("dt", "Port colours").open("dd");
   for (unsigned c = 1; c <= PORT_CLASS0; ++c) {
-    out += "<span class=\"swatch\" style=\"background:";
-    out += portClassColour(c);
-    if (c == PORT_STARDOCK || c == PORT_CLASS0) {
-      out += ";color:#fff";
-    }
-    out += "\">";
-    out += portClassName(c);
-    out += "</span>";
+    const bool dark = c == PORT_STARDOCK || c == PORT_CLASS0;
+    const std::string style =
+        "background:" + std::string(portClassColour(c)) + (dark ? ";color:#fff" : "");
+    w.element("span", {{"class", "swatch"}, {"style", style}}, portClassName(c));
   }
-  out +=
-      " B buys, S sells: Fuel Ore, Organics, Equipment. * after the letters: a port from the "
-      "database that this run's port capture did not list.</dd></div>";
-  out += "</dl></section>\n";
+  w.text(" B buys, S sells: Fuel Ore, Organics, Equipment. * after the letters: a port from the ");
+  // The page has always carried this apostrophe as it is, not as a reference.
+  w.markup("database that this run's port capture did not list.");
+  w.close().close();             // dd, div
+  w.close().close().text("\n");  // dl, section
 }
 
-void appendSectorsAttribute(std::string& out, const std::vector<std::uint16_t>& sectors) {
-  out += " data-sectors=\"";
-  out += numberList(sectors, " ");
-  out += "\"";
+void writeFilter(HtmlWriter& w) {
+  w.open("div", {{"class", "filter"}});
+  w.element("label", {{"for", "sector-filter"}}, "Show the bubbles holding sector ");
+  w.voidElement("input", {{"id", "sector-filter"},
+                          {"type", "search"},
+                          {"inputmode", "numeric"},
+                          {"autocomplete", "off"},
+                          {"placeholder", "number"}});
+  w.element("output", {{"id", "filter-status"}, {"for", "sector-filter"}}, "");
+  w.close().text("\n");
 }
 
-void appendSummary(std::string& out, const std::vector<BubbleFacts>& facts) {
-  out +=
-      "<section id=\"summary\"><h2>Summary</h2><div class=\"table-wrap\">"
-      "<table class=\"sortable\" id=\"summary-table\"><thead><tr>"
-      "<th class=\"num\">#</th><th>Entrance(s)</th><th class=\"num\">Size</th>"
-      "<th class=\"num\">Depth</th><th>Deepest</th><th>Ports</th><th class=\"num\">Pairs</th>"
-      "<th>Distances</th><th>Marks</th></tr></thead><tbody>\n";
+// A cell of a sortable table; value, when given, is what the column sorts by.
+void writeCell(HtmlWriter& w, std::string_view text, bool numeric,
+               const std::string* value = nullptr) {
+  w.element("td",
+            {{"class", "num", numeric}, {"data-value", value ? *value : "", value != nullptr}},
+            text);
+}
+
+void writeSummary(HtmlWriter& w, const std::vector<BubbleFacts>& facts) {
+  w.open("section", {{"id", "summary"}})
+      .element("h2", "Summary")
+      .open("div", {{"class", "table-wrap"}});
+  w.open("table", {{"class", "sortable"}, {"id", "summary-table"}}).open("thead").open("tr");
+  struct Heading {
+    const char* text;
+    bool numeric;
+  };
+  for (const Heading& h :
+       {Heading{"#", true}, Heading{"Entrance(s)", false}, Heading{"Size", true},
+        Heading{"Depth", true}, Heading{"Deepest", false}, Heading{"Ports", false},
+        Heading{"Pairs", true}, Heading{"Distances", false}, Heading{"Marks", false}}) {
+    w.element("th", {{"class", "num", h.numeric}}, h.text);
+  }
+  w.close().close().open("tbody").text("\n");  // tr, thead
   for (const BubbleFacts& f : facts) {
-    out += "<tr id=\"row-" + std::to_string(f.number) + "\"";
-    appendSectorsAttribute(out, f.members);
-    out += "><td class=\"num\" data-value=\"" + std::to_string(f.number) + "\"><a href=\"#bubble-" +
-           std::to_string(f.number) + "\">" + std::to_string(f.number) + "</a></td>";
+    const std::string n = std::to_string(f.number);
+    w.open("tr", {{"id", "row-" + n}, {"data-sectors", numberList(f.members, " ")}});
+    w.open("td", {{"class", "num"}, {"data-value", n}}).element("a", {{"href", "#bubble-" + n}}, n);
+    w.close();
     const std::string firstEntrance = std::to_string(f.entrances.empty() ? 0 : f.entrances[0]);
-    appendCell(out, numberList(f.entrances, ", "), false, &firstEntrance);
-    appendCell(out, std::to_string(f.size), true);
-    appendCell(out, std::to_string(f.depth), true);
+    writeCell(w, numberList(f.entrances, ", "), false, &firstEntrance);
+    writeCell(w, std::to_string(f.size), true);
+    writeCell(w, std::to_string(f.depth), true);
     const std::string firstDeepest = f.deepest.empty() ? "" : std::to_string(f.deepest[0]);
-    appendCell(out, numberList(f.deepest, ", "), false, &firstDeepest);
+    writeCell(w, numberList(f.deepest, ", "), false, &firstDeepest);
     std::string ports = std::to_string(f.ports.size());
     if (!f.ports.empty()) {
       ports += ":";
@@ -487,126 +269,170 @@ void appendSummary(std::string& out, const std::vector<BubbleFacts>& facts) {
       }
     }
     const std::string portCount = std::to_string(f.ports.size());
-    appendCell(out, ports, false, &portCount);
-    appendCell(out, std::to_string(f.pairs.size()), true);
+    writeCell(w, ports, false, &portCount);
+    writeCell(w, std::to_string(f.pairs.size()), true);
     std::string firstDistance;
     if (!f.distances.empty() && f.distances[0].thereWarps) {
       firstDistance = std::to_string(*f.distances[0].thereWarps);
     }
-    appendCell(out, distancesText(f), false, &firstDistance);
-    out += "<td>";
-    appendBadges(out, f);
-    out += "</td></tr>\n";
+    writeCell(w, distancesText(f), false, &firstDistance);
+    w.open("td");
+    writeBadges(w, f);
+    w.close().close().text("\n");  // td, tr
   }
-  out += "</tbody></table></div></section>\n";
+  w.close().close().close().close().text("\n");  // tbody, table, div, section
 }
 
-void appendExtraTable(std::string& out, const ExtraTable& table) {
-  out += "<section id=\"";
-  out += safeId(table.id);
+void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
   // Folded by default: the page is about the bubbles, the lists come after.
-  out += "\"><details><summary><h2>";
-  appendEscaped(out, table.title);
-  out += " (" + std::to_string(table.rows.size()) + ")";
-  out += "</h2></summary><div class=\"table-wrap\"><table class=\"sortable\"><thead><tr>";
+  w.open("section", {{"id", safeId(table.id)}}).open("details").open("summary");
+  w.element("h2", table.title + " (" + std::to_string(table.rows.size()) + ")").close();
+  w.open("div", {{"class", "table-wrap"}}).open("table", {{"class", "sortable"}});
+  w.open("thead").open("tr");
   for (const std::string& heading : table.headings) {
-    out += "<th>";
-    appendEscaped(out, heading);
-    out += "</th>";
+    w.element("th", heading);
   }
-  out += "</tr></thead><tbody>\n";
+  w.close().close().open("tbody").text("\n");  // tr, thead
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    out += "<tr";
-    if (r < table.rowSectors.size()) {
-      appendSectorsAttribute(out, table.rowSectors[r]);
-    }
-    out += ">";
+    const bool hasSectors = r < table.rowSectors.size();
+    w.open("tr",
+           {{"data-sectors", hasSectors ? numberList(table.rowSectors[r], " ") : "", hasSectors}});
     for (const std::string& cell : table.rows[r]) {
-      out += "<td>";
-      appendEscaped(out, cell);
-      out += "</td>";
+      w.element("td", cell);
     }
-    out += "</tr>\n";
+    w.close().text("\n");
   }
-  out += "</tbody></table></div></details></section>\n";
+  w.close().close().close().close().close().text("\n");  // tbody, table, div, details, section
 }
 
-void appendFact(std::string& out, std::string_view label, std::string_view text) {
-  if (text.empty()) {
-    return;
+void writeFact(HtmlWriter& w, std::string_view label, std::string_view text) {
+  if (!text.empty()) {
+    w.element("dt", label).element("dd", text);
   }
-  out += "<dt>";
-  out += label;
-  out += "</dt><dd>";
-  appendEscaped(out, text);
-  out += "</dd>";
 }
 
-void appendBubble(std::string& out, const Universe& universe, const Bubble& b, const BubbleFacts& f,
-                  const std::optional<std::string>& svg, std::string_view noMapReason,
-                  const ReportOptions& report) {
-  const std::string n = std::to_string(f.number);
-  out += "<article class=\"bubble\" id=\"bubble-" + n + "\"";
-  appendSectorsAttribute(out, f.members);
-  out += "><h3>Bubble " + n + ": " + std::to_string(f.size) + " sectors, ";
-  out += f.entrances.size() == 1 ? "entrance " : "entrances ";
-  out += numberList(f.entrances, ", ");
-  out += "</h3>";
-  appendBadges(out, f);
-  out += "<dl class=\"facts\">";
+void writeFacts(HtmlWriter& w, const BubbleFacts& f) {
+  w.open("dl", {{"class", "facts"}});
   std::string depth = std::to_string(f.depth) + (f.depth == 1 ? " warp" : " warps");
   if (!f.deepest.empty()) {
     depth += " to " + numberList(f.deepest, ", ");
   }
-  appendFact(out, "Depth", depth);
+  writeFact(w, "Depth", depth);
   std::string unreached;
   for (std::size_t i = 0; i < f.members.size(); ++i) {
     if (!f.layers[i]) {
       unreached += (unreached.empty() ? "" : ", ") + std::to_string(f.members[i]);
     }
   }
-  appendFact(out, "No course in to", unreached);
+  writeFact(w, "No course in to", unreached);
   std::string ports;
   for (const PortFact& p : f.ports) {
     ports += (ports.empty() ? "" : ", ") + std::to_string(p.sector) + " " +
              std::string(portClassName(p.portClass)) + (p.unconfirmed ? "*" : "");
   }
-  appendFact(out, "Ports", ports);
+  writeFact(w, "Ports", ports);
   std::string pairs;
   for (const TradingPairFact& p : f.pairs) {
     pairs += (pairs.empty() ? "" : "; ") + std::to_string(p.first) + " sells " +
              commodityList(p.firstSells) + " to " + std::to_string(p.second) + ", which sells " +
              commodityList(p.secondSells) + " back";
   }
-  appendFact(out, "Trading pairs", pairs);
-  appendFact(out, "Distances", distancesText(f));
-  appendFact(out, "One-way exits", warpList(f.oneWayExits));
-  appendFact(out, "Back doors", warpList(f.oneWayEntries));
-  appendFact(out, "Known only from plots", numberList(f.marks.plotOnly, ", "));
-  appendFact(out, "Unexplored", numberList(f.marks.unexplored, ", "));
-  out += "</dl><div class=\"bubble-body\">";
-  if (svg) {
-    out += "<figure class=\"map\" aria-label=\"Map of bubble " + n + "\">";
-    out += *svg;
-    out += "</figure>";
-  } else {
-    out += "<p class=\"no-map\">";
-    appendEscaped(out, noMapReason);
-    out += "</p>";
+  writeFact(w, "Trading pairs", pairs);
+  writeFact(w, "Distances", distancesText(f));
+  writeFact(w, "One-way exits", warpList(f.oneWayExits));
+  writeFact(w, "Back doors", warpList(f.oneWayEntries));
+  writeFact(w, "Known only from plots", numberList(f.marks.plotOnly, ", "));
+  writeFact(w, "Unexplored", numberList(f.marks.unexplored, ", "));
+  w.close();
+}
+
+// A bubble's map, or why it has none.
+struct BubbleMap {
+  std::optional<std::string> svg;
+  std::string noMapReason;
+};
+
+// The maps of one page, and what went wrong with those Graphviz could not
+// draw.
+class PageMaps {
+ public:
+  PageMaps(const Universe& universe, const HtmlOptions& options)
+      : universe_(universe), options_(options), renderer_(options.mapLayoutEngine) {}
+
+  // The map of the index-th bubble of the summary.
+  BubbleMap of(std::size_t index, const BubbleFacts& f) {
+    BubbleMap map;
+    if (index >= options_.mapLimit) {
+      map.noMapReason = "No map: maps are drawn for the first " +
+                        std::to_string(options_.mapLimit) + " bubbles of the summary only.";
+    } else if (f.members.size() > options_.mapMemberLimit) {
+      map.noMapReason = "No map: its " + std::to_string(f.members.size()) +
+                        " sectors are more than a map shows legibly (at most " +
+                        std::to_string(options_.mapMemberLimit) + ").";
+    } else {
+      map.svg = renderer_.render(universe_, f);
+      if (!map.svg) {
+        ++failures_;
+        map.noMapReason = "No map: Graphviz could not lay this bubble out";
+        if (!renderer_.lastError().empty()) {
+          lastError_ = renderer_.lastError();
+          map.noMapReason += " (" + lastError_ + ")";
+        }
+        map.noMapReason += ".";
+      }
+    }
+    return map;
   }
-  out += "<pre class=\"report-text\">";
-  appendEscaped(out, bubbleReportText(universe, b, report));
-  out += "</pre></div></article>\n";
+
+  // One line on standard error for the whole page, when any map failed: a
+  // page that lacks maps for no reason given would leave the player
+  // guessing, and one line per map would flood the console.
+  void warnOfFailures() const {
+    if (failures_ == 0) {
+      return;
+    }
+    std::string text = options_.pageName.empty() ? "" : options_.pageName + ": ";
+    text += "Graphviz could not lay out " + std::to_string(failures_) +
+            (failures_ == 1 ? " map" : " maps");
+    if (!lastError_.empty()) {
+      text += "; the last error: " + lastError_;
+    }
+    printDiagnostic(text);
+  }
+
+ private:
+  const Universe& universe_;
+  const HtmlOptions& options_;
+  MapRenderer renderer_;
+  std::size_t failures_ = 0;
+  std::string lastError_;
+};
+
+void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const BubbleFacts& f,
+                 const BubbleMap& map, const ReportOptions& report) {
+  const std::string n = std::to_string(f.number);
+  w.open(
+      "article",
+      {{"class", "bubble"}, {"id", "bubble-" + n}, {"data-sectors", numberList(f.members, " ")}});
+  w.element("h3", "Bubble " + n + ": " + std::to_string(f.size) + " sectors, " +
+                      (f.entrances.size() == 1 ? "entrance " : "entrances ") +
+                      numberList(f.entrances, ", "));
+  writeBadges(w, f);
+  writeFacts(w, f);
+  w.open("div", {{"class", "bubble-body"}});
+  if (map.svg) {
+    // Graphviz escapes the labels it draws; the sector numbers and port
+    // letters it is given hold no markup anyway.
+    w.open("figure", {{"class", "map"}, {"aria-label", "Map of bubble " + n}}).markup(*map.svg);
+    w.close();
+  } else {
+    w.element("p", {{"class", "no-map"}}, map.noMapReason);
+  }
+  w.element("pre", {{"class", "report-text"}}, bubbleReportText(universe, b, report));
+  w.close().close().text("\n");  // div, article
 }
 
 }  // namespace
-
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  appendEscaped(out, text);
-  return out;
-}
 
 std::string bubbleReportText(const Universe& universe, const Bubble& b,
                              const ReportOptions& report) {
@@ -623,61 +449,31 @@ std::string bubbleReportText(const Universe& universe, const Bubble& b,
 void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts& run,
                      const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
                      const std::vector<ExtraTable>& extras, const HtmlOptions& options) {
-  std::string page;
-  page.reserve(std::size_t{64} * 1024);
-  page +=
-      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-      "<title>Bubbles: ";
-  page += std::to_string(facts.size());
-  page += " found";
-  page += "</title><style>";
-  page += PAGE_STYLE;
-  page += "</style></head><body>\n";
-  appendRun(page, run);
-  page += "<main>";
-  appendLegend(page);
-  page +=
-      "<div class=\"filter\"><label for=\"sector-filter\">Show the bubbles holding sector "
-      "</label><input id=\"sector-filter\" type=\"search\" inputmode=\"numeric\" "
-      "autocomplete=\"off\" placeholder=\"number\"><output id=\"filter-status\" "
-      "for=\"sector-filter\"></output></div>\n";
-  appendSummary(page, facts);
-  page += "<section id=\"bubbles\"><h2>Bubbles</h2>\n";
-  out.write(page.data(), static_cast<std::streamsize>(page.size()));
-  page.clear();
+  HtmlWriter w;
+  writeHead(w, facts.size());
+  writeRun(w, run);
+  w.open("main");
+  writeLegend(w);
+  writeFilter(w);
+  writeSummary(w, facts);
+  w.open("section", {{"id", "bubbles"}}).element("h2", "Bubbles").text("\n");
+  w.flushTo(out);
 
-  MapRenderer renderer;
-  const std::string overLimit = "No map: maps are drawn for the first " +
-                                std::to_string(options.mapLimit) + " bubbles of the summary only.";
+  // Each bubble goes out as it is written: a page of many maps is large.
+  PageMaps maps(universe, options);
   for (std::size_t i = 0; i < facts.size() && i < bubbles.size(); ++i) {
-    const BubbleFacts& f = facts[i];
-    std::optional<std::string> svg;
-    std::string reason;
-    if (i >= options.mapLimit) {
-      reason = overLimit;
-    } else if (f.members.size() > options.mapMemberLimit) {
-      reason = "No map: its " + std::to_string(f.members.size()) +
-               " sectors are more than a map shows legibly (at most " +
-               std::to_string(options.mapMemberLimit) + ").";
-    } else {
-      svg = renderer.render(universe, f);
-      if (!svg) {
-        reason = "No map: Graphviz could not lay this bubble out.";
-      }
-    }
-    appendBubble(page, universe, bubbles[i], f, svg, reason, options.report);
-    out.write(page.data(), static_cast<std::streamsize>(page.size()));
-    page.clear();
+    writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), options.report);
+    w.flushTo(out);
   }
-  page += "</section>\n";
+  w.close().text("\n");  // section
   for (const ExtraTable& table : extras) {
-    appendExtraTable(page, table);
+    writeExtraTable(w, table);
   }
-  page += "</main><script>";
-  page += PAGE_SCRIPT;
-  page += "</script></body></html>\n";
-  out.write(page.data(), static_cast<std::streamsize>(page.size()));
+  w.close();  // main
+  writeEmbedded(w, "script", pageScript());
+  w.close().close().text("\n");  // body, html
+  w.flushTo(out);
+  maps.warnOfFailures();
 }
 
 }  // namespace covescope

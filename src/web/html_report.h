@@ -7,14 +7,15 @@
 // loads no fonts, pictures or scripts. Every text that comes from the user's
 // files or command line is escaped. Maps are drawn for the first mapLimit
 // bubbles of the summary's order and for bubbles of at most mapMemberLimit
-// sectors; the others carry a note saying why they have none.
+// sectors; the others carry a note saying why they have none. When Graphviz
+// cannot draw some map, the bubble's note names Graphviz's error and one
+// line on standard error tells how many maps failed, with the last error.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "report/report_writer.h"
@@ -50,11 +51,13 @@ struct HtmlOptions {
   std::size_t mapLimit = DEFAULT_MAP_LIMIT;
   std::size_t mapMemberLimit = MAP_MEMBER_LIMIT;
   ReportOptions report;  // how the report text beside each map was written
+  // The page's file, named in the warning about maps Graphviz could not
+  // draw; none is named when empty.
+  std::string pageName;
+  // The Graphviz layout engine that draws the maps (tests name one Graphviz
+  // lacks to see a map fail).
+  std::string mapLayoutEngine = "dot";
 };
-
-// text with & < > " ' as character references, C0 controls other than tab
-// and line feed, and bytes that are not UTF-8, as U+FFFD.
-std::string escapeHtml(std::string_view text);
 
 // The report's own entry for b (the report writer's text, the separator line
 // left out): the one place the page asks the report writer for it.

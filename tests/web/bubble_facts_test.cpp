@@ -189,7 +189,6 @@ TEST(BubbleFactsTest, KnownSectorsAreThoseWithAnyKnownWarp) {
   EXPECT_EQ(countKnownSectors(universe), 4U);  // 5 is only mentioned
 }
 
-
 }  // namespace
 
 }  // namespace covescope

@@ -122,6 +122,29 @@ TEST(BubbleMapTest, OneRendererDrawsManyMapsAndStaysQuiet) {
   }
 }
 
+TEST(BubbleMapTest, AFailedLayoutKeepsGraphvizsErrorOffTheConsoleForTheRendererToTell) {
+  const Universe universe = finishedUniverse(50, POCKET);
+  const BubbleFacts f = factsOf(universe, {10, 11, 12, 13, 14, 15}, {10});
+  const std::string error = "Layout type: \"nonesuch\" not recognized. Use one of:";
+  ::testing::internal::CaptureStderr();
+  {
+    MapRenderer failing("nonesuch");
+    EXPECT_FALSE(failing.render(universe, f).has_value());
+    EXPECT_EQ(failing.lastError().rfind(error, 0), 0U) << failing.lastError();
+    EXPECT_NE(failing.lastError().back(), '\n');
+    {
+      // A renderer made meanwhile takes the messages while it exists, and
+      // its errors are its own.
+      MapRenderer drawing;
+      EXPECT_TRUE(drawing.render(universe, f).has_value());
+      EXPECT_EQ(drawing.lastError(), "");
+    }
+    EXPECT_FALSE(failing.render(universe, f).has_value());
+    EXPECT_EQ(failing.lastError().rfind(error, 0), 0U) << failing.lastError();
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace
 
 }  // namespace covescope

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/console.h"
+#include "base/diagnostics.h"
 #include "driver/settings.h"
+#include "support/process.h"
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
+#include "web/page_files.h"
 
 namespace covescope {
 
@@ -21,27 +25,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     ++count;
   }
   return count;
-}
-
-TEST(HtmlEscapeTest, MarkupQuotesControlsAndBadBytesComeOutInert) {
-  struct Case {
-    std::string in;
-    std::string out;
-  };
-  const Case cases[] = {
-      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
-      {"a&b \"c\" 'd'", "a&amp;b &quot;c&quot; &#39;d&#39;"},
-      {"tab\tline\n", "tab\tline\n"},
-      {std::string("nul\0esc\x1b", 8), "nul&#xFFFD;esc&#xFFFD;"},
-      {"caf\xc3\xa9 \xe2\x86\x92", "caf\xc3\xa9 \xe2\x86\x92"},          // UTF-8 kept
-      {"bad \xe9 end", "bad &#xFFFD; end"},                              // Latin-1 byte
-      {"cut \xe2\x86", "cut &#xFFFD;&#xFFFD;"},                          // sequence cut short
-      {"long \xc0\xbc", "long &#xFFFD;&#xFFFD;"},                        // overlong '<'
-      {"surrogate \xed\xa0\x80", "surrogate &#xFFFD;&#xFFFD;&#xFFFD;"},  // U+D800
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(escapeHtml(c.in), c.out) << c.in;
-  }
 }
 
 class HtmlReportTest : public ::testing::Test {
@@ -147,6 +130,60 @@ TEST_F(HtmlReportTest, BubblesPastTheLimitsGetANoteInPlaceOfAMap) {
   EXPECT_EQ(occurrences(html, "<svg"), 1U);
   EXPECT_NE(html.find("No map: its 7 sectors are more than a map shows legibly (at most 6)"),
             std::string::npos);
+}
+
+TEST_F(HtmlReportTest, AMapGraphvizCannotDrawGetsItsErrorInTheNoteAndOneWarning) {
+  struct Case {
+    std::size_t mapLimit;
+    std::string warning;  // after "<program>: page.html: "
+  };
+  const std::string error = "Layout type: \"nonesuch\" not recognized. Use one of:";
+  const Case cases[] = {
+      {HtmlOptions().mapLimit, "Graphviz could not lay out 2 maps; the last error: " + error},
+      {1, "Graphviz could not lay out 1 map; the last error: " + error},
+  };
+  for (const Case& c : cases) {
+    HtmlOptions options;
+    options.pageName = "page.html";
+    options.mapLayoutEngine = "nonesuch";
+    options.mapLimit = c.mapLimit;
+    ::testing::internal::CaptureStderr();
+    const std::string html = page(RunFacts{}, {}, options);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(html, "<svg"), 0U);
+    EXPECT_EQ(occurrences(html,
+                          "<p class=\"no-map\">No map: Graphviz could not lay this bubble out "
+                          "(Layout type: &quot;nonesuch&quot; not recognized. Use one of:"),
+              c.mapLimit == 1 ? 1U : 2U);
+    EXPECT_EQ(errors.rfind(programName() + ": page.html: " + c.warning, 0), 0U) << errors;
+    EXPECT_EQ(occurrences(errors, "\n"), 1U) << errors;
+    EXPECT_EQ(errors.back(), '\n');
+  }
+  // Drawn maps leave standard error as it was.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(occurrences(page(RunFacts{}), "<svg"), 2U);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(HtmlReportTest, TheStyleSheetAndScriptAreTheSourceFilesByteForByte) {
+  const std::string sheet = readFileBytes(WEB_SOURCE_DIR "/page.css");
+  const std::string script = readFileBytes(WEB_SOURCE_DIR "/page.js");
+  ASSERT_FALSE(sheet.empty());
+  ASSERT_FALSE(script.empty());
+  EXPECT_EQ(pageStyleSheet(), sheet);
+  EXPECT_EQ(pageScript(), script);
+  const std::string html = page(RunFacts{});
+  EXPECT_EQ(occurrences(html, "<style>\n" + sheet + "</style></head>"), 1U);
+  EXPECT_EQ(occurrences(html, "<script>\n" + script + "</script></body></html>\n"), 1U);
+  // Written as they are, neither may end its element early.
+  auto lower = [](std::string text) {
+    for (char& ch : text) {
+      ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    return text;
+  };
+  EXPECT_EQ(lower(sheet).find("</style"), std::string::npos);
+  EXPECT_EQ(lower(script).find("</script"), std::string::npos);
 }
 
 TEST_F(HtmlReportTest, TheRunTellsHowTheSearchEnded) {
