@@ -56,7 +56,9 @@ class WarpWalk {
   // may be reached at all.
   template <class Admit>
   void run(WalkDirection direction, std::uint32_t limit, const Admit& admit) {
-    for (std::size_t head = 0; head < order_.size(); ++head) {
+    // The queue grows as the walk reaches sectors, so it is read by index: a
+    // range over it would be invalidated by the first push.
+    for (std::size_t head = 0; head < order_.size(); ++head) {  // NOLINT(modernize-loop-convert)
       const std::uint16_t s = order_[head];
       const std::uint32_t next = distance_[s] + 1;
       if (distance_[s] >= limit) {
