@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/console.h"
-#include "driver/settings.h"
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
 
@@ -48,7 +47,6 @@ class HtmlReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savedCounter_ = sectorCounter;
-    resetSettings();
     prepareSectorCounter(100);
     universe_ = buildUniverse(100,
                               "1-2 2-3 3-1 1-10 10-11 11-12 12-13 13-14 14-15 2-20 20-21 21-22 "
@@ -63,10 +61,7 @@ class HtmlReportTest : public ::testing::Test {
       facts_.push_back(maker.make(bubbles_[i], static_cast<std::uint32_t>(i + 1)));
     }
   }
-  void TearDown() override {
-    resetSettings();
-    sectorCounter = savedCounter_;
-  }
+  void TearDown() override { sectorCounter = savedCounter_; }
   static Bubble bubble(std::vector<std::uint16_t> members) {
     Bubble b;
     b.entrances = {members[0]};
