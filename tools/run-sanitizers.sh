@@ -34,6 +34,9 @@ esac
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 asan_dir="${SANITIZER_BUILD_DIR:-build-asan}"
 fuzz_dir="${FUZZ_BUILD_DIR:-build-fuzz}"
+# Folders given as absolute paths stay where they are; others are in the tree.
+case "$asan_dir" in /*) ;; *) asan_dir="$root/$asan_dir" ;; esac
+case "$fuzz_dir" in /*) ;; *) fuzz_dir="$root/$fuzz_dir" ;; esac
 jobs="${CTEST_JOBS:-$(nproc)}"
 mapfile -t targets < <(grep -E '^[a-z0-9_]+$' fuzz/targets.txt)
 [ ${#targets[@]} -gt 0 ] || { echo "run-sanitizers: no target in fuzz/targets.txt" >&2; exit 1; }
@@ -61,7 +64,7 @@ run_tests() {
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize_flags" >/dev/null
   cmake --build "$asan_dir"
 
-  local logs="$root/$asan_dir/sanitizer-logs"
+  local logs="$asan_dir/sanitizer-logs"
   rm -rf "$logs"
   mkdir -p "$logs"
   step "Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -98,7 +101,7 @@ run_fuzzers() {
     -DCOVESCOPE_TESTS=OFF >/dev/null
   cmake --build "$fuzz_dir" --target fuzz_targets
 
-  local work="$root/$fuzz_dir/fuzz-run"
+  local work="$fuzz_dir/fuzz-run"
   rm -rf "$work/artifacts"
   mkdir -p "$work/artifacts"
   step "Fuzzing every target for $fuzz_seconds s, in parallel"

@@ -295,52 +295,72 @@ void openCaptures(const RunOptions& run, RunInputs& in) {
   }
 }
 
-// The databases and the TWX export with their headers (which settle the
-// universe size), the cross checks of the options, then the captures.
-RunInputs openInputs(const Settings& settings, const RunOptions& run) {
-  RunInputs in;
-  openDatabases(run, in);
+// What the command line says of the universe size; the headers add theirs.
+UniverseSizeSources sizeSourcesOf(const RunOptions& run) {
   UniverseSizeSources sizes;
   sizes.database.path = run.inputFiles[InputKind::DATABASE];
   sizes.auxDatabase.path = run.inputFiles[InputKind::AUX_DATABASE];
   sizes.twxExport.path = run.inputFiles[InputKind::TWX_EXPORT];
   sizes.unisize = run.unisize;
   sizes.unisizeGiven = run.unisizeGiven;
-  checkDatabaseHeaders(in, sizes);
-  const int twxOpenFailure = openTwxExport(run, in, sizes);
-  clearCurrentFile();
+  return sizes;
+}
 
+// The universe size once every header is read, then the cross checks of the
+// options, which depend on it, and the warnings of the databases.
+std::uint16_t settleSize(const Settings& settings, const RunOptions& run, const RunInputs& in,
+                         const UniverseSizeSources& sizes) {
   const UniverseSize size = settleUniverseSize(sizes);
-  in.universeSize = size.sectors;
-  checkSettings(settings, in.universeSize);
+  checkSettings(settings, size.sectors);
   if (!size.warning.empty()) {
     queueWarning(size.warning);
   }
-  const bool databaseRead = in.files[InputKind::DATABASE] != nullptr;
-  if (!run.inputFiles[InputKind::DATABASE].empty() && !databaseRead) {
+  if (!run.inputFiles[InputKind::DATABASE].empty() && !in.files[InputKind::DATABASE]) {
     queueWarning(run.inputFiles[InputKind::DATABASE] + ": creating new database");
   }
+  return size.sectors;
+}
 
+// Warps from an input besides the main database (a port capture has none).
+bool otherWarps(const RunInputs& in) {
+  for (const InputDescription& input : INPUTS) {
+    if (input.kind != InputKind::DATABASE && input.warps && in.files[input.kind]) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A run needs warps from somewhere. A database read alone, or with a port
+// capture only, is written back only under /update without /warps, and its
+// warps stay in their order.
+void requireSectorData(const RunOptions& run, RunInputs& in) {
+  const bool databaseRead = in.files[InputKind::DATABASE] != nullptr;
+  if (!databaseRead && !otherWarps(in)) {
+    reportOptionError(run.build, {}, NO_SECTOR_DATA);
+  }
+  if (databaseRead && !otherWarps(in) && (run.search || run.reading.showWarpTotals)) {
+    in.writeBinary = false;
+    in.sortWarps = false;
+  }
+}
+
+// The databases and the TWX export with their headers (which settle the
+// universe size), the cross checks of the options, then the captures.
+RunInputs openInputs(const Settings& settings, const RunOptions& run) {
+  RunInputs in;
+  openDatabases(run, in);
+  UniverseSizeSources sizes = sizeSourcesOf(run);
+  checkDatabaseHeaders(in, sizes);
+  const int twxOpenFailure = openTwxExport(run, in, sizes);
+  clearCurrentFile();
+  in.universeSize = settleSize(settings, run, in, sizes);
   openCaptures(run, in);
   if (twxOpenFailure != 0) {
     errno = twxOpenFailure;
     refuseInput(run, InputKind::TWX_EXPORT);
   }
-  // Warps from an input besides the main database (a port capture has none).
-  bool otherWarps = false;
-  for (const InputDescription& input : INPUTS) {
-    otherWarps = otherWarps || (input.kind != InputKind::DATABASE && input.warps &&
-                                in.files[input.kind] != nullptr);
-  }
-  if (!databaseRead && !otherWarps) {
-    reportOptionError(run.build, {}, NO_SECTOR_DATA);
-  }
-  // A database read alone, or with a port capture only, is written back only
-  // under /update without /warps.
-  if (databaseRead && !otherWarps && (run.search || run.reading.showWarpTotals)) {
-    in.writeBinary = false;
-    in.sortWarps = false;
-  }
+  requireSectorData(run, in);
   return in;
 }
 
