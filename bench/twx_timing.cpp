@@ -84,9 +84,9 @@ TwxTiming timeTwxReading(const std::string& dir, std::uint16_t size, unsigned ru
     std::ifstream ports(dir + "/ports.txt");
     std::ifstream plots(dir + "/plots.txt");
     InputStreams inputs;
-    inputs.sectors = {&sectors, "sectors.txt"};
-    inputs.ports = {&ports, "ports.txt"};
-    inputs.plots = {&plots, "plots.txt"};
+    inputs[InputKind::SECTORS] = {&sectors, "sectors.txt"};
+    inputs[InputKind::PORTS] = {&ports, "ports.txt"};
+    inputs[InputKind::PLOTS] = {&plots, "plots.txt"};
     readInputs(captured, inputs, InputOptions{});
     std::ofstream database(databasePath, std::ios::binary | std::ios::trunc);
     writeBinaryDatabase(captured, database);

@@ -35,11 +35,12 @@ std::vector<std::string> splitLines(std::string_view text) {
 
 // Once the checks have passed, no sector number from the command line may
 // name a sector beyond the universe, and the search limits must hold.
-void checkAcceptedSettings() {
+void checkAcceptedSettings(const Settings& settings) {
   const std::uint32_t n = settings.universeSize;
   auto inUniverse = [n](std::uint16_t s) { return s <= n; };
   if (!inUniverse(settings.stardockOption) || !inUniverse(settings.class0Options[0]) ||
-      !inUniverse(settings.class0Options[1]) || !inUniverse(settings.fromSector)) {
+      !inUniverse(settings.class0Options[1]) || !inUniverse(settings.fromSector) ||
+      !inUniverse(settings.findSector)) {
     fuzzFinding("a special sector beyond the universe passed the checks");
   }
   for (const std::uint16_t zap : settings.zapSectors.items) {
@@ -66,18 +67,20 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   beginFuzzInput();
   std::vector<std::string> lines =
       splitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+  BuildVariant build;
   if (!lines.empty()) {
-    buildVariant.wide = lines.front() != "covescan";
+    build.wide = lines.front() != "covescan";
     lines.erase(lines.begin());
   }
+  Settings settings;
   try {
-    parseCommandLine(lines);
-    checkSettings(settings.universeSize);
+    settings = parseCommandLine(lines, build);
+    checkSettings(settings, settings.universeSize);
   } catch (const FatalStop& stop) {
     checkExitCode(stop.exitCode, {EXIT_OPTION_ERROR}, "command line");
     return 0;
   }
-  checkAcceptedSettings();
+  checkAcceptedSettings(settings);
   return 0;
 }
 

@@ -7,7 +7,6 @@
 
 #include "base/console.h"
 #include "base/diagnostics.h"
-#include "driver/settings.h"
 
 namespace covescope {
 
@@ -39,8 +38,6 @@ void fuzzFinding(const char* what) {
 }
 
 void beginFuzzInput() {
-  resetSettings();
-  buildVariant.wide = true;
   consoleStream = silentConsole();
   silenceDiagnostics(true);
 }

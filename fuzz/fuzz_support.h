@@ -18,8 +18,9 @@
 
 namespace covescope {
 
-// Settings back to their defaults and the console pointed at /dev/null (or at
-// standard error when COVESCOPE_FUZZ_CONSOLE is set, to watch a reproducer).
+// The console pointed at /dev/null (or at standard error when
+// COVESCOPE_FUZZ_CONSOLE is set, to watch a reproducer) and the diagnostics
+// silenced.
 void beginFuzzInput();
 
 // A capture may begin with the line "#unisize:N" to run in a universe of N

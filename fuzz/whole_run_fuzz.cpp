@@ -138,7 +138,8 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   }
   argv.push_back(nullptr);
   try {
-    if (runPipeline(static_cast<int>(arguments.size()), argv.data()) != EXIT_NORMAL) {
+    if (runPipeline(static_cast<int>(arguments.size()), argv.data(), BuildVariant{true}) !=
+        EXIT_NORMAL) {
       fuzzFinding("a run returned without a fatal stop but not with 0");
     }
   } catch (const FatalStop& stop) {

@@ -6,7 +6,7 @@
 #      for exit code 0 and a non-empty report (the same report from both);
 #   4. lints the manual page (mandoc -T lint and man --warnings, any message fails);
 #   5. builds the .deb with cpack, lists its contents and checks them.
-# Missing tools (and nlohmann/json) are installed with apt-get when run as root.
+# Missing packages are installed first (tools/install-packages.sh).
 #
 # Usage: tools/check-install.sh
 # Environment: COVESCOPE_EXAMPLE_UNISIZE overrides the universe size of the
@@ -19,25 +19,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 step() { printf '\n== %s\n' "$*"; }
 fail() { printf 'check-install: FAILED: %s\n' "$*" >&2; exit 1; }
 
-# --- Tools ------------------------------------------------------------------
-declare -A package_of=(
-  [cmake]=cmake [ninja]=ninja-build [c++]=g++ [mandoc]=mandoc [man]=man-db
-  [dpkg-shlibdeps]=dpkg-dev [dpkg-deb]=dpkg
-)
-missing=()
-for tool in "${!package_of[@]}"; do
-  command -v "$tool" >/dev/null 2>&1 || missing+=("${package_of[$tool]}")
-done
-# A header-only library the build needs.
-[ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    fail "missing tools; install the packages: ${missing[*]}"
-  fi
-  step "Installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+# --- Packages ---------------------------------------------------------------
+bash "$root/tools/install-packages.sh" test || fail "packages"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/covescope-install.XXXXXX")"
 if [ "${CHECK_INSTALL_KEEP:-0}" = 1 ]; then

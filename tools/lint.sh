@@ -5,8 +5,7 @@
 #   2. clang-tidy on every source file under src (.clang-tidy, whose checks
 #      are all errors), with the compile commands of a build folder.
 # Both stages always run; the script exits non-zero when either finds
-# anything. clang-format and clang-tidy are installed with apt-get when
-# missing and run as root.
+# anything. Missing packages are installed first (tools/install-packages.sh).
 #
 # Usage: tools/lint.sh [BUILD_DIR]
 #   BUILD_DIR holds compile_commands.json (default build-lint, configured here
@@ -19,18 +18,7 @@ cd "$root" || exit 1
 build="${1:-build-lint}"
 jobs="${LINT_JOBS:-$(nproc)}"
 
-need=()
-command -v clang-format >/dev/null || need+=(clang-format)
-command -v clang-tidy >/dev/null || need+=(clang-tidy)
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "lint: missing ${need[*]}; install them or run as root" >&2
-    exit 1
-  fi
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" || exit 1
-fi
+bash tools/install-packages.sh test || exit 1
 
 status=0
 

@@ -9,9 +9,8 @@
 #      and, when there is one, a grown corpus of its own in fuzz/corpus/
 #      (kept out of the repository).
 # Any sanitizer report, failed test, fuzzer crash, leak, time-out or
-# out-of-memory input makes the script exit non-zero. Missing packages (clang,
-# libclang-rt-14-dev, cmake, ninja, GoogleTest, nlohmann/json) are installed
-# with apt-get when run as root.
+# out-of-memory input makes the script exit non-zero. Missing packages are
+# installed first (tools/install-packages.sh).
 #
 # Usage: tools/run-sanitizers.sh [--tests-only | --fuzz-only]
 # Environment:
@@ -35,6 +34,9 @@ esac
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 asan_dir="${SANITIZER_BUILD_DIR:-build-asan}"
 fuzz_dir="${FUZZ_BUILD_DIR:-build-fuzz}"
+# Folders given as absolute paths stay where they are; others are in the tree.
+case "$asan_dir" in /*) ;; *) asan_dir="$root/$asan_dir" ;; esac
+case "$fuzz_dir" in /*) ;; *) fuzz_dir="$root/$fuzz_dir" ;; esac
 jobs="${CTEST_JOBS:-$(nproc)}"
 mapfile -t targets < <(grep -E '^[a-z0-9_]+$' fuzz/targets.txt)
 [ ${#targets[@]} -gt 0 ] || { echo "run-sanitizers: no target in fuzz/targets.txt" >&2; exit 1; }
@@ -42,27 +44,8 @@ mapfile -t targets < <(grep -E '^[a-z0-9_]+$' fuzz/targets.txt)
 step() { printf '\n== %s\n' "$*"; }
 fail() { printf 'run-sanitizers: FAILED: %s\n' "$*" >&2; exit 1; }
 
-# --- Tools ------------------------------------------------------------------
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-command -v clang++ >/dev/null || need+=(clang)
-[ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -e /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
-[ -e /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
-# The sanitizer and libFuzzer runtimes come in a package of their own.
-if ! command -v clang++ >/dev/null ||
-   [ ! -e "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then
-  need+=(libclang-rt-14-dev)
-fi
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    fail "missing packages (${need[*]}); install them or run as root"
-  fi
-  step "Installing ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
-fi
+# --- Packages ---------------------------------------------------------------
+bash tools/install-packages.sh test || fail "packages"
 
 sanitize_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
@@ -81,7 +64,7 @@ run_tests() {
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize_flags" >/dev/null
   cmake --build "$asan_dir"
 
-  local logs="$root/$asan_dir/sanitizer-logs"
+  local logs="$asan_dir/sanitizer-logs"
   rm -rf "$logs"
   mkdir -p "$logs"
   step "Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -118,7 +101,7 @@ run_fuzzers() {
     -DCOVESCOPE_TESTS=OFF >/dev/null
   cmake --build "$fuzz_dir" --target fuzz_targets
 
-  local work="$root/$fuzz_dir/fuzz-run"
+  local work="$fuzz_dir/fuzz-run"
   rm -rf "$work/artifacts"
   mkdir -p "$work/artifacts"
   step "Fuzzing every target for $fuzz_seconds s, in parallel"

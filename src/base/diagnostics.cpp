@@ -22,8 +22,6 @@ void setProgramName(std::string_view programName) {
   setInterruptDiagnostic(name + ": interrupted\n");
 }
 
-const std::string& programName() { return name; }
-
 void silenceDiagnostics(bool silent) { silenced = silent; }
 
 void printDiagnostic(std::string_view text) {

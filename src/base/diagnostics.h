@@ -19,7 +19,6 @@ namespace covescope {
 
 // Set once by the entry: "covescan32" or "covescan".
 void setProgramName(std::string_view name);
-const std::string& programName();
 
 // Writes "name: text" and a line break to standard error at once.
 void printDiagnostic(std::string_view text);

@@ -1,20 +1,26 @@
-// Fatal error reports and exit codes.
+// Fatal error reports, their texts and exit codes.
 //
 // Every failure in a run is fatal. A report prints its fixed text on the console
 // and ends the run by throwing FatalStop, which only the program's entry catches
 // and turns into the process exit code. Nothing else in the program may catch
 // it; tests and fuzz targets catch it to observe a stop without a child process.
+//
+// The errors come in four families, one type each, so that a report takes only
+// its own family's codes. Every code names one error: the numbers are internal
+// (no text shows them) and distinct across the families, and one table in
+// errors.cpp holds each code's console text, its cause on standard error and
+// its exit code.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace covescope {
 
-// Error codes of the four families. OptionError and SectorDataError both use
-// 102; the report called decides the text.
-enum ErrorCode : int {
-  // Option errors (exit code 1).
+// Option errors (exit code 1): the command line and the files it names,
+// reported by the driver after the usage text.
+enum OptionError : int {
   SHOW_USAGE = 0,
   INVALID_MINIMUM = 1,
   INVALID_MAXIMUM = 2,
@@ -38,13 +44,20 @@ enum ErrorCode : int {
   BAD_HTML_FILE_NAME = 20,
   BAD_JSON_FILE_NAME = 21,
   BAD_LIST_FILE_NAME = 22,
-  INVALID_SECTOR_NUMBER = 102,
-  // Sector data errors (exit code 2).
+  INVALID_SECTOR_NUMBER = 23,
+};
+
+// Sector data errors (exit code 2): a bad line of a capture or a bad record
+// of a database.
+enum SectorDataError : int {
   EXCEEDS_UNIVERSE = 101,
   NOT_AN_INTEGER = 102,
   DUPLICATE_SECTOR_DATA = 103,
   MALFORMED_PLOT_DATA = 104,
-  // File errors (exit code 4).
+};
+
+// File and universe errors (exit code 4).
+enum FileError : int {
   SECTOR_FILE_READ_ERROR = 201,
   REPORT_WRITE_ERROR = 202,
   BINARY_WRITE_ERROR = 203,
@@ -58,7 +71,10 @@ enum ErrorCode : int {
   LIST_WRITE_ERROR = 211,
   HTML_WRITE_ERROR = 212,
   JSON_WRITE_ERROR = 213,
-  // Port data error (exit code 2).
+};
+
+// Port data errors (exit code 2): a bad line of the port capture.
+enum PortDataError : int {
   MALFORMED_PORT_STRING = 300,
 };
 
@@ -72,7 +88,8 @@ enum ExitCode : int {
 
 // Every report prints its fixed text on standard output and one line on
 // standard error naming the current file (base/diagnostics.h), the line
-// where there is one, and the cause.
+// where there is one, and the cause. Option errors are the exception: the
+// driver explains a file it cannot open before it reports one.
 
 // Thrown by every report once its text is on the console.
 struct FatalStop {
@@ -85,14 +102,23 @@ struct FatalStop {
 // Bad line of a capture or bad record of a database; exit code 2. universeSize
 // is named in the text of EXCEEDS_UNIVERSE.
 [[noreturn]] void reportSectorDataError(std::string_view lineText, std::uint64_t lineNumber,
-                                        int code, std::uint32_t universeSize = 0);
+                                        SectorDataError code, std::uint32_t universeSize = 0);
 // Bad line of the port capture; exit code 2.
 [[noreturn]] void reportPortDataError(std::string_view lineText, std::uint64_t lineNumber,
-                                      int code);
+                                      PortDataError code);
 // File and universe errors; exit code 4. detail adds to the cause told on
 // standard error (the system's reason for a failed call, what was wrong).
-[[noreturn]] void reportFileError(int code, std::string_view detail = {});
+[[noreturn]] void reportFileError(FileError code, std::string_view detail = {});
 // "Out of memory."; exit code 3.
 [[noreturn]] void reportOutOfMemory();
+
+// For the driver's option errors, which print the usage text first: what
+// follows it on the console (empty for the errors that show the usage alone),
+// with text, the refused argument or value, in its place; and the exit code.
+std::string optionErrorText(OptionError code, std::string_view text);
+int optionErrorExitCode(OptionError code);
+
+// Writes text to the console with a line break (and flush) for each '\n'.
+void writeConsoleLines(std::string_view text);
 
 }  // namespace covescope

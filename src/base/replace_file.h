@@ -40,10 +40,11 @@ class FileReplacement {
   // direct target is flushed only). False on any failure, with the temporary
   // file removed and the target untouched.
   bool commit();
+
+ private:
   // Removes the temporary file; the target stays as it was.
   void discard();
 
- private:
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -14,12 +14,12 @@
 int main(int argc, char** argv) {
   using namespace covescope;
   tuneMemoryAllocation();
-  buildVariant.wide = COVESCOPE_WIDE_BUILD != 0;
-  setProgramName(buildVariant.wide ? "covescan32" : "covescan");
+  const BuildVariant build{COVESCOPE_WIDE_BUILD != 0};
+  setProgramName(build.programName());
   int exitCode = EXIT_NORMAL;
   try {
     try {
-      exitCode = runPipeline(argc, argv);
+      exitCode = runPipeline(argc, argv, build);
     } catch (const std::bad_alloc&) {
       reportOutOfMemory();
     }

@@ -30,6 +30,7 @@
 #include "universe/inputs.h"
 #include "universe/twx_export.h"
 #include "universe/universe.h"
+#include "universe/universe_size.h"
 #include "universe/warp_passes.h"
 
 namespace covescope {
@@ -41,16 +42,16 @@ bool isFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Opens an input file; a folder counts as a file that cannot be opened. On
-// failure errno tells why.
-std::unique_ptr<std::ifstream> openInput(const std::string& path, bool binary) {
+// Opens an input file, in binary mode or as text as its kind is read; a
+// folder counts as a file that cannot be opened. On failure errno tells why.
+std::unique_ptr<std::ifstream> openInput(const std::string& path, InputKind kind) {
   if (isFolder(path)) {
     errno = EISDIR;
     return nullptr;
   }
   errno = 0;
   auto file = std::make_unique<std::ifstream>(
-      path, binary ? std::ios::in | std::ios::binary : std::ios::in);
+      path, describeInput(kind).binary ? std::ios::in | std::ios::binary : std::ios::in);
   if (!file->is_open()) {
     if (errno == 0) {
       errno = ENOENT;
@@ -60,15 +61,13 @@ std::unique_ptr<std::ifstream> openInput(const std::string& path, bool binary) {
   return file;
 }
 
-std::unique_ptr<std::ifstream> openNamedInput(const std::string& path, bool binary,
-                                              std::string_view what, int errorCode,
-                                              std::string_view errorText) {
-  auto file = openInput(path, binary);
-  if (!file) {
-    explainOpenFailure(path, what);
-    reportOptionError(errorText, errorCode);
-  }
-  return file;
+// Explains on standard error why the input could not be opened (errno), then
+// refuses it with its option error.
+[[noreturn]] void refuseInput(const RunOptions& run, InputKind kind) {
+  const InputDescription& input = describeInput(kind);
+  const std::string& path = run.inputFiles[kind];
+  explainOpenFailure(path, input.name);
+  reportOptionError(run.build, path, input.refusal);
 }
 
 // Reads up to the 16 header bytes; a short file yields fewer.
@@ -79,25 +78,8 @@ std::size_t readHeader(std::istream& in, std::uint8_t (&header)[DATABASE_HEADER_
   return got;
 }
 
-// Checks the whole TWX export and returns its sector count; a file that is
-// not one stops the run, saying on standard error which test it failed.
-std::uint16_t checkTwx(std::istream& in, std::uint16_t requiredCount) {
-  const TwxCheck check = checkTwxExport(in, requiredCount);
-  if (check.fault != TwxFault::NONE) {
-    setCurrentFile(settings.twxFile);
-    reportFileError(
-        check.fault == TwxFault::READ_FAILURE ? SECTOR_FILE_READ_ERROR : TWX_FILE_INVALID,
-        describeTwxFault(check));
-  }
-  return check.sectorCount;
-}
-
 void printBinaryLabel() {
   beginPhase("Writing binary data for sector: ", "Writing binary sector data...");
-}
-
-ListOrder listOrder() {
-  return settings.fromTerra ? ListOrder::BY_TERRA_DISTANCE : ListOrder::BY_SECTOR;
 }
 
 // An empty line, then the lines.
@@ -110,14 +92,10 @@ void printLines(const std::vector<std::string>& lines) {
 }
 
 // What a run reads, opened before any work: a name that cannot be read
-// stops the run at once. Null streams are inputs not given.
+// stops the run at once.
 struct RunInputs {
-  std::unique_ptr<std::ifstream> mainDatabase;  // null also for a database not created yet
-  std::unique_ptr<std::ifstream> auxDatabase;
-  std::unique_ptr<std::ifstream> twxExport;
-  std::unique_ptr<std::ifstream> plots;
-  std::unique_ptr<std::ifstream> sectors;
-  std::unique_ptr<std::ifstream> ports;
+  // By kind; null for an input not given, and for a database not created yet.
+  ByInput<std::unique_ptr<std::ifstream>> files;
   std::uint16_t universeSize = 0;  // settled by the headers, else /unisize
   bool writeBinary = false;        // /binfile given, and the run adds to it
   bool sortWarps = true;
@@ -138,7 +116,7 @@ struct RunOutputs {
 // error `code`.
 template <class Write>
 void writeWholeFile(FileReplacement& file, const std::string& path, std::string_view label,
-                    std::string_view quietLabel, std::string_view room, int code,
+                    std::string_view quietLabel, std::string_view room, FileError code,
                     const Write& write) {
   setCurrentFile(path);
   beginPhase(label, quietLabel, room);
@@ -150,30 +128,31 @@ void writeWholeFile(FileReplacement& file, const std::string& path, std::string_
   clearCurrentFile();
 }
 
-void writeLists(const Universe& universe, const SectorLists& lists, FileReplacement& listFile) {
-  writeWholeFile(listFile, settings.listFile, "Writing list file...", "Writing list file...", "",
+void writeLists(const RunOptions& run, const Universe& universe, const SectorLists& lists,
+                FileReplacement& listFile) {
+  writeWholeFile(listFile, run.listFile, "Writing list file...", "Writing list file...", "",
                  LIST_WRITE_ERROR,
                  [&](std::ostream& stream) { writeListFile(stream, universe, lists); });
 }
 
-void searchAndReport(const Universe& universe, RunOutputs& outputs) {
+void searchAndReport(const RunOptions& run, const Universe& universe, RunOutputs& outputs) {
   FileReplacement& listFile = outputs.listFile;
   WebOutputs& web = outputs.web;
-  if (buildVariant.wide) {
-    setSearchPriority(settings.priorityClass, settings.priorityDelta);
+  if (run.priority) {
+    setSearchPriority(run.priority->priorityClass, run.priority->priorityDelta);
   }
   std::uint64_t searchStart = 0;
-  if (settings.bench) {
+  if (run.timeSearch) {
     searchStart = wallClockMilliseconds();
   }
 
-  FoundBubbles search = findBubbles(universe, searchOptionsFrom(settings), settings.maxBubbles);
+  FoundBubbles search = findBubbles(universe, run.searchOptions, run.maxBubbles);
   BubbleStore& foundBubbles = search.found;
   consoleNewline();
   consoleWrite("Number of bubbles found: " + std::to_string(foundBubbles.count()));
   consoleNewline();
 
-  if (settings.bench) {
+  if (run.timeSearch) {
     std::uint64_t searchEnd = wallClockMilliseconds();
     double elapsed = static_cast<double>(searchEnd - searchStart) / 1000.0;
     char text[64];
@@ -186,18 +165,18 @@ void searchAndReport(const Universe& universe, RunOutputs& outputs) {
   // Built from the bubbles as found; the distances added below change no
   // member list.
   std::optional<SectorLists> lists;
-  if (settings.findSector != 0 || listFile.isOpen() || web.page || web.json) {
-    lists = buildSectorLists(universe, &foundBubbles.items, listOrder());
+  if (run.findSector != 0 || listFile.isOpen() || web.page || web.json) {
+    lists = buildSectorLists(universe, &foundBubbles.items, run.listOrder);
   }
-  if (settings.findSector != 0) {
-    printLines(findSectorLines(universe, *lists, foundBubbles.items, settings.findSector));
+  if (run.findSector != 0) {
+    printLines(findSectorLines(universe, *lists, foundBubbles.items, run.findSector));
   }
 
-  const DistanceOptions distanceOptions = distanceOptionsFrom(settings);
-  const ReportOptions reportOptions = reportOptionsFrom(settings);
+  const DistanceOptions distanceOptions = run.distances;
+  const ReportOptions reportOptions = run.report;
   const bool distances = distanceOptions.any();
   consoleNewline();
-  if (settings.quiet) {
+  if (run.quiet) {
     consoleWrite(distances ? "Calculating distances and writing bubbles..." : "Writing bubbles...");
   } else {
     consoleWrite(distances ? "Calculating distances and writing bubble: " : "Writing bubble: ");
@@ -228,217 +207,284 @@ void searchAndReport(const Universe& universe, RunOutputs& outputs) {
     stopForInterrupt();
   }
   consoleNewline();
-  writeWebOutputs(web, universe, search, lists ? &*lists : nullptr);
+  writeWebOutputs(web, run, universe, search, lists ? &*lists : nullptr);
   if (listFile.isOpen()) {
-    writeLists(universe, *lists, listFile);
+    writeLists(run, universe, *lists, listFile);
   }
-  setCurrentFile(settings.reportFile);
+  setCurrentFile(run.reportFile);
   if (!outputs.report.commit()) {
     reportFileError(REPORT_WRITE_ERROR, std::strerror(errno));
   }
   clearCurrentFile();
 }
 
-// The databases and the TWX export with their headers (which settle the
-// universe size), the cross checks of the options, then the captures.
-void openInputs(RunInputs& in) {
-  int twxOpenFailure = 0;  // why the TWX export could not be opened, told in its place
-  if (!settings.auxBinaryFile.empty()) {
-    in.auxDatabase = openNamedInput(settings.auxBinaryFile, true, "auxiliary database",
-                                    BAD_SECTOR_FILE_NAME, settings.auxBinaryFile);
-  }
-  if (!settings.binaryFile.empty()) {
-    in.writeBinary = true;
-    // A database that does not exist yet is not an error: the write creates
-    // it. One that exists but cannot be read is: writing over it would lose
-    // what it holds.
-    in.mainDatabase = openInput(settings.binaryFile, true);
-    if (!in.mainDatabase && errno != ENOENT && errno != EISDIR) {
-      explainOpenFailure(settings.binaryFile, "database");
-      reportOptionError(settings.binaryFile, BAD_SECTOR_FILE_NAME);
-    }
-  }
-  const bool binaryRead = in.mainDatabase != nullptr;
-  const bool auxRead = in.auxDatabase != nullptr;
-  // A database header replaces the /unisize value: the file knows its universe.
-  in.universeSize = settings.universeSize;
-  std::uint8_t header[DATABASE_HEADER_SIZE];
-  if (binaryRead) {
-    setCurrentFile(settings.binaryFile);
-    std::size_t got = readHeader(*in.mainDatabase, header);
-    in.universeSize = checkDatabaseHeader(header, got, 0);
-  }
-  if (auxRead) {
-    setCurrentFile(settings.auxBinaryFile);
-    std::size_t got = readHeader(*in.auxDatabase, header);
-    in.universeSize = checkDatabaseHeader(header, got, binaryRead ? in.universeSize : 0);
-  }
-  // The TWX export is checked whole with the database headers, since its size
-  // may set the universe's; one that cannot be opened is refused later, in
-  // its place among the other inputs.
-  if (!settings.twxFile.empty()) {
-    in.twxExport = openInput(settings.twxFile, true);
-    if (!in.twxExport) {
-      twxOpenFailure = errno;
-    }
-  }
-  const bool twxRead = in.twxExport != nullptr;
-  if (twxRead) {
-    in.universeSize = checkTwx(*in.twxExport, binaryRead || auxRead ? in.universeSize : 0);
-  }
-  clearCurrentFile();
-  checkSettings(in.universeSize);
-  if ((binaryRead || auxRead) && settings.universeSizeGiven &&
-      in.universeSize != settings.universeSize) {
-    queueWarning((binaryRead ? settings.binaryFile : settings.auxBinaryFile) +
-                 ": the database holds " + std::to_string(in.universeSize) +
-                 " sectors, which replaces /unisize:" + std::to_string(settings.universeSize));
-  }
-  if (!settings.binaryFile.empty() && !binaryRead) {
-    queueWarning(settings.binaryFile + ": creating new database");
-  }
+// The steps of opening the inputs, in their order.
 
-  if (!settings.sectorFile.empty()) {
-    in.sectors = openNamedInput(settings.sectorFile, false, "sector capture", BAD_SECTOR_FILE_NAME,
-                                settings.sectorFile);
+// The databases, the auxiliary one first. A database that does not exist yet
+// is not an error: the write creates it. One that exists but cannot be read
+// is: writing over it would lose what it holds.
+void openDatabases(const RunOptions& run, RunInputs& in) {
+  if (!run.inputFiles[InputKind::AUX_DATABASE].empty()) {
+    in.files[InputKind::AUX_DATABASE] =
+        openInput(run.inputFiles[InputKind::AUX_DATABASE], InputKind::AUX_DATABASE);
+    if (!in.files[InputKind::AUX_DATABASE]) {
+      refuseInput(run, InputKind::AUX_DATABASE);
+    }
   }
-  if (!settings.portFile.empty()) {
-    in.ports = openNamedInput(settings.portFile, false, "port capture", BAD_PORT_FILE, {});
+  if (!run.inputFiles[InputKind::DATABASE].empty()) {
+    in.writeBinary = true;
+    in.files[InputKind::DATABASE] =
+        openInput(run.inputFiles[InputKind::DATABASE], InputKind::DATABASE);
+    if (!in.files[InputKind::DATABASE] && errno != ENOENT && errno != EISDIR) {
+      refuseInput(run, InputKind::DATABASE);
+    }
   }
-  if (!settings.plotFile.empty()) {
-    in.plots = openNamedInput(settings.plotFile, false, "course plot capture", BAD_PLOT_FILE, {});
+}
+
+// Checks the header of each database read, the main one first, against the
+// size of those before it, and notes the sizes they hold.
+void checkDatabaseHeaders(const RunInputs& in, UniverseSizeSources& sizes) {
+  for (const InputKind kind : {InputKind::DATABASE, InputKind::AUX_DATABASE}) {
+    std::ifstream* database = in.files[kind].get();
+    if (database == nullptr) {
+      continue;
+    }
+    SizeHeader& header = kind == InputKind::DATABASE ? sizes.database : sizes.auxDatabase;
+    setCurrentFile(header.path);
+    std::uint8_t bytes[DATABASE_HEADER_SIZE];
+    const std::size_t got = readHeader(*database, bytes);
+    header.sectors = checkDatabaseHeader(bytes, got, requiredSectors(sizes, kind));
   }
-  if (!settings.twxFile.empty() && !twxRead) {
-    errno = twxOpenFailure;
-    explainOpenFailure(settings.twxFile, "TWX export file");
-    reportOptionError(settings.twxFile, BAD_TWX_FILE);
+}
+
+// The TWX export is checked whole with the database headers, since its size
+// may set the universe's; a file that is not one stops the run, saying on
+// standard error which test it failed. One that cannot be opened is refused
+// later, in its place among the other inputs: the result is why (errno), 0
+// when it was opened or not given.
+int openTwxExport(const RunOptions& run, RunInputs& in, UniverseSizeSources& sizes) {
+  const std::string& path = run.inputFiles[InputKind::TWX_EXPORT];
+  if (path.empty()) {
+    return 0;
   }
-  if (!in.plots && !in.sectors && !binaryRead && !auxRead && !twxRead) {
-    reportOptionError({}, NO_SECTOR_DATA);
+  in.files[InputKind::TWX_EXPORT] = openInput(path, InputKind::TWX_EXPORT);
+  std::ifstream* twx = in.files[InputKind::TWX_EXPORT].get();
+  if (twx == nullptr) {
+    return errno;
   }
-  // A database read alone is written back only under /update without /warps.
-  if (binaryRead && !in.plots && !in.sectors && !auxRead && !twxRead &&
-      (settings.runSearch || settings.showWarpTotals)) {
+  const TwxCheck check = checkTwxExport(*twx, requiredSectors(sizes, InputKind::TWX_EXPORT));
+  if (check.fault != TwxFault::NONE) {
+    setCurrentFile(path);
+    reportFileError(
+        check.fault == TwxFault::READ_FAILURE ? SECTOR_FILE_READ_ERROR : TWX_FILE_INVALID,
+        describeTwxFault(check));
+  }
+  sizes.twxExport.sectors = check.sectorCount;
+  return 0;
+}
+
+// The captures, refused in the order sector, port, plot capture.
+void openCaptures(const RunOptions& run, RunInputs& in) {
+  for (const InputKind kind : {InputKind::SECTORS, InputKind::PORTS, InputKind::PLOTS}) {
+    if (!run.inputFiles[kind].empty()) {
+      in.files[kind] = openInput(run.inputFiles[kind], kind);
+      if (!in.files[kind]) {
+        refuseInput(run, kind);
+      }
+    }
+  }
+}
+
+// What the command line says of the universe size; the headers add theirs.
+UniverseSizeSources sizeSourcesOf(const RunOptions& run) {
+  UniverseSizeSources sizes;
+  sizes.database.path = run.inputFiles[InputKind::DATABASE];
+  sizes.auxDatabase.path = run.inputFiles[InputKind::AUX_DATABASE];
+  sizes.twxExport.path = run.inputFiles[InputKind::TWX_EXPORT];
+  sizes.unisize = run.unisize;
+  sizes.unisizeGiven = run.unisizeGiven;
+  return sizes;
+}
+
+// The universe size once every header is read, then the cross checks of the
+// options, which depend on it, and the warnings of the databases.
+std::uint16_t settleSize(const Settings& settings, const RunOptions& run, const RunInputs& in,
+                         const UniverseSizeSources& sizes) {
+  const UniverseSize size = settleUniverseSize(sizes);
+  checkSettings(settings, size.sectors);
+  if (!size.warning.empty()) {
+    queueWarning(size.warning);
+  }
+  if (!run.inputFiles[InputKind::DATABASE].empty() && !in.files[InputKind::DATABASE]) {
+    queueWarning(run.inputFiles[InputKind::DATABASE] + ": creating new database");
+  }
+  return size.sectors;
+}
+
+// Warps from an input besides the main database (a port capture has none).
+bool otherWarps(const RunInputs& in) {
+  for (const InputDescription& input : INPUTS) {
+    if (input.kind != InputKind::DATABASE && input.warps && in.files[input.kind]) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A run needs warps from somewhere. A database read alone, or with a port
+// capture only, is written back only under /update without /warps, and its
+// warps stay in their order.
+void requireSectorData(const RunOptions& run, RunInputs& in) {
+  const bool databaseRead = in.files[InputKind::DATABASE] != nullptr;
+  if (!databaseRead && !otherWarps(in)) {
+    reportOptionError(run.build, {}, NO_SECTOR_DATA);
+  }
+  if (databaseRead && !otherWarps(in) && (run.search || run.reading.showWarpTotals)) {
     in.writeBinary = false;
     in.sortWarps = false;
   }
 }
 
+// The databases and the TWX export with their headers (which settle the
+// universe size), the cross checks of the options, then the captures.
+RunInputs openInputs(const Settings& settings, const RunOptions& run) {
+  RunInputs in;
+  openDatabases(run, in);
+  UniverseSizeSources sizes = sizeSourcesOf(run);
+  checkDatabaseHeaders(in, sizes);
+  const int twxOpenFailure = openTwxExport(run, in, sizes);
+  clearCurrentFile();
+  in.universeSize = settleSize(settings, run, in, sizes);
+  openCaptures(run, in);
+  if (twxOpenFailure != 0) {
+    errno = twxOpenFailure;
+    refuseInput(run, InputKind::TWX_EXPORT);
+  }
+  requireSectorData(run, in);
+  return in;
+}
+
 // In the fixed order: the report, the CIM-style listing, the TWX export, the
 // web page and the JSON file, the list file.
-void openOutputs(RunOutputs& out, const RunInputs& in, int argc, const char* const* argv) {
-  if (settings.runSearch) {
-    openNamedOutput(out.report, settings.reportFile, "report", BAD_REPORT_FILE_NAME,
-                    settings.reportFile);
+void openOutputs(const RunOptions& run, const RunInputs& in, RunOutputs& out) {
+  if (run.search) {
+    openNamedOutput(run.build, out.report, run.reportFile, "report", BAD_REPORT_FILE_NAME,
+                    run.reportFile);
   }
-  if (!settings.cimOutFile.empty()) {
-    openNamedOutput(out.cimOutput, settings.cimOutFile, "CIM-style listing", BAD_CIM_OUT_FILE, {});
+  if (!run.cimOutFile.empty()) {
+    openNamedOutput(run.build, out.cimOutput, run.cimOutFile, "CIM-style listing", BAD_CIM_OUT_FILE,
+                    {});
   }
-  if (!settings.twxOutFile.empty()) {
-    openNamedOutput(out.twxOutput, settings.twxOutFile, "TWX export file", BAD_TWX_OUT_FILE,
-                    settings.twxOutFile);
+  if (!run.twxOutFile.empty()) {
+    openNamedOutput(run.build, out.twxOutput, run.twxOutFile, "TWX export file", BAD_TWX_OUT_FILE,
+                    run.twxOutFile);
   }
-  // The web page and the JSON file belong to a search: under /update there
-  // are no bubbles to show.
-  if (settings.runSearch) {
-    WebOutputs& web = out.web;
-    web = openWebOutputs(std::vector<std::string>(argv + 1, argv + argc));
-    if (in.mainDatabase) noteWebInput(web, "database", settings.binaryFile);
-    if (in.auxDatabase) noteWebInput(web, "auxiliary database", settings.auxBinaryFile);
-    if (in.plots) noteWebInput(web, "plot capture", settings.plotFile);
-    if (in.sectors) noteWebInput(web, "sector capture", settings.sectorFile);
-    if (in.ports) noteWebInput(web, "port capture", settings.portFile);
-    if (in.twxExport) noteWebInput(web, "TWX export", settings.twxFile);
-  } else if (!settings.htmlFile.empty() || !settings.jsonFile.empty()) {
-    queueWarning("/update runs no search, so no web page or JSON file is written");
+  if (run.search) {
+    out.web = openWebOutputs(run);
+    // The page lists the inputs read in its own order.
+    for (unsigned place = 0; place < INPUT_KINDS; ++place) {
+      for (const InputDescription& input : INPUTS) {
+        if (input.listedAt == place && in.files[input.kind]) {
+          noteWebInput(out.web, input.listedAs, run.inputFiles[input.kind]);
+        }
+      }
+    }
   }
-  if (!settings.listFile.empty()) {
-    openNamedOutput(out.listFile, settings.listFile, "list file", BAD_LIST_FILE_NAME,
-                    settings.listFile);
+  for (const std::string& warning : run.outputWarnings) {
+    queueWarning(warning);
+  }
+  if (!run.listFile.empty()) {
+    openNamedOutput(run.build, out.listFile, run.listFile, "list file", BAD_LIST_FILE_NAME,
+                    run.listFile);
   }
 }
 
-void readUniverse(Universe& universe, RunInputs& in) {
-  InputStreams inputs;
-  inputs.database = {in.mainDatabase.get(), settings.binaryFile};
-  inputs.auxDatabase = {in.auxDatabase.get(), settings.auxBinaryFile};
-  inputs.twx = {in.twxExport.get(), settings.twxFile};
-  inputs.plots = {in.plots.get(), settings.plotFile};
-  inputs.sectors = {in.sectors.get(), settings.sectorFile};
-  inputs.ports = {in.ports.get(), settings.portFile};
-  InputOptions options = inputOptionsFrom(settings, buildVariant.wide);
+void readUniverse(const RunOptions& run, Universe& universe, RunInputs& in) {
+  InputStreams streams;
+  for (const InputDescription& input : INPUTS) {
+    streams[input.kind] = {in.files[input.kind].get(), run.inputFiles[input.kind]};
+  }
+  InputOptions options = run.reading;
   options.sortWarps = in.sortWarps;
-  readInputs(universe, inputs, options);
+  readInputs(universe, streams, options);
   in = RunInputs{};  // every input closed
 }
 
 // What a run writes before its search: the database, the TWX export, the
 // CIM-style listing; then /info and, without a search, the list file.
-void writeUpdates(const Universe& universe, RunOutputs& out, bool writeBinary) {
+void writeUpdates(const RunOptions& run, const Universe& universe, RunOutputs& out,
+                  bool writeBinary) {
   if (writeBinary) {
-    setCurrentFile(settings.binaryFile);
-    saveBinaryDatabase(universe, settings.binaryFile, printBinaryLabel);
+    const std::string& path = run.inputFiles[InputKind::DATABASE];
+    setCurrentFile(path);
+    saveBinaryDatabase(universe, path, printBinaryLabel);
     endPhase();
     clearCurrentFile();
   }
   if (out.twxOutput.isOpen()) {
-    writeWholeFile(out.twxOutput, settings.twxOutFile,
+    writeWholeFile(out.twxOutput, run.twxOutFile,
                    "Writing TWX export data for sector: ", "Writing TWX export data...",
                    sectorCounter.blanks, TWX_WRITE_ERROR,
                    [&](std::ostream& stream) { writeTwxExport(universe, stream, runTimestamp()); });
   }
   if (out.cimOutput.isOpen()) {
-    CimListingOptions listing;
-    listing.skipUnexplored = settings.avoidUnexplored;
-    writeWholeFile(out.cimOutput, settings.cimOutFile,
+    writeWholeFile(out.cimOutput, run.cimOutFile,
                    "Writing CIM-style output for sector: ", "Writing CIM-style sector output...",
                    sectorCounter.blanks, CIM_WRITE_ERROR,
-                   [&](std::ostream& stream) { writeCimFile(universe, stream, listing); });
+                   [&](std::ostream& stream) { writeCimFile(universe, stream, run.cimListing); });
   }
   // Without a search the lists know no bubbles: built once, from the warps.
-  if (settings.showInfo || (!settings.runSearch && out.listFile.isOpen())) {
-    const SectorLists lists = buildSectorLists(universe, nullptr, listOrder());
-    if (settings.showInfo) {
+  const bool listsWithoutSearch = !run.search && out.listFile.isOpen();
+  if (run.showInfo || listsWithoutSearch) {
+    const SectorLists lists = buildSectorLists(universe, nullptr, run.listOrder);
+    if (run.showInfo) {
       printLines(universeInfoLines(universe, lists));
     }
-    if (!settings.runSearch && out.listFile.isOpen()) {
-      writeLists(universe, lists, out.listFile);
+    if (listsWithoutSearch) {
+      writeLists(run, universe, lists, out.listFile);
     }
   }
 }
 
+// Before the search: the one-way flags the search and the report need, and
+// the distances asked for that have nothing to measure to.
+void prepareSearch(const RunOptions& run, Universe& universe) {
+  beginPhase("Setting one-way warp status for sector: ", "Setting sector one-way warp status...");
+  setOneWayStatus(universe);
+  endPhase();
+  if (run.distances.fromStardock && universe.stardockSector == 0) {
+    queueWarning("/fromsd: no Stardock is known, so no distance to it is shown");
+  }
+  if (run.distances.fromClass0 && universe.class0Sectors[0] == 0 &&
+      universe.class0Sectors[1] == 0) {
+    queueWarning("/fromc0: no Class 0 port is known, so no distance to one is shown");
+  }
+  printWaitingWarnings();
+}
+
 }  // namespace
 
-int runPipeline(int argc, const char* const* argv) {
+int runPipeline(int argc, const char* const* argv, BuildVariant build) {
   installInterruptHandler();
-  parseCommandLine(argc, argv);
-  setQuietConsole(settings.quiet);
+  const Settings settings = parseCommandLine(argc, argv, build);
+  const RunOptions run = runOptionsFrom(settings);
+  setQuietConsole(run.quiet);
 
-  RunInputs inputs;
-  openInputs(inputs);
+  RunInputs inputs = openInputs(settings, run);
   RunOutputs outputs;
-  openOutputs(outputs, inputs, argc, argv);
+  openOutputs(run, inputs, outputs);
 
   Universe universe;
   createUniverse(universe, inputs.universeSize);
   prepareSectorCounter(inputs.universeSize);
   hideCursor();
   const bool writeBinary = inputs.writeBinary;
-  readUniverse(universe, inputs);
-  writeUpdates(universe, outputs, writeBinary);
+  readUniverse(run, universe, inputs);
+  writeUpdates(run, universe, outputs, writeBinary);
 
-  if (settings.runSearch) {
-    beginPhase("Setting one-way warp status for sector: ", "Setting sector one-way warp status...");
-    setOneWayStatus(universe);
-    endPhase();
-    if (settings.fromStardock && universe.stardockSector == 0) {
-      queueWarning("/fromsd: no Stardock is known, so no distance to it is shown");
-    }
-    if (settings.fromClass0 && universe.class0Sectors[0] == 0 && universe.class0Sectors[1] == 0) {
-      queueWarning("/fromc0: no Class 0 port is known, so no distance to one is shown");
-    }
-    printWaitingWarnings();
-    searchAndReport(universe, outputs);
+  if (run.search) {
+    prepareSearch(run, universe);
+    searchAndReport(run, universe, outputs);
   }
   return EXIT_NORMAL;
 }

@@ -2,12 +2,14 @@
 
 namespace covescope {
 
-InputOptions inputOptionsFrom(const Settings& settings, bool wideBuild) {
+namespace {
+
+InputOptions inputOptionsFrom(const Settings& settings) {
   InputOptions options;
   options.database.stardockGiven = settings.stardockGiven;
   options.database.class0Given = settings.class0Given;
-  options.database.markPortsUnconfirmed = !settings.portFile.empty();
-  options.database.narrowFields = !wideBuild;
+  options.database.markPortsUnconfirmed = !settings.inputFiles[InputKind::PORTS].empty();
+  options.database.narrowFields = !settings.build.wide;
   options.sectors.markExplored = !settings.noExploredSet;
   options.zap = settings.zapSectors;
   options.stardock = settings.stardockOption;
@@ -33,8 +35,8 @@ ReportOptions reportOptionsFrom(const Settings& settings) {
   return options;
 }
 
-// The search's options from the command line. The time-critical class (3) of
-// the 32-bit build makes the search yield now and then.
+// The time-critical class (3) of the 32-bit build makes the search yield now
+// and then.
 SearchOptions searchOptionsFrom(const Settings& s) {
   constexpr std::uint32_t TIME_CRITICAL_CLASS = 3;
   SearchOptions o;
@@ -47,8 +49,57 @@ SearchOptions searchOptionsFrom(const Settings& s) {
   o.avoidUnexplored = s.avoidUnexplored;
   o.eatMemory = s.eatMemory;
   o.quiet = s.quiet;
-  o.sleepEvery100 = buildVariant.wide && s.priorityClass == TIME_CRITICAL_CLASS;
+  o.sleepEvery100 = s.build.wide && s.priorityClass == TIME_CRITICAL_CLASS;
   return o;
+}
+
+}  // namespace
+
+RunOptions runOptionsFrom(const Settings& settings) {
+  RunOptions run;
+  run.build = settings.build;
+  run.quiet = settings.quiet;
+  run.search = settings.runSearch;
+
+  run.inputFiles = settings.inputFiles;
+  run.unisize = settings.universeSize;
+  run.unisizeGiven = settings.universeSizeGiven;
+  run.reading = inputOptionsFrom(settings);
+
+  run.reportFile = settings.reportFile;
+  // The web page and the JSON file belong to a search: under /update there
+  // are no bubbles to show.
+  if (settings.runSearch) {
+    run.htmlFile = settings.htmlFile;
+    run.jsonFile = settings.jsonFile;
+  } else if (!settings.htmlFile.empty() || !settings.jsonFile.empty()) {
+    run.outputWarnings.emplace_back(
+        "/update runs no search, so no web page or JSON file is written");
+  }
+  run.cimOutFile = settings.cimOutFile;
+  run.twxOutFile = settings.twxOutFile;
+  run.listFile = settings.listFile;
+  run.cimListing.skipUnexplored = settings.avoidUnexplored;
+  run.listOrder = settings.fromTerra ? ListOrder::BY_TERRA_DISTANCE : ListOrder::BY_SECTOR;
+
+  run.showInfo = settings.showInfo;
+  run.findSector = settings.findSector;
+
+  run.searchOptions = searchOptionsFrom(settings);
+  run.maxBubbles = settings.maxBubbles;
+  if (settings.build.wide) {
+    run.priority = SearchPriority{settings.priorityClass, settings.priorityDelta};
+  }
+  run.timeSearch = settings.bench;
+  run.distances = distanceOptionsFrom(settings);
+  run.report = reportOptionsFrom(settings);
+  run.page.report = run.report;
+  run.page.pageName = settings.htmlFile;
+
+  run.facts.program = settings.build.programName();
+  run.facts.options = settings.arguments;
+  run.facts.bogus = settings.bogus;
+  return run;
 }
 
 }  // namespace covescope

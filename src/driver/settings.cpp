@@ -12,11 +12,6 @@
 
 namespace covescope {
 
-BuildVariant buildVariant;
-Settings settings;
-
-void resetSettings() { settings = Settings{}; }
-
 namespace {
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -86,85 +81,85 @@ float parseDecimalFloat(std::string_view text) {
 // A value option's conversion: reads the value text, ends the run with the
 // option's error when the value is refused, and stores it. timesGiven counts
 // this occurrence too (1 the first time).
-using Convert = void (*)(std::string_view value, unsigned timesGiven);
+using Convert = void (*)(Settings& settings, std::string_view value, unsigned timesGiven);
 
 // A sector number option: stored in 16 bits; only 0 is refused here, the
 // universe bound comes with checkSettings.
-std::uint16_t sectorValue(std::string_view value) {
+std::uint16_t sectorValue(const Settings& settings, std::string_view value) {
   auto n = static_cast<std::uint16_t>(parseNumber(value));
   if (n == 0) {
-    reportOptionError(value, INVALID_SECTOR_NUMBER);
+    reportOptionError(settings.build, value, INVALID_SECTOR_NUMBER);
   }
   return n;
 }
 
 // An integer kept in the width of its field (the low bits); a stored 0 is
 // refused with `error`.
-template <auto Field, int error>
-void storeNonZero(std::string_view value, unsigned /*timesGiven*/) {
+template <auto Field, OptionError error>
+void storeNonZero(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
   using Stored = std::remove_reference_t<decltype(settings.*Field)>;
   settings.*Field = static_cast<Stored>(parseNumber(value));
   if (settings.*Field == 0) {
-    reportOptionError(value, error);
+    reportOptionError(settings.build, value, error);
   }
 }
 
-void storeUniverseSize(std::string_view value, unsigned timesGiven) {
-  storeNonZero<&Settings::universeSize, INVALID_UNIVERSE_SIZE>(value, timesGiven);
+void storeUniverseSize(Settings& settings, std::string_view value, unsigned timesGiven) {
+  storeNonZero<&Settings::universeSize, INVALID_UNIVERSE_SIZE>(settings, value, timesGiven);
   settings.universeSizeGiven = true;
 }
 
-void storeMaxEntrances(std::string_view value, unsigned /*timesGiven*/) {
+void storeMaxEntrances(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
   settings.maxEntrances = static_cast<std::uint8_t>(parseNumber(value));
   if (settings.maxEntrances == 0 || settings.maxEntrances > 50) {
-    reportOptionError(value, INVALID_MAX_ENTRANCES);
+    reportOptionError(settings.build, value, INVALID_MAX_ENTRANCES);
   }
 }
 
-void storeEntranceMultiplier(std::string_view value, unsigned /*timesGiven*/) {
+void storeEntranceMultiplier(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
   settings.entranceMultiplier = parseDecimalFloat(value);
   // NaN cannot arise: the accepted text is plain decimal.
   if (settings.entranceMultiplier < 2.0F || settings.entranceMultiplier > 1000.0F) {
-    reportOptionError(value, INVALID_ENTRANCE_MULTIPLIER);
+    reportOptionError(settings.build, value, INVALID_ENTRANCE_MULTIPLIER);
   }
 }
 
-void storeFromSector(std::string_view value, unsigned /*timesGiven*/) {
-  settings.fromSector = sectorValue(value);
+void storeFromSector(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
+  settings.fromSector = sectorValue(settings, value);
 }
 
-void storeFindSector(std::string_view value, unsigned /*timesGiven*/) {
-  settings.findSector = sectorValue(value);
+void storeFindSector(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
+  settings.findSector = sectorValue(settings, value);
 }
 
-void storeStardock(std::string_view value, unsigned /*timesGiven*/) {
-  settings.stardockOption = sectorValue(value);
+void storeStardock(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
+  settings.stardockOption = sectorValue(settings, value);
   settings.stardockGiven = true;
 }
 
 // The first "class0" names the second class 0 sector, the second the third.
-void storeClass0(std::string_view value, unsigned timesGiven) {
+void storeClass0(Settings& settings, std::string_view value, unsigned timesGiven) {
   if (timesGiven == 1) {
-    settings.class0Options[0] = sectorValue(value);
+    settings.class0Options[0] = sectorValue(settings, value);
     settings.class0Given = true;
   } else {
-    settings.class0Options[1] = sectorValue(value);
+    settings.class0Options[1] = sectorValue(settings, value);
   }
 }
 
-void storeZap(std::string_view value, unsigned /*timesGiven*/) {
-  appendZap(settings.zapSectors, sectorValue(value));
+void storeZap(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
+  appendZap(settings.zapSectors, sectorValue(settings, value));
 }
 
-void storePriorityClass(std::string_view value, unsigned /*timesGiven*/) {
+void storePriorityClass(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
   // Taken as unsigned, so every negative value is above 4.
   settings.priorityClass = static_cast<std::uint32_t>(parseNumber(value));
   if (settings.priorityClass == 0 || settings.priorityClass > 4) {
-    reportOptionError(value, INVALID_PRIORITY_CLASS);
+    reportOptionError(settings.build, value, INVALID_PRIORITY_CLASS);
   }
 }
 
-void storePriorityDelta(std::string_view value, unsigned /*timesGiven*/) {
+void storePriorityDelta(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
   // "0" is accepted only as that exact text: 00 and +0 are refused.
   if (value == "0") {
     settings.priorityDelta = 0;
@@ -172,7 +167,7 @@ void storePriorityDelta(std::string_view value, unsigned /*timesGiven*/) {
   }
   settings.priorityDelta = parseNumber(value);
   if (settings.priorityDelta <= 0 || settings.priorityDelta > 31) {
-    reportOptionError(value, INVALID_PRIORITY_DELTA);
+    reportOptionError(settings.build, value, INVALID_PRIORITY_DELTA);
   }
 }
 
@@ -190,11 +185,14 @@ struct Store {
   constexpr Store() = default;  // Help: nothing to store
   constexpr Store(bool Settings::*field, bool value = true) : flag(field), flagValue(value) {}
   constexpr Store(std::string Settings::*field) : file(field) {}
+  constexpr Store(InputKind kind) : input(kind), namesInput(true) {}
   constexpr Store(Convert function) : convert(function) {}
 
   bool Settings::*flag = nullptr;
   bool flagValue = true;
-  std::string Settings::*file = nullptr;
+  std::string Settings::*file = nullptr;  // an output file
+  InputKind input = InputKind::DATABASE;  // an input file, when namesInput
+  bool namesInput = false;
   Convert convert = nullptr;
 };
 
@@ -272,22 +270,23 @@ constexpr Option OPTIONS[] = {
      "/pclass:# - priority class (1 to 4); default=2"},
     {"pdelta", Kind::Number, ONCE, Builds::WideOnly, storePriorityDelta,
      "/pdelta:# - priority delta (0 to 31); default=0"},
-    {"sectfile", Kind::File, ONCE, Builds::Both, &Settings::sectorFile,
+    {describeInput(InputKind::SECTORS).option, Kind::File, ONCE, Builds::Both, InputKind::SECTORS,
      "/sectfile:<filename> - CIM sector data file"},
-    {"plotfile", Kind::File, ONCE, Builds::Both, &Settings::plotFile,
+    {describeInput(InputKind::PLOTS).option, Kind::File, ONCE, Builds::Both, InputKind::PLOTS,
      "/plotfile:<filename> - capture of CIM course plots (zero-turn mapping)"},
-    {"binfile", Kind::File, ONCE, Builds::Both, &Settings::binaryFile,
+    {describeInput(InputKind::DATABASE).option, Kind::File, ONCE, Builds::Both, InputKind::DATABASE,
      "/binfile:<filename> - binary sector database file"},
-    {"auxbinfile", Kind::File, ONCE, Builds::Both, &Settings::auxBinaryFile,
+    {describeInput(InputKind::AUX_DATABASE).option, Kind::File, ONCE, Builds::Both,
+     InputKind::AUX_DATABASE,
      "/auxbinfile:<filename> - second binary database to combine info with"},
-    {"portfile", Kind::File, ONCE, Builds::Both, &Settings::portFile,
+    {describeInput(InputKind::PORTS).option, Kind::File, ONCE, Builds::Both, InputKind::PORTS,
      "/portfile:<filename> - CIM port data file"},
     {"outfile", Kind::File, ONCE, Builds::Both, &Settings::reportFile,
      "/outfile:<filename> - report file; default 'bubbles.lst'"},
     {"cimoutfile", Kind::File, ONCE, Builds::Both, &Settings::cimOutFile,
      "/cimoutfile:<filename> - write CIM-style data to file"},
-    {"twxfile", Kind::File, ONCE, Builds::Both, &Settings::twxFile,
-     "/twxfile:<filename> - TWX export file (.twx) to combine info with"},
+    {describeInput(InputKind::TWX_EXPORT).option, Kind::File, ONCE, Builds::Both,
+     InputKind::TWX_EXPORT, "/twxfile:<filename> - TWX export file (.twx) to combine info with"},
     {"twxoutfile", Kind::File, ONCE, Builds::Both, &Settings::twxOutFile,
      "/twxoutfile:<filename> - write TWX export file (.twx)"},
     {"htmlfile", Kind::File, ONCE, Builds::Both, &Settings::htmlFile,
@@ -309,12 +308,13 @@ constexpr std::size_t OPTION_COUNT = std::size(OPTIONS);
 // What the parser relies on, checked on the table when it is compiled.
 constexpr bool storeFitsKind(const Option& option) {
   const Store& s = option.store;
-  const int stores = (s.flag != nullptr) + (s.file != nullptr) + (s.convert != nullptr);
+  const int stores =
+      (s.flag != nullptr) + (s.file != nullptr) + s.namesInput + (s.convert != nullptr);
   switch (option.kind) {
     case Kind::Flag: return stores == 1 && s.flag != nullptr;
     case Kind::Number:
     case Kind::Real: return stores == 1 && s.convert != nullptr;
-    case Kind::File: return stores == 1 && s.file != nullptr;
+    case Kind::File: return stores == 1 && (s.file != nullptr || s.namesInput);
     case Kind::Help: return stores == 0;
   }
   return false;
@@ -363,9 +363,9 @@ constexpr bool tableIsSound() {
 }
 static_assert(tableIsSound(), "every option: a short unique name, a store and usage line that fit");
 
-const Option* findOption(std::string_view name) {
+const Option* findOption(std::string_view name, BuildVariant build) {
   for (const Option& option : OPTIONS) {
-    if (option.builds == Builds::WideOnly && !buildVariant.wide) {
+    if (option.builds == Builds::WideOnly && !build.wide) {
       continue;
     }
     if (sameName(name, option.name)) {
@@ -375,9 +375,10 @@ const Option* findOption(std::string_view name) {
   return nullptr;
 }
 
-void parseArgument(std::string_view argument, std::array<unsigned, OPTION_COUNT>& timesGiven) {
+void parseArgument(Settings& settings, std::string_view argument,
+                   std::array<unsigned, OPTION_COUNT>& timesGiven) {
   if (argument.size() > MAX_ARGUMENT_LENGTH) {
-    reportOptionError(argument, ARGUMENT_TOO_LONG);
+    reportOptionError(settings.build, argument, ARGUMENT_TOO_LONG);
   }
   // The first character is skipped whatever it is: "/", "-" or anything else.
   std::size_t colon = argument.find(':');
@@ -391,25 +392,31 @@ void parseArgument(std::string_view argument, std::array<unsigned, OPTION_COUNT>
   }
   name = name.substr(0, MAX_OPTION_NAME);
 
-  const Option* option = findOption(name);
+  const Option* option = findOption(name, settings.build);
   if (option == nullptr) {
-    reportOptionError(name, INVALID_PARAMETER);
+    reportOptionError(settings.build, name, INVALID_PARAMETER);
   }
   if (option->kind == Kind::Help) {
-    reportOptionError({}, SHOW_USAGE);
+    reportOptionError(settings.build, {}, SHOW_USAGE);
   }
   // The duplicate test comes before the value is looked at.
   unsigned& times = timesGiven[static_cast<std::size_t>(option - OPTIONS)];
   ++times;
   if (option->allowed != ANY_NUMBER && times > option->allowed) {
-    reportOptionError(argument, DUPLICATE_OPTION);
+    reportOptionError(settings.build, argument, DUPLICATE_OPTION);
   }
   const Store& store = option->store;
   switch (option->kind) {
     case Kind::Flag: settings.*store.flag = store.flagValue; break;
     case Kind::Number:
-    case Kind::Real: store.convert(value, times); break;
-    case Kind::File: settings.*store.file = std::string(value); break;
+    case Kind::Real: store.convert(settings, value, times); break;
+    case Kind::File:
+      if (store.namesInput) {
+        settings.inputFiles[store.input] = std::string(value);
+      } else {
+        settings.*store.file = std::string(value);
+      }
+      break;
     case Kind::Help: break;
   }
 }
@@ -438,47 +445,51 @@ std::int32_t parseNumber(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-void parseCommandLine(const std::vector<std::string>& arguments) {
+Settings parseCommandLine(const std::vector<std::string>& arguments, BuildVariant build) {
+  Settings settings;
+  settings.build = build;
+  settings.arguments = arguments;
   if (arguments.empty()) {
-    reportOptionError({}, SHOW_USAGE);
+    reportOptionError(build, {}, SHOW_USAGE);
   }
   std::array<unsigned, OPTION_COUNT> timesGiven{};
   for (const std::string& argument : arguments) {
-    parseArgument(argument, timesGiven);
+    parseArgument(settings, argument, timesGiven);
   }
+  return settings;
 }
 
-void parseCommandLine(int argc, const char* const* argv) {
+Settings parseCommandLine(int argc, const char* const* argv, BuildVariant build) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     arguments.emplace_back(argv[i]);
   }
-  parseCommandLine(arguments);
+  return parseCommandLine(arguments, build);
 }
 
-void checkSettings(std::uint16_t universeSize) {
+void checkSettings(const Settings& settings, std::uint16_t universeSize) {
   const unsigned minimum = settings.minSectors;
   const unsigned maximum = settings.maxSectors;
   const unsigned entrances = settings.maxEntrances;
   if (entrances > maximum || (minimum <= maximum && maximum - minimum < entrances)) {
-    reportOptionError(std::to_string(entrances), INVALID_MAX_ENTRANCES);
+    reportOptionError(settings.build, std::to_string(entrances), INVALID_MAX_ENTRANCES);
   }
   if (minimum > maximum || minimum > universeSize || minimum < 2) {
-    reportOptionError(std::to_string(minimum), INVALID_MINIMUM);
+    reportOptionError(settings.build, std::to_string(minimum), INVALID_MINIMUM);
   }
   if (maximum > universeSize || maximum < 2) {
-    reportOptionError(std::to_string(maximum), INVALID_MAXIMUM);
+    reportOptionError(settings.build, std::to_string(maximum), INVALID_MAXIMUM);
   }
   // A database of fewer than 100 sectors could never be read back: only
   // /unisize can ask for one, when no database header was read.
-  if (!settings.binaryFile.empty() && universeSize < MIN_UNIVERSE_SECTORS) {
-    reportOptionError(std::to_string(universeSize), INVALID_UNIVERSE_SIZE);
+  if (!settings.inputFiles[InputKind::DATABASE].empty() && universeSize < MIN_UNIVERSE_SECTORS) {
+    reportOptionError(settings.build, std::to_string(universeSize), INVALID_UNIVERSE_SIZE);
   }
   // Sector numbers from the command line index the universe, which holds only
   // sectors 1..universeSize; one beyond it names a sector that does not exist.
-  auto checkSector = [universeSize](std::uint16_t n) {
+  auto checkSector = [&settings, universeSize](std::uint16_t n) {
     if (n > universeSize) {
-      reportOptionError(std::to_string(n), INVALID_SECTOR_NUMBER);
+      reportOptionError(settings.build, std::to_string(n), INVALID_SECTOR_NUMBER);
     }
   };
   checkSector(settings.stardockOption);
@@ -491,14 +502,14 @@ void checkSettings(std::uint16_t universeSize) {
   }
 }
 
-std::string usageText() {
+std::string usageText(BuildVariant build) {
   char banner[32];
   std::snprintf(banner, sizeof banner, "Covescope v%d.%02d", VERSION_MAJOR, VERSION_MINOR);
   std::string text = "\n";
   text += banner;
   text += "\n\nUsage: covescan.exe [options]\n\nOptions:\n\n";
   for (const Option& option : OPTIONS) {
-    if (option.usage == nullptr || (option.builds == Builds::WideOnly && !buildVariant.wide)) {
+    if (option.usage == nullptr || (option.builds == Builds::WideOnly && !build.wide)) {
       continue;
     }
     text += option.usage;

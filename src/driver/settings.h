@@ -1,9 +1,9 @@
 // The command line and the run's settings.
 //
-// Settings is one record for the whole process: created with its defaults,
-// filled by parseCommandLine, read-only afterwards except universeSize, which a
-// binary database header replaces. Rejected arguments end the run through
-// reportOptionError before any file is opened.
+// parseCommandLine makes a Settings value from the arguments; the run owns it
+// and hands each subsystem its own options record (driver/run_options.h).
+// Rejected arguments end the run through reportOptionError before any file is
+// opened.
 #pragma once
 
 #include <cstdint>
@@ -11,25 +11,34 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
 #include "base/replace_file.h"
+#include "universe/inputs.h"
 #include "universe/port_reader.h"
 
 namespace covescope {
 
-constexpr std::size_t MAX_ARGUMENT_LENGTH = 255;     // longer arguments are error 16
+constexpr std::size_t MAX_ARGUMENT_LENGTH = 255;     // longer ones: ARGUMENT_TOO_LONG
 constexpr std::size_t MAX_OPTION_NAME = 15;          // no option name is that long
 constexpr std::uint16_t MIN_UNIVERSE_SECTORS = 100;  // the smallest game universe
 
 // What tells the two programs apart. The 32-bit build has the /pclass and
 // /pdelta options and the priority calls; the 16-bit build lacks them and keeps
-// narrower sector fields when it reads a database. The entry sets it once from
-// its compile-time switch.
+// narrower sector fields when it reads a database. The entry makes it from its
+// compile-time switch and hands it to the parser, which keeps it in the
+// settings.
 struct BuildVariant {
   bool wide = true;
-};
-extern BuildVariant buildVariant;
 
+  const char* programName() const { return wide ? "covescan32" : "covescan"; }
+};
+
+// What the command line asked for: made by parseCommandLine, read-only
+// afterwards. The run's own choices (the universe size a database header
+// settles) are kept elsewhere.
 struct Settings {
+  BuildVariant build;
+  std::vector<std::string> arguments;  // the command line as given, without the program's name
   std::uint16_t minSectors = 5;
   std::uint16_t maxSectors = 50;
   std::uint16_t universeSize = 1000;
@@ -60,24 +69,14 @@ struct Settings {
   bool showWarpTotals = false;
   bool runSearch = true;
   ZapList zapSectors;
-  std::string sectorFile;
-  std::string portFile;
-  std::string plotFile;
-  std::string binaryFile;
-  std::string auxBinaryFile;
+  ByInput<std::string> inputFiles;  // the files to read (InputKind); empty: not given
   std::string reportFile = "bubbles.lst";
   std::string cimOutFile;
   std::string listFile;
   std::string htmlFile;
   std::string jsonFile;
-  std::string twxFile;     // a TWX export to read, merged like a second database
   std::string twxOutFile;  // a TWX export to write
 };
-
-extern Settings settings;
-
-// Puts every field back to its default (for tests and fuzz targets).
-void resetSettings();
 
 // The conversion every integer option uses: white space, one optional sign,
 // decimal digits up to the first other character, accumulated in a wrapping
@@ -86,17 +85,19 @@ std::int32_t parseNumber(std::string_view text);
 
 // Reads the arguments after the program's own name (argv[0]) from left to
 // right. Returns only when every argument was accepted.
-void parseCommandLine(int argc, const char* const* argv);
-void parseCommandLine(const std::vector<std::string>& arguments);  // without argv[0]
+Settings parseCommandLine(int argc, const char* const* argv, BuildVariant build);
+Settings parseCommandLine(const std::vector<std::string>& arguments,  // without argv[0]
+                          BuildVariant build);
 
 // The cross checks, run once the universe size is final (a database header
 // may have replaced the /unisize value); then the sector numbers of /stardock,
 // /class0, /from, /find and /zap are held to 1..universeSize.
-void checkSettings(std::uint16_t universeSize);
+void checkSettings(const Settings& settings, std::uint16_t universeSize);
 
-// The usage text, then the error's own line(s); exit code 1. Option errors
-// arise only in the driver: the command line and the files it names.
-[[noreturn]] void reportOptionError(std::string_view text, int code);
+// The usage text of the build, then the error's own line(s) from the table of
+// errors; exit code 1. Option errors arise only in the driver: the command
+// line and the files it names.
+[[noreturn]] void reportOptionError(BuildVariant build, std::string_view text, OptionError code);
 
 // "path: cannot open <what>: <the system's reason>" on standard error, from
 // errno, before the option error that refuses a file named on the command line.
@@ -104,10 +105,10 @@ void explainOpenFailure(const std::string& path, std::string_view what);
 
 // Prepares the replacement of an output named on the command line; one that
 // cannot be created is explained and refused with errorCode and errorText.
-void openNamedOutput(FileReplacement& file, const std::string& path, std::string_view what,
-                     int errorCode, std::string_view errorText);
+void openNamedOutput(BuildVariant build, FileReplacement& file, const std::string& path,
+                     std::string_view what, OptionError errorCode, std::string_view errorText);
 
-// The usage text, beginning with a line break of its own.
-std::string usageText();
+// The usage text of the build, beginning with a line break of its own.
+std::string usageText(BuildVariant build);
 
 }  // namespace covescope

@@ -8,7 +8,6 @@
 #include "base/diagnostics.h"
 #include "base/errors.h"
 #include "base/platform.h"
-#include "driver/run_options.h"
 #include "driver/settings.h"
 #include "lists/lists_json.h"
 #include "web/html_report.h"
@@ -34,17 +33,17 @@ std::string runDate() {
   return std::string(text, length);
 }
 
-std::unique_ptr<FileReplacement> openReplacement(const std::string& path, std::string_view what,
-                                                 int errorCode) {
+std::unique_ptr<FileReplacement> openReplacement(BuildVariant build, const std::string& path,
+                                                 std::string_view what, OptionError errorCode) {
   if (path.empty()) {
     return nullptr;
   }
   auto file = std::make_unique<FileReplacement>();
-  openNamedOutput(*file, path, what, errorCode, path);
+  openNamedOutput(build, *file, path, what, errorCode, path);
   return file;
 }
 
-void finish(FileReplacement& file, const std::string& path, int errorCode) {
+void finish(FileReplacement& file, const std::string& path, FileError errorCode) {
   setCurrentFile(path);
   if (!file.commit()) {
     reportFileError(errorCode, std::strerror(errno));
@@ -63,15 +62,12 @@ SearchEnd searchEndOf(ProspectOutcome::End end) {
 
 }  // namespace
 
-WebOutputs openWebOutputs(const std::vector<std::string>& arguments) {
+WebOutputs openWebOutputs(const RunOptions& run) {
   WebOutputs outputs;
-  outputs.page = openReplacement(settings.htmlFile, "web page", BAD_HTML_FILE_NAME);
-  outputs.json = openReplacement(settings.jsonFile, "JSON file", BAD_JSON_FILE_NAME);
-  RunFacts& run = outputs.run;
-  run.program = buildVariant.wide ? "covescan32" : "covescan";
-  run.date = runDate();
-  run.options = arguments;
-  run.bogus = settings.bogus;
+  outputs.page = openReplacement(run.build, run.htmlFile, "web page", BAD_HTML_FILE_NAME);
+  outputs.json = openReplacement(run.build, run.jsonFile, "JSON file", BAD_JSON_FILE_NAME);
+  outputs.run = run.facts;
+  outputs.run.date = runDate();
   return outputs;
 }
 
@@ -79,8 +75,8 @@ void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file
   outputs.run.inputs.push_back({kind, file});
 }
 
-void writeWebOutputs(WebOutputs& outputs, const Universe& universe, const FoundBubbles& search,
-                     const SectorLists* lists) {
+void writeWebOutputs(WebOutputs& outputs, const RunOptions& options, const Universe& universe,
+                     const FoundBubbles& search, const SectorLists* lists) {
   if (!outputs.page && !outputs.json) {
     return;
   }
@@ -102,16 +98,14 @@ void writeWebOutputs(WebOutputs& outputs, const Universe& universe, const FoundB
   if (outputs.page) {
     const std::vector<ExtraTable> tables =
         lists != nullptr ? listTables(universe, *lists) : std::vector<ExtraTable>{};
-    HtmlOptions page;
-    page.report = reportOptionsFrom(settings);
-    page.pageName = settings.htmlFile;
-    writeHtmlReport(outputs.page->stream(), universe, run, found.items, facts, tables, page);
-    finish(*outputs.page, settings.htmlFile, HTML_WRITE_ERROR);
+    writeHtmlReport(outputs.page->stream(), universe, run, found.items, facts, tables,
+                    options.page);
+    finish(*outputs.page, options.htmlFile, HTML_WRITE_ERROR);
   }
   if (outputs.json) {
     writeJsonReport(outputs.json->stream(), run, facts,
                     lists != nullptr ? listsJson(universe, *lists) : nlohmann::json());
-    finish(*outputs.json, settings.jsonFile, JSON_WRITE_ERROR);
+    finish(*outputs.json, options.jsonFile, JSON_WRITE_ERROR);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/replace_file.h"
+#include "driver/run_options.h"
 #include "lists/sector_lists.h"
 #include "search/find_bubbles.h"
 #include "universe/universe.h"
@@ -26,9 +27,9 @@ struct WebOutputs {
   RunFacts run;                           // filled as the run goes on
 };
 
-// Opens the files the settings name; one that cannot be written is an option
-// error. arguments: the command line without the program's own name.
-WebOutputs openWebOutputs(const std::vector<std::string>& arguments);
+// Opens the files the run names; one that cannot be written is an option
+// error. The run's facts start from those of the command line.
+WebOutputs openWebOutputs(const RunOptions& run);
 
 // Records an input the run read.
 void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file);
@@ -37,7 +38,7 @@ void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file
 // lists, when given, are the four lists built with the found bubbles: the
 // page shows them as tables and the JSON file holds them.
 // Requires: the universe's one-way flags set, the report written.
-void writeWebOutputs(WebOutputs& outputs, const Universe& universe, const FoundBubbles& search,
-                     const SectorLists* lists);
+void writeWebOutputs(WebOutputs& outputs, const RunOptions& run, const Universe& universe,
+                     const FoundBubbles& search, const SectorLists* lists);
 
 }  // namespace covescope

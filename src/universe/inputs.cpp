@@ -66,87 +66,83 @@ void warnOfNoData(const InputFile& input, std::string_view what) {
   queueWarning(std::move(text));
 }
 
+// Reads one input within its phase; the warnings it queues are printed as
+// the phase ends.
+void readInput(Universe& universe, InputKind kind, const InputFile& input,
+               const InputOptions& options) {
+  switch (kind) {
+    case InputKind::DATABASE:
+    case InputKind::AUX_DATABASE:
+      readBinaryDatabase(universe, *input.stream, options.database);
+      break;
+    case InputKind::TWX_EXPORT: {
+      const TwxReadResult result =
+          readTwxExport(universe, *input.stream, mergeOptionsOf(options.database));
+      if (result.warpsOutsideUniverse != 0) {
+        const bool one = result.warpsOutsideUniverse == 1;
+        queueWarning(input.path + ": skipped " + std::to_string(result.warpsOutsideUniverse) +
+                     (one ? " warp to a sector" : " warps to sectors") +
+                     " outside the universe of " + std::to_string(universe.sectorCount) +
+                     " sectors");
+      }
+      break;
+    }
+    case InputKind::PLOTS: {
+      const PlotSummary plots = readPlotFile(universe, *input.stream);
+      if (plots.stoppedAtLine != 0) {
+        queueWarning(input.path + ":" + std::to_string(plots.stoppedAtLine) +
+                     ": reading stopped: a course's FM line must be followed at once by its TO "
+                     "line, so the rest of the file was not read");
+      } else if (plots.courses == 0) {
+        warnOfNoData(input, "a course plot");
+      }
+      break;
+    }
+    case InputKind::SECTORS:
+      if (readSectorFile(universe, *input.stream, options.sectors) == 0) {
+        warnOfNoData(input, "a sector listing line");
+      }
+      break;
+    case InputKind::PORTS:
+      if (readPortFile(universe, *input.stream) == 0) {
+        warnOfNoData(input, "a port line");
+      }
+      break;
+  }
+}
+
 }  // namespace
 
 void readInputs(Universe& universe, const InputStreams& inputs, const InputOptions& options) {
   std::uint32_t warpTotal = 0;  // the total printed last under /warps
-  if (inputs.database.stream != nullptr) {
-    setCurrentFile(inputs.database.path);
-    beginPhase("Reading binary data for sector: ", "Reading binary sector data...");
-    readBinaryDatabase(universe, *inputs.database.stream, options.database);
+  for (const InputDescription& description : INPUTS) {
+    const InputKind kind = description.kind;
+    // The zapped ports go before the port capture, which may list them again.
+    if (kind == InputKind::PORTS) {
+      clearCurrentFile();
+      if (!options.zap.items.empty()) {
+        beginPhase("Zapping port for sector: ", "Zapping ports...");
+        zapPorts(universe, options.zap);
+        endPhase();
+      }
+    }
+    const InputFile& input = inputs[kind];
+    if (input.stream == nullptr) {
+      continue;
+    }
+    setCurrentFile(input.path, !description.binary);
+    beginPhase(description.phase, description.quietPhase,
+               kind == InputKind::PLOTS ? plotPairBlanks() : sectorCounter.blanks);
+    readInput(universe, kind, input, options);
     endPhase();
-    if (options.showWarpTotals) {
-      warpTotal = totalWarps(universe);
-      printWarpTotal(warpTotal);
+    if (options.showWarpTotals && description.warps) {
+      if (kind == InputKind::DATABASE) {
+        warpTotal = totalWarps(universe);
+        printWarpTotal(warpTotal);
+      } else {
+        printWarpsAdded(universe, warpTotal);
+      }
     }
-  }
-  if (inputs.auxDatabase.stream != nullptr) {
-    setCurrentFile(inputs.auxDatabase.path);
-    beginPhase("Reading auxiliary binary data for sector: ",
-               "Reading auxiliary binary sector data...");
-    readBinaryDatabase(universe, *inputs.auxDatabase.stream, options.database);
-    endPhase();
-    if (options.showWarpTotals) {
-      printWarpsAdded(universe, warpTotal);
-    }
-  }
-  if (inputs.twx.stream != nullptr) {
-    setCurrentFile(inputs.twx.path);
-    beginPhase("Reading TWX export data for sector: ", "Reading TWX export data...");
-    const TwxReadResult result =
-        readTwxExport(universe, *inputs.twx.stream, mergeOptionsOf(options.database));
-    if (result.warpsOutsideUniverse != 0) {
-      const bool one = result.warpsOutsideUniverse == 1;
-      queueWarning(inputs.twx.path + ": skipped " + std::to_string(result.warpsOutsideUniverse) +
-                   (one ? " warp to a sector" : " warps to sectors") + " outside the universe of " +
-                   std::to_string(universe.sectorCount) + " sectors");
-    }
-    endPhase();
-    if (options.showWarpTotals) {
-      printWarpsAdded(universe, warpTotal);
-    }
-  }
-  if (inputs.plots.stream != nullptr) {
-    setCurrentFile(inputs.plots.path, true);
-    beginPhase("Reading zero-turn plot data for path: ", "Reading zero-turn plot data...",
-               plotPairBlanks());
-    const PlotSummary plots = readPlotFile(universe, *inputs.plots.stream);
-    if (plots.stoppedAtLine != 0) {
-      queueWarning(inputs.plots.path + ":" + std::to_string(plots.stoppedAtLine) +
-                   ": reading stopped: a course's FM line must be followed at once by its TO "
-                   "line, so the rest of the file was not read");
-    } else if (plots.courses == 0) {
-      warnOfNoData(inputs.plots, "a course plot");
-    }
-    endPhase();
-    if (options.showWarpTotals) {
-      printWarpsAdded(universe, warpTotal);
-    }
-  }
-  if (inputs.sectors.stream != nullptr) {
-    setCurrentFile(inputs.sectors.path, true);
-    beginPhase("Reading warp data for sector: ", "Reading sector warp data...");
-    if (readSectorFile(universe, *inputs.sectors.stream, options.sectors) == 0) {
-      warnOfNoData(inputs.sectors, "a sector listing line");
-    }
-    endPhase();
-    if (options.showWarpTotals) {
-      printWarpsAdded(universe, warpTotal);
-    }
-  }
-  clearCurrentFile();
-  if (!options.zap.items.empty()) {
-    beginPhase("Zapping port for sector: ", "Zapping ports...");
-    zapPorts(universe, options.zap);
-    endPhase();
-  }
-  if (inputs.ports.stream != nullptr) {
-    setCurrentFile(inputs.ports.path, true);
-    beginPhase("Reading port data for sector: ", "Reading port data...");
-    if (readPortFile(universe, *inputs.ports.stream) == 0) {
-      warnOfNoData(inputs.ports, "a port line");
-    }
-    endPhase();
   }
   clearCurrentFile();
   markSpecialSectors(universe, options);

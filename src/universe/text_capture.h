@@ -104,7 +104,7 @@ struct ListingLine {
 // had a token (0 when that token was no number, or the input had none), which
 // the readers show once more at the end.
 template <class OnLine>
-std::uint16_t readListing(std::istream& in, int readErrorCode, OnLine&& onLine) {
+std::uint16_t readListing(std::istream& in, FileError readErrorCode, OnLine&& onLine) {
   std::uint64_t lineNumber = 0;
   std::uint16_t lastFirstNumber = 0;
   std::string line;

@@ -13,17 +13,8 @@ namespace covescope {
 
 namespace {
 
-class SettingsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resetSettings();
-    buildVariant.wide = true;
-  }
-  void TearDown() override {
-    resetSettings();
-    buildVariant.wide = true;
-  }
-};
+constexpr BuildVariant WIDE{true};
+constexpr BuildVariant NARROW{false};
 
 TEST(ParseNumber, ConvertsLikeTheOptionsDo) {
   struct Case {
@@ -57,27 +48,28 @@ TEST(ParseNumber, ConvertsLikeTheOptionsDo) {
 }
 
 // Accepted values and what they store.
-TEST_F(SettingsTest, StoresValuesInTheWidthOfTheirField) {
-  parseCommandLine({"/min:-1",
-                    "-max:65541",
-                    "xmaxent:257",
-                    "/unisize:70000",
-                    "/maxbub:4294967295",
-                    "/entmult:2.5e0",
-                    "/pclass:4",
-                    "/pdelta:31",
-                    "/class0:3",
-                    "/CLASS0:4",
-                    "/zap:7",
-                    "/zap:7",
-                    "/Stardock:12",
-                    "/from:9",
-                    "/q:yes",
-                    "/sectfile:c:\\data\\s.txt",
-                    "/outfile",
-                    "/tunnel",
-                    "/TWXfile:game.twx",
-                    "/twxoutfile:out.twx"});
+TEST(Settings, StoresValuesInTheWidthOfTheirField) {
+  Settings settings = parseCommandLine({"/min:-1",
+                                        "-max:65541",
+                                        "xmaxent:257",
+                                        "/unisize:70000",
+                                        "/maxbub:4294967295",
+                                        "/entmult:2.5e0",
+                                        "/pclass:4",
+                                        "/pdelta:31",
+                                        "/class0:3",
+                                        "/CLASS0:4",
+                                        "/zap:7",
+                                        "/zap:7",
+                                        "/Stardock:12",
+                                        "/from:9",
+                                        "/q:yes",
+                                        "/sectfile:c:\\data\\s.txt",
+                                        "/outfile",
+                                        "/tunnel",
+                                        "/TWXfile:game.twx",
+                                        "/twxoutfile:out.twx"},
+                                       WIDE);
   EXPECT_EQ(settings.minSectors, 65535);
   EXPECT_EQ(settings.maxSectors, 5);
   EXPECT_EQ(settings.maxEntrances, 1);
@@ -95,19 +87,18 @@ TEST_F(SettingsTest, StoresValuesInTheWidthOfTheirField) {
   EXPECT_EQ(settings.fromSector, 9);
   EXPECT_TRUE(settings.quiet);
   EXPECT_TRUE(settings.tunnel);
-  EXPECT_EQ(settings.sectorFile, "c:\\data\\s.txt");
+  EXPECT_EQ(settings.inputFiles[InputKind::SECTORS], "c:\\data\\s.txt");
   EXPECT_EQ(settings.reportFile, "");
-  EXPECT_EQ(settings.twxFile, "game.twx");
+  EXPECT_EQ(settings.inputFiles[InputKind::TWX_EXPORT], "game.twx");
   EXPECT_EQ(settings.twxOutFile, "out.twx");
-  resetSettings();
-  parseCommandLine({"/find:65537", "/listfile:l.txt", "/info"});
+  settings = parseCommandLine({"/find:65537", "/listfile:l.txt", "/info"}, WIDE);
   EXPECT_EQ(settings.findSector, 1);
   EXPECT_EQ(settings.listFile, "l.txt");
   EXPECT_TRUE(settings.showInfo);
 }
 
-std::string afterUsage(const std::string& console) {
-  std::string usage = usageText();
+std::string afterUsage(const std::string& console, BuildVariant build = WIDE) {
+  std::string usage = usageText(build);
   if (console.compare(0, usage.size(), usage) != 0) {
     return "<no usage>" + console;
   }
@@ -115,7 +106,7 @@ std::string afterUsage(const std::string& console) {
 }
 
 // Each rejected argument list: the text after the usage.
-TEST_F(SettingsTest, RejectsBadArgumentsWithTheirMessage) {
+TEST(Settings, RejectsBadArgumentsWithTheirMessage) {
   struct Case {
     std::vector<std::string> arguments;
     std::string message;
@@ -166,47 +157,57 @@ TEST_F(SettingsTest, RejectsBadArgumentsWithTheirMessage) {
       {{"/h"}, ""},
   };
   for (const Case& c : cases) {
-    resetSettings();
-    FatalResult result = runCapturingFatal([&] { parseCommandLine(c.arguments); });
+    FatalResult result = runCapturingFatal([&] { parseCommandLine(c.arguments, WIDE); });
     EXPECT_TRUE(result.stopped) << c.arguments[0];
     EXPECT_EQ(result.exitCode, EXIT_OPTION_ERROR) << c.arguments[0];
     EXPECT_EQ(afterUsage(result.console), c.message) << c.arguments[0];
   }
 }
 
-TEST_F(SettingsTest, ArgumentOf255CharactersIsSplitNormally) {
+TEST(Settings, ArgumentOf255CharactersIsSplitNormally) {
   const std::string arg = "/sectfile:" + std::string(245, 'x');
   ASSERT_EQ(arg.size(), 255U);
-  parseCommandLine({arg});
-  EXPECT_EQ(settings.sectorFile, std::string(245, 'x'));
+  const Settings settings = parseCommandLine({arg}, WIDE);
+  EXPECT_EQ(settings.inputFiles[InputKind::SECTORS], std::string(245, 'x'));
 }
 
-TEST_F(SettingsTest, AcceptsTheBoundaryValues) {
-  parseCommandLine({"/entmult:1000", "/pdelta:0", "/maxent:50", "/pclass:1"});
+TEST(Settings, AcceptsTheBoundaryValues) {
+  Settings settings =
+      parseCommandLine({"/entmult:1000", "/pdelta:0", "/maxent:50", "/pclass:1"}, WIDE);
   EXPECT_FLOAT_EQ(settings.entranceMultiplier, 1000.0F);
   EXPECT_EQ(settings.priorityDelta, 0);
   EXPECT_EQ(settings.maxEntrances, 50);
-  resetSettings();
   // The range test is made on the stored 32-bit value.
-  parseCommandLine({"/entmult:1000.00001"});
+  settings = parseCommandLine({"/entmult:1000.00001"}, WIDE);
   EXPECT_FLOAT_EQ(settings.entranceMultiplier, 1000.0F);
-  resetSettings();
-  parseCommandLine({"/entmult:2"});
+  settings = parseCommandLine({"/entmult:2"}, WIDE);
   EXPECT_FLOAT_EQ(settings.entranceMultiplier, 2.0F);
 }
 
-TEST_F(SettingsTest, NarrowBuildHasNoPriorityOptions) {
-  buildVariant.wide = false;
+// Each input option names the file of its own input, kept as typed.
+TEST(Settings, InputOptionsNameTheirInput) {
+  std::vector<std::string> arguments;
+  for (const InputDescription& input : INPUTS) {
+    arguments.push_back("/" + std::string(input.option) + ":" + input.name + ".in");
+  }
+  const Settings settings = parseCommandLine(arguments, WIDE);
+  for (const InputDescription& input : INPUTS) {
+    EXPECT_EQ(settings.inputFiles[input.kind], std::string(input.name) + ".in") << input.option;
+  }
+  EXPECT_EQ(settings.arguments, arguments);
+}
+
+TEST(Settings, NarrowBuildHasNoPriorityOptions) {
   for (const char* argument : {"/pclass:2", "/PDELTA:0"}) {
-    FatalResult result = runCapturingFatal([&] { parseCommandLine({argument}); });
+    FatalResult result = runCapturingFatal([&] { parseCommandLine({argument}, NARROW); });
     EXPECT_EQ(result.exitCode, EXIT_OPTION_ERROR) << argument;
-    EXPECT_EQ(afterUsage(result.console),
+    EXPECT_EQ(afterUsage(result.console, NARROW),
               "\nInvalid parameter: " + std::string(argument + 1, 6) + "\n\n")
         << argument;
   }
 }
 
-TEST_F(SettingsTest, CrossChecksInOrder) {
+TEST(Settings, CrossChecksInOrder) {
   struct Case {
     std::vector<std::string> arguments;
     std::uint16_t universeSize;
@@ -232,11 +233,10 @@ TEST_F(SettingsTest, CrossChecksInOrder) {
       {{"/stardock:1000", "/class0:1000", "/from:1000", "/find:1000", "/zap:1000"}, 1000, nullptr},
   };
   for (const Case& c : cases) {
-    resetSettings();
     std::vector<std::string> arguments = c.arguments;
     arguments.emplace_back("/q");
-    parseCommandLine(arguments);
-    FatalResult result = runCapturingFatal([&] { checkSettings(c.universeSize); });
+    const Settings settings = parseCommandLine(arguments, WIDE);
+    FatalResult result = runCapturingFatal([&] { checkSettings(settings, c.universeSize); });
     if (c.message == nullptr) {
       EXPECT_FALSE(result.stopped) << result.console;
     } else {
@@ -248,11 +248,8 @@ TEST_F(SettingsTest, CrossChecksInOrder) {
 
 // Byte for byte, each build against the one golden copy.
 TEST(UsageText, IsTheGoldenTextOfEachBuild) {
-  buildVariant.wide = true;
-  EXPECT_EQ(usageText(), expectedUsage(true));
-  buildVariant.wide = false;
-  EXPECT_EQ(usageText(), expectedUsage(false));
-  buildVariant.wide = true;
+  EXPECT_EQ(usageText(WIDE), expectedUsage(true));
+  EXPECT_EQ(usageText(NARROW), expectedUsage(false));
 }
 
 }  // namespace

@@ -1,26 +1,32 @@
 // Runs every fixture case under tests/e2e/cases, with SOURCE_DATE_EPOCH set
 // so that the time a TWX export records is fixed: each case folder holds
-//   args             the program (covescan32 or covescan) on the first line,
-//                    then one argument per line;
+//   args             the program (covescan32 or covescan; any other name fails
+//                    the case) on the first line, then one argument per line;
 //   input/           files copied into a fresh working folder before the run;
 //   expected/stdout  the exact standard output, where a line "@USAGE@" stands
 //                    for the program's whole usage text (support/usage.h);
 //   expected/stderr  the exact standard error, when the case has the file;
 //   expected/exit_code
 //   expected/files/  every file the run must leave besides the unchanged inputs,
-//                    byte for byte. Any other new or changed file fails the case.
+//                    byte for byte, except that an expected database stands
+//                    for one written by this version: its version bytes are
+//                    taken to be the program's. Any other new or changed file
+//                    fails the case.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "support/process.h"
 #include "support/usage.h"
+#include "universe/binary_database.h"
 
 namespace covescope {
 
@@ -52,6 +58,20 @@ std::map<std::string, std::string> filesUnder(const fs::path& root) {
   return files;
 }
 
+// A database the program writes records its version (offset 12 the major, 13
+// the minor): an expected one gets the version of the program under test, so
+// that a new version needs no new fixtures and a wrong version byte still
+// fails.
+std::string asWrittenByThisVersion(std::string bytes) {
+  constexpr std::size_t VERSION_AT = 12;
+  const std::string magic(std::begin(DATABASE_MAGIC), std::end(DATABASE_MAGIC));
+  if (bytes.size() >= DATABASE_HEADER_SIZE && bytes.starts_with(magic)) {
+    bytes[VERSION_AT] = static_cast<char>(VERSION_MAJOR);
+    bytes[VERSION_AT + 1] = static_cast<char>(VERSION_MINOR);
+  }
+  return bytes;
+}
+
 class FixtureCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FixtureCase, MatchesExpectedOutputAndFiles) {
@@ -68,7 +88,9 @@ TEST_P(FixtureCase, MatchesExpectedOutputAndFiles) {
     start = end + 1;
   }
   ASSERT_FALSE(lines.empty()) << "args names no program";
-  const bool wide = lines[0] != "covescan";
+  ASSERT_TRUE(lines[0] == "covescan32" || lines[0] == "covescan")
+      << "args names an unknown program: " << lines[0];
+  const bool wide = lines[0] == "covescan32";
   std::string program = wide ? COVESCAN32_PATH : COVESCAN_PATH;
   std::vector<std::string> arguments(lines.begin() + 1, lines.end());
 
@@ -93,7 +115,7 @@ TEST_P(FixtureCase, MatchesExpectedOutputAndFiles) {
   for (const auto& [name, bytes] : expected) {
     auto it = actual.find(name);
     ASSERT_NE(it, actual.end()) << "missing output file " << name;
-    EXPECT_EQ(it->second, bytes) << "output file differs: " << name;
+    EXPECT_EQ(it->second, asWrittenByThisVersion(bytes)) << "output file differs: " << name;
   }
   for (const auto& [name, bytes] : actual) {
     if (expected.count(name) != 0) {

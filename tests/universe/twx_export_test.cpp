@@ -556,9 +556,9 @@ TEST_F(TwxExportTest, ExamplesThroughADatabaseAndAnExportComeBackWhole) {
   Universe captured;
   createUniverse(captured, 700);
   InputStreams inputs;
-  inputs.sectors = {&sectors, "sectors.txt"};
-  inputs.ports = {&ports, "ports.txt"};
-  inputs.plots = {&plots, "plots.txt"};
+  inputs[InputKind::SECTORS] = {&sectors, "sectors.txt"};
+  inputs[InputKind::PORTS] = {&ports, "ports.txt"};
+  inputs[InputKind::PLOTS] = {&plots, "plots.txt"};
   InputOptions options;
   options.database.markPortsUnconfirmed = true;
   options.stardock = 344;

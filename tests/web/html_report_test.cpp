@@ -9,7 +9,6 @@
 
 #include "base/console.h"
 #include "base/diagnostics.h"
-#include "driver/settings.h"
 #include "support/process.h"
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
@@ -31,7 +30,6 @@ class HtmlReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savedCounter_ = sectorCounter;
-    resetSettings();
     prepareSectorCounter(100);
     universe_ = buildUniverse(100,
                               "1-2 2-3 3-1 1-10 10-11 11-12 12-13 13-14 14-15 2-20 20-21 21-22 "
@@ -46,10 +44,7 @@ class HtmlReportTest : public ::testing::Test {
       facts_.push_back(maker.make(bubbles_[i], static_cast<std::uint32_t>(i + 1)));
     }
   }
-  void TearDown() override {
-    resetSettings();
-    sectorCounter = savedCounter_;
-  }
+  void TearDown() override { sectorCounter = savedCounter_; }
   static Bubble bubble(std::vector<std::uint16_t> members) {
     Bubble b;
     b.entrances = {members[0]};
@@ -142,6 +137,7 @@ TEST_F(HtmlReportTest, AMapGraphvizCannotDrawGetsItsErrorInTheNoteAndOneWarning)
       {HtmlOptions().mapLimit, "Graphviz could not lay out 2 maps; the last error: " + error},
       {1, "Graphviz could not lay out 1 map; the last error: " + error},
   };
+  setProgramName("covescan");  // the name every line begins with
   for (const Case& c : cases) {
     HtmlOptions options;
     options.pageName = "page.html";
@@ -155,7 +151,7 @@ TEST_F(HtmlReportTest, AMapGraphvizCannotDrawGetsItsErrorInTheNoteAndOneWarning)
                           "<p class=\"no-map\">No map: Graphviz could not lay this bubble out "
                           "(Layout type: &quot;nonesuch&quot; not recognized. Use one of:"),
               c.mapLimit == 1 ? 1U : 2U);
-    EXPECT_EQ(errors.rfind(programName() + ": page.html: " + c.warning, 0), 0U) << errors;
+    EXPECT_EQ(errors.rfind("covescan: page.html: " + c.warning, 0), 0U) << errors;
     EXPECT_EQ(occurrences(errors, "\n"), 1U) << errors;
     EXPECT_EQ(errors.back(), '\n');
   }
