@@ -109,9 +109,6 @@ inline std::int32_t decodeBig32(const std::uint8_t* bytes) {
                                    (std::uint32_t{bytes[1]} << 16) |
                                    (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]});
 }
-inline std::int16_t decodeBig16(const std::uint8_t* bytes) {
-  return static_cast<std::int16_t>((bytes[0] << 8) | bytes[1]);
-}
 inline std::int8_t decodeBig8(const std::uint8_t* bytes) {
   return static_cast<std::int8_t>(*bytes);
 }
