@@ -1,15 +1,15 @@
 // The bubble report: one entry per found bubble, appended in store order.
 //
 // An entry holds, in order: the distances line (only when the run measured a
-// figure for the bubble), the title with the bubble's size and entrances, the member
-// rows, one line per member sector with its port and marked warps, and a
-// separator line. Sector numbers in rows and sector lines are right-aligned in
-// sectorNumberWidth() columns (one more in entrance rows). Lines end with LF; many
-// end with blanks, which belong to the format. Each entry is flushed as it
-// ends, so the entries written before a stop are in the file and a failed
-// write shows in the entry it cut. An interrupt deferred by the caller while
-// entries are written takes effect at the end of the current line, after a
-// flush, so the file then ends with a whole line.
+// figure for the bubble), the title with the bubble's size and entrances, the
+// member rows, one line per member sector with its port and marked warps, and
+// a separator line. Sector numbers in rows and sector lines are right-aligned
+// in sectorNumberWidth() columns (one more in entrance rows). Lines end with
+// LF; many end with blanks, which belong to the format. Each entry is flushed
+// as it ends, so the entries written before a stop are in the file and a
+// failed write shows in the entry it cut. An interrupt deferred while entries
+// are written (writeBubbleReport defers them) takes effect at the end of the
+// current line, after a flush, so the file then ends with a whole line.
 #pragma once
 
 #include <ostream>
