@@ -23,7 +23,7 @@ namespace covescope {
 
 namespace {
 
-constexpr std::size_t OPTIONS_BYTE = 8;
+constexpr std::size_t OPTIONS_BYTE = DATABASE_HEADER_RESERVED;
 constexpr std::uint8_t READ_AS_AUXILIARY = 0x01;
 constexpr std::uint8_t STARDOCK_GIVEN = 0x02;
 constexpr std::uint8_t CLASS0_GIVEN = 0x04;
@@ -101,7 +101,7 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzFinding("writing to memory failed");
   }
   const std::string copy = written.str();
-  if (copy.size() != DATABASE_HEADER_SIZE * (1U + universe.sectorCount)) {
+  if (copy.size() != databaseRecordOffset(universe.sectorCount + 1U)) {
     fuzzFinding("the written database has the wrong size");
   }
   Universe reread;

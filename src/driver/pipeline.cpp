@@ -162,8 +162,6 @@ void searchAndReport(const RunOptions& run, const Universe& universe, RunOutputs
     consoleNewline();
   }
 
-  // Built from the bubbles as found; the distances added below change no
-  // member list.
   std::optional<SectorLists> lists;
   if (run.findSector != 0 || listFile.isOpen() || web.page || web.json) {
     lists = buildSectorLists(universe, &foundBubbles.items, run.listOrder);
@@ -172,42 +170,9 @@ void searchAndReport(const RunOptions& run, const Universe& universe, RunOutputs
     printLines(findSectorLines(universe, *lists, foundBubbles.items, run.findSector));
   }
 
-  const DistanceOptions distanceOptions = run.distances;
-  const ReportOptions reportOptions = run.report;
-  const bool distances = distanceOptions.any();
-  consoleNewline();
-  if (run.quiet) {
-    consoleWrite(distances ? "Calculating distances and writing bubbles..." : "Writing bubbles...");
-  } else {
-    consoleWrite(distances ? "Calculating distances and writing bubble: " : "Writing bubble: ");
-    prepareBubbleCounter(foundBubbles.count());
-    consoleWrite(bubbleCounter.blanks);
-  }
-  consoleFlush();
-
-  DistanceTables tables = createDistanceTables(universe);
-  std::uint64_t number = 0;
-  // An interrupt waits for the end of a report line (see writeBubbleEntry).
-  // Any other stop ends the deferral as it unwinds and goes its own way.
-  struct InterruptDeferral {
-    InterruptDeferral() { deferInterrupts(true); }
-    ~InterruptDeferral() { deferInterrupts(false); }
-    InterruptDeferral(const InterruptDeferral&) = delete;
-    InterruptDeferral& operator=(const InterruptDeferral&) = delete;
-  } deferral;
-  for (Bubble& bubble : foundBubbles.items) {
-    showBubbleCount(++number);
-    measureDistances(universe, tables, distanceOptions, bubble);
-    writeBubbleEntry(outputs.report.stream(), universe, bubble, reportOptions);
-  }
-  // One noted after the last line end: the deferral ends first, so that none
-  // is lost between the test and the end.
-  deferInterrupts(false);
-  if (interruptNoted()) {
-    stopForInterrupt();
-  }
-  consoleNewline();
-  writeWebOutputs(web, run, universe, search, lists ? &*lists : nullptr);
+  const std::vector<BubbleDistances> distances = writeBubbleReport(
+      outputs.report.stream(), universe, foundBubbles.items, run.distances, run.report);
+  writeWebOutputs(web, run, universe, search, distances, lists ? &*lists : nullptr);
   if (listFile.isOpen()) {
     writeLists(run, universe, *lists, listFile);
   }

@@ -76,7 +76,8 @@ void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file
 }
 
 void writeWebOutputs(WebOutputs& outputs, const RunOptions& options, const Universe& universe,
-                     const FoundBubbles& search, const SectorLists* lists) {
+                     const FoundBubbles& search, const std::vector<BubbleDistances>& distances,
+                     const SectorLists* lists) {
   if (!outputs.page && !outputs.json) {
     return;
   }
@@ -93,7 +94,7 @@ void writeWebOutputs(WebOutputs& outputs, const RunOptions& options, const Unive
   facts.reserve(found.count());
   BubbleFactsMaker maker(universe, run.knownSectors);
   for (std::size_t i = 0; i < found.items.size(); ++i) {
-    facts.push_back(maker.make(found.items[i], static_cast<std::uint32_t>(i + 1)));
+    facts.push_back(maker.make(found.items[i], static_cast<std::uint32_t>(i + 1), distances[i]));
   }
   if (outputs.page) {
     const std::vector<ExtraTable> tables =

@@ -15,6 +15,7 @@
 #include "base/replace_file.h"
 #include "driver/run_options.h"
 #include "lists/sector_lists.h"
+#include "report/distances.h"
 #include "search/find_bubbles.h"
 #include "universe/universe.h"
 #include "web/bubble_facts.h"
@@ -35,10 +36,12 @@ WebOutputs openWebOutputs(const RunOptions& run);
 void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file);
 
 // Writes and commits both files, if any; a failed write is a file error.
-// lists, when given, are the four lists built with the found bubbles: the
+// distances are the report's figures, parallel to the found bubbles. lists,
+// when given, are the four lists built with the found bubbles: the
 // page shows them as tables and the JSON file holds them.
 // Requires: the universe's one-way flags set, the report written.
 void writeWebOutputs(WebOutputs& outputs, const RunOptions& run, const Universe& universe,
-                     const FoundBubbles& search, const SectorLists* lists);
+                     const FoundBubbles& search, const std::vector<BubbleDistances>& distances,
+                     const SectorLists* lists);
 
 }  // namespace covescope

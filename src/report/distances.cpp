@@ -1,44 +1,39 @@
 #include "report/distances.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "universe/warp_walk.h"
 
 namespace covescope {
 
 namespace {
 
-// A course of more warps than this holds more than MAX_PATH_SECTORS sectors and
-// is shown as unreachable.
-constexpr std::uint16_t MAX_COURSE_WARPS = MAX_PATH_SECTORS - 1;
+// "256/256" is the longest text.
+constexpr std::size_t COURSE_TEXT_MAX = 7;
 
 bool inUniverse(const Universe& universe, std::uint32_t n) {
   return n >= 1 && n <= universe.sectorCount;
 }
 
-std::string joinFigures(std::string_view there, std::string_view back) {
-  std::string text;
-  text.reserve(DISTANCE_TEXT_MAX);
-  text.append(there);
-  text.push_back('/');
-  text.append(back);
-  return text;
+// One side of a figure: the sectors on the course, both ends counted, except 0
+// for the target itself.
+void appendSide(std::string& text, const std::optional<std::uint16_t>& warps) {
+  if (!warps) {
+    text.append(UNREACHABLE_MARK);
+    return;
+  }
+  text.append(std::to_string(*warps == 0 ? 0U : *warps + 1U));
 }
 
-// The figure of a course of `warps` warps: the sectors on it, both ends
-// counted, except 0 for the target itself.
-std::string tableFigure(std::uint16_t warps) {
-  // NO_COURSE lies above MAX_COURSE_WARPS, so one test covers both.
+// A table entry as one side of a figure. NO_COURSE lies above
+// MAX_COURSE_WARPS, so one test covers both.
+std::optional<std::uint16_t> sideOf(std::uint16_t warps) {
   if (warps > MAX_COURSE_WARPS) {
-    return std::string(UNREACHABLE_MARK);
+    return std::nullopt;
   }
-  return std::to_string(warps == 0 ? 0U : warps + 1U);
+  return warps;
 }
 
 // The courses from the target (along out-warps) or to it (along in-warps).
-// Sectors farther than MAX_COURSE_WARPS stay NO_COURSE: their figure is "?"
-// either way.
+// Sectors farther than MAX_COURSE_WARPS stay NO_COURSE: unknown either way.
 void fillDistances(WarpWalk& walk, std::uint16_t sectorCount, std::uint16_t target,
                    WalkDirection direction, std::vector<std::uint16_t>& distance) {
   distance.assign(sectorCount, NO_COURSE);
@@ -65,9 +60,22 @@ const TargetDistances& tablesFor(const Universe& universe, DistanceTables& table
   return made;
 }
 
-std::uint16_t primaryEntrance(const Bubble& b) { return b.entrances.empty() ? 0 : b.entrances[0]; }
+TargetCourse courseTo(const Universe& universe, DistanceTables& tables, const Bubble& b,
+                      std::uint16_t target) {
+  const std::uint16_t entrance = b.entrances.empty() ? 0 : b.entrances[0];
+  return {target, measureCourse(universe, tables, entrance, target)};
+}
 
 }  // namespace
+
+std::string courseFigureText(const CourseFigure& figure) {
+  std::string text;
+  text.reserve(COURSE_TEXT_MAX);
+  appendSide(text, figure.there);
+  text.push_back('/');
+  appendSide(text, figure.back);
+  return text;
+}
 
 DistanceTables createDistanceTables(const Universe& universe) {
   DistanceTables tables;
@@ -75,57 +83,36 @@ DistanceTables createDistanceTables(const Universe& universe) {
   return tables;
 }
 
-std::string distanceText(const Universe& universe, DistanceTables& tables, std::uint16_t entrance,
-                         std::uint16_t target) {
+CourseFigure measureCourse(const Universe& universe, DistanceTables& tables, std::uint16_t entrance,
+                           std::uint16_t target) {
   if (!inUniverse(universe, entrance) || !inUniverse(universe, target) ||
       tables.sectorCount != universe.sectorCount) {
-    return joinFigures(UNREACHABLE_MARK, UNREACHABLE_MARK);
+    return {};
   }
   const TargetDistances& table = tablesFor(universe, tables, target);
-  return joinFigures(tableFigure(table.toTarget[entrance - 1]),
-                     tableFigure(table.fromTarget[entrance - 1]));
+  return {sideOf(table.toTarget[entrance - 1]), sideOf(table.fromTarget[entrance - 1])};
 }
 
-void calcStardockDistance(const Universe& universe, DistanceTables& tables, Bubble& b) {
-  if (universe.stardockSector != 0) {
-    b.stardockDistance =
-        distanceText(universe, tables, primaryEntrance(b), universe.stardockSector);
-  }
-}
-
-void calcClass0Distances(const Universe& universe, DistanceTables& tables, Bubble& b) {
-  for (int slot = 0; slot < 2; ++slot) {
-    if (universe.class0Sectors[slot] != 0) {
-      b.class0Distances[slot] =
-          distanceText(universe, tables, primaryEntrance(b), universe.class0Sectors[slot]);
-    }
-  }
-}
-
-void calcTerraDistance(const Universe& universe, DistanceTables& tables, Bubble& b) {
-  b.terraDistance = distanceText(universe, tables, primaryEntrance(b), TERRA_SECTOR);
-}
-
-void calcFromSectorDistance(const Universe& universe, DistanceTables& tables, Bubble& b,
-                            std::uint16_t fromSector) {
-  b.fromSector = fromSector;
-  b.fromSectorDistance = distanceText(universe, tables, primaryEntrance(b), fromSector);
-}
-
-void measureDistances(const Universe& universe, DistanceTables& tables,
-                      const DistanceOptions& options, Bubble& b) {
-  if (options.fromStardock) {
-    calcStardockDistance(universe, tables, b);
+BubbleDistances measureDistances(const Universe& universe, DistanceTables& tables,
+                                 const DistanceOptions& options, const Bubble& b) {
+  BubbleDistances d;
+  if (options.fromStardock && universe.stardockSector != 0) {
+    d.stardock = courseTo(universe, tables, b, universe.stardockSector);
   }
   if (options.fromClass0) {
-    calcClass0Distances(universe, tables, b);
+    for (int slot = 0; slot < 2; ++slot) {
+      if (universe.class0Sectors[slot] != 0) {
+        d.class0[slot] = courseTo(universe, tables, b, universe.class0Sectors[slot]);
+      }
+    }
   }
   if (options.fromTerra) {
-    calcTerraDistance(universe, tables, b);
+    d.terra = courseTo(universe, tables, b, TERRA_SECTOR);
   }
   if (options.fromSector != 0) {
-    calcFromSectorDistance(universe, tables, b, options.fromSector);
+    d.fromSector = courseTo(universe, tables, b, options.fromSector);
   }
+  return d;
 }
 
 }  // namespace covescope

@@ -1,19 +1,24 @@
 // Lengths of the shortest courses between a bubble's primary entrance and the
 // targets the user asked for, both ways.
 //
-// A figure counts the sectors of the course, both ends included (a target one
-// warp away gives 2), 0 when the entrance is the target, and "?" when no course
-// exists or it has more than 255 warps. A text is "there/back": the first
-// figure is the course from the entrance to the target, the second the course
-// from the target back to the entrance. Only out-warps are followed, one-way or
-// not, to explored and unexplored sectors alike.
+// A course figure holds two numbers of warps: there, the course from the
+// entrance to the target, and back, the course from the target to the
+// entrance; a way with no course, or with one of more than MAX_COURSE_WARPS
+// warps, is unknown. Only out-warps are followed, one-way or not, to explored
+// and unexplored sectors alike.
+//
+// The report shows a figure as the text "there/back", each side the sectors of
+// the course with both ends counted (a target one warp away gives 2), 0 when
+// the entrance is the target and "?" when the way is unknown. courseFigureText
+// is the one place that text is made; every writer that shows it asks there.
 //
 // DistanceTables runs one breadth-first search in each direction per target
 // and then answers every bubble from the tables. Nothing here changes the
-// universe.
+// universe or the bubbles.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,16 +28,45 @@
 
 namespace covescope {
 
-// The longest course that can be traced, in sectors: the path array holds no
-// more, so a course of 255 warps is the longest one measured.
+// The longest course measured, in sectors (both ends counted) and in warps. A
+// longer course is shown as unknown, as the report has always shown it, so
+// that a side of a figure never needs more than three digits.
 constexpr unsigned MAX_PATH_SECTORS = 256;
+constexpr unsigned MAX_COURSE_WARPS = MAX_PATH_SECTORS - 1;
 constexpr std::uint16_t TERRA_SECTOR = 1;
-// "256/256" is the longest text.
-constexpr std::size_t DISTANCE_TEXT_MAX = 7;
 constexpr std::string_view UNREACHABLE_MARK = "?";
 
 // Marks a sector that no course joins to the target.
 constexpr std::uint16_t NO_COURSE = 0xFFFF;
+
+// The shortest courses between an entrance and a target, in warps; no value
+// for a way that is unknown. A value never exceeds MAX_COURSE_WARPS.
+struct CourseFigure {
+  std::optional<std::uint16_t> there;  // entrance -> target
+  std::optional<std::uint16_t> back;   // target -> entrance
+  bool operator==(const CourseFigure&) const = default;
+};
+
+// "there/back" as the report prints it.
+std::string courseFigureText(const CourseFigure& figure);
+
+// A figure the run asked for and the sector it was measured to.
+struct TargetCourse {
+  std::uint16_t target = 0;
+  CourseFigure figure;
+  bool operator==(const TargetCourse&) const = default;
+};
+
+// The figures of one bubble, each present only when the run asked for it and
+// (for the Stardock and the Class 0 slots) its sector is known. The report
+// shows them in this order.
+struct BubbleDistances {
+  std::optional<TargetCourse> terra;
+  std::optional<TargetCourse> stardock;
+  std::optional<TargetCourse> class0[2];  // the universe's two Class 0 slots
+  std::optional<TargetCourse> fromSector;
+  bool any() const { return terra || stardock || class0[0] || class0[1] || fromSector; }
+};
 
 // Shortest courses, in warps, between one target and every sector.
 struct TargetDistances {
@@ -50,19 +84,10 @@ struct DistanceTables {
 
 DistanceTables createDistanceTables(const Universe& universe);
 
-// The same text as makeDistanceText, from the tables.
-std::string distanceText(const Universe& universe, DistanceTables& tables, std::uint16_t entrance,
-                         std::uint16_t target);
-
-// Each fills the bubble's text(s) for its target, measured from the first of
-// the bubble's entrances. The Stardock and each Class 0 slot are skipped while
-// their sector is 0.
-void calcStardockDistance(const Universe& universe, DistanceTables& tables, Bubble& b);
-void calcClass0Distances(const Universe& universe, DistanceTables& tables, Bubble& b);
-void calcTerraDistance(const Universe& universe, DistanceTables& tables, Bubble& b);
-// Also stores fromSector in the bubble.
-void calcFromSectorDistance(const Universe& universe, DistanceTables& tables, Bubble& b,
-                            std::uint16_t fromSector);
+// The figure between entrance and target; both ways unknown when either number
+// lies outside 1..sectorCount.
+CourseFigure measureCourse(const Universe& universe, DistanceTables& tables, std::uint16_t entrance,
+                           std::uint16_t target);
 
 // The targets a run asks for.
 struct DistanceOptions {
@@ -73,9 +98,9 @@ struct DistanceOptions {
   bool any() const { return fromStardock || fromClass0 || fromTerra || fromSector != 0; }
 };
 
-// Fills every text of b that options ask for, in the order the report prints
-// them.
-void measureDistances(const Universe& universe, DistanceTables& tables,
-                      const DistanceOptions& options, Bubble& b);
+// The figures options ask for, measured from the first of b's entrances. The
+// Stardock and each Class 0 slot are left out while their sector is 0.
+BubbleDistances measureDistances(const Universe& universe, DistanceTables& tables,
+                                 const DistanceOptions& options, const Bubble& b);
 
 }  // namespace covescope

@@ -1,6 +1,7 @@
 #include "report/report_writer.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,34 +67,29 @@ void endLine(std::ostream& out, std::string& line) {
   }
 }
 
-void appendDistance(std::string& line, std::string_view label, const std::string& text) {
+void appendDistance(std::string& line, std::string_view label, const TargetCourse& course) {
   line.append(label);
-  line.append(text);
+  line.append(courseFigureText(course.figure));
 }
 
-void writeDistances(std::ostream& out, const Universe& universe, const Bubble& b,
-                    std::string& line) {
-  const bool any = b.terraDistance || b.stardockDistance || b.class0Distances[0] ||
-                   b.class0Distances[1] || b.fromSectorDistance;
-  if (!any) {
+void writeDistances(std::ostream& out, const BubbleDistances& d, std::string& line) {
+  if (!d.any()) {
     return;
   }
   line.append("Distances:");
-  if (b.terraDistance) {
-    appendDistance(line, "  Terra=", *b.terraDistance);
+  if (d.terra) {
+    appendDistance(line, "  Terra=", *d.terra);
   }
-  if (b.stardockDistance) {
-    appendDistance(
-        line, "  Stardock(" + std::to_string(universe.stardockSector) + ")=", *b.stardockDistance);
+  if (d.stardock) {
+    appendDistance(line, "  Stardock(" + std::to_string(d.stardock->target) + ")=", *d.stardock);
   }
-  for (int slot = 0; slot < 2; ++slot) {
-    if (b.class0Distances[slot]) {
-      appendDistance(line, "  Class 0(" + std::to_string(universe.class0Sectors[slot]) + ")=",
-                     *b.class0Distances[slot]);
+  for (const std::optional<TargetCourse>& class0 : d.class0) {
+    if (class0) {
+      appendDistance(line, "  Class 0(" + std::to_string(class0->target) + ")=", *class0);
     }
   }
-  if (b.fromSectorDistance) {
-    appendDistance(line, "  " + std::to_string(b.fromSector) + "=", *b.fromSectorDistance);
+  if (d.fromSector) {
+    appendDistance(line, "  " + std::to_string(d.fromSector->target) + "=", *d.fromSector);
   }
   endLine(out, line);
   endLine(out, line);
@@ -203,19 +199,44 @@ void writeSectorLine(std::ostream& out, const Universe& universe, const EntryLoo
   endLine(out, line);
 }
 
-}  // namespace
-
-void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b,
-                      const ReportOptions& options) {
+// Every line of the entry but the separator and the blank lines around it.
+void writeEntryLines(std::ostream& out, const Universe& universe, const Bubble& b,
+                     const BubbleDistances& distances, const ReportOptions& options,
+                     std::string& line) {
   const unsigned width = sectorNumberWidth(universe);
   const EntryLookups lookups = makeLookups(b);
-  std::string line;
-  writeDistances(out, universe, b, line);
+  writeDistances(out, distances, line);
   writeTitle(out, b, options.bogus, width, line);
   writeMemberRows(out, b, lookups, width, line);
   for (std::uint16_t s : b.members) {
     writeSectorLine(out, universe, lookups, options.showPorts, s, width, line);
   }
+}
+
+// An interrupt waits for the end of a report line (see endLine) while one of
+// these lives. Any other stop ends the deferral as it unwinds and goes its
+// own way.
+struct InterruptDeferral {
+  InterruptDeferral() { deferInterrupts(true); }
+  ~InterruptDeferral() { deferInterrupts(false); }
+  InterruptDeferral(const InterruptDeferral&) = delete;
+  InterruptDeferral& operator=(const InterruptDeferral&) = delete;
+};
+
+}  // namespace
+
+std::string bubbleEntryText(const Universe& universe, const Bubble& b,
+                            const BubbleDistances& distances, const ReportOptions& options) {
+  std::ostringstream out;
+  std::string line;
+  writeEntryLines(out, universe, b, distances, options, line);
+  return out.str();
+}
+
+void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b,
+                      const BubbleDistances& distances, const ReportOptions& options) {
+  std::string line;
+  writeEntryLines(out, universe, b, distances, options, line);
   endLine(out, line);
   line.assign(REPORT_SEPARATOR_WIDTH, '-');
   endLine(out, line);
@@ -224,6 +245,36 @@ void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble&
   if (out.fail()) {
     reportFileError(REPORT_WRITE_ERROR);
   }
+}
+
+std::vector<BubbleDistances> writeBubbleReport(std::ostream& out, const Universe& universe,
+                                               const std::vector<Bubble>& bubbles,
+                                               const DistanceOptions& distanceOptions,
+                                               const ReportOptions& options) {
+  const bool measuring = distanceOptions.any();
+  prepareBubbleCounter(bubbles.size());
+  beginPhase(measuring ? "Calculating distances and writing bubble: " : "Writing bubble: ",
+             measuring ? "Calculating distances and writing bubbles..." : "Writing bubbles...",
+             bubbleCounter.blanks);
+  std::vector<BubbleDistances> figures;
+  figures.reserve(bubbles.size());
+  DistanceTables tables = createDistanceTables(universe);
+  std::uint64_t number = 0;
+  {
+    const InterruptDeferral deferral;
+    for (const Bubble& bubble : bubbles) {
+      showBubbleCount(++number);
+      figures.push_back(measureDistances(universe, tables, distanceOptions, bubble));
+      writeBubbleEntry(out, universe, bubble, figures.back(), options);
+    }
+  }
+  // One noted after the last line end: the deferral has ended, so that none
+  // is lost between the test and the end.
+  if (interruptNoted()) {
+    stopForInterrupt();
+  }
+  consoleNewline();
+  return figures;
 }
 
 }  // namespace covescope

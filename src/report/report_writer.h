@@ -1,20 +1,22 @@
 // The bubble report: one entry per found bubble, appended in store order.
 //
-// An entry holds, in order: the distances line (only when the bubble carries a
-// distance text), the title with the bubble's size and entrances, the member
-// rows, one line per member sector with its port and marked warps, and a
-// separator line. Sector numbers in rows and sector lines are right-aligned in
-// sectorNumberWidth() columns (one more in entrance rows). Lines end with LF; many
-// end with blanks, which belong to the format. Each entry is flushed as it
-// ends, so the entries written before a stop are in the file and a failed
-// write shows in the entry it cut. An interrupt deferred by the caller while
-// entries are written takes effect at the end of the current line, after a
-// flush, so the file then ends with a whole line.
+// An entry holds, in order: the distances line (only when the run measured a
+// figure for the bubble), the title with the bubble's size and entrances, the
+// member rows, one line per member sector with its port and marked warps, and
+// a separator line. Sector numbers in rows and sector lines are right-aligned
+// in sectorNumberWidth() columns (one more in entrance rows). Lines end with
+// LF; many end with blanks, which belong to the format. Each entry is flushed
+// as it ends, so the entries written before a stop are in the file and a
+// failed write shows in the entry it cut. An interrupt deferred while entries
+// are written (writeBubbleReport defers them) takes effect at the end of the
+// current line, after a flush, so the file then ends with a whole line.
 #pragma once
 
 #include <ostream>
-#include <string_view>
+#include <string>
+#include <vector>
 
+#include "report/distances.h"
 #include "search/bubble.h"
 #include "universe/universe.h"
 
@@ -30,10 +32,26 @@ struct ReportOptions {
   bool bogus = false;      // the search looked for bubbles one-way warps lead into
 };
 
-// Appends the entry of b, reading the ports, warps and one-way flags from the
-// universe. Changes neither. Once the separator is written, a stream in a
-// failed or bad state is error 202.
+// The entry of b without its separator line and the blank lines around it:
+// every line of it, each ended by LF. Reads the ports, warps and one-way flags
+// from the universe; changes neither.
+std::string bubbleEntryText(const Universe& universe, const Bubble& b,
+                            const BubbleDistances& distances, const ReportOptions& options);
+
+// Appends the entry of b, the text above followed by its separator. Once the
+// separator is written, a stream in a failed or bad state is error 202.
 void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b,
-                      const ReportOptions& options);
+                      const BubbleDistances& distances, const ReportOptions& options);
+
+// Writes the whole report: measures each bubble as distanceOptions ask and
+// appends its entry, in store order. The console shows one line for it,
+// "Calculating distances and writing bubble: " (without distances "Writing
+// bubble: ") and the bubble counter, ended once the last entry is written.
+// Interrupts are deferred meanwhile, so that one takes effect at the end of a
+// report line. Returns the figures of every bubble, parallel to bubbles.
+std::vector<BubbleDistances> writeBubbleReport(std::ostream& out, const Universe& universe,
+                                               const std::vector<Bubble>& bubbles,
+                                               const DistanceOptions& distanceOptions,
+                                               const ReportOptions& options);
 
 }  // namespace covescope

@@ -22,10 +22,6 @@ void reserve(Bubble& b, ListRoom room) {
   b.entrances.reserve(room.entrances);
 }
 
-bool contains(const std::vector<std::uint16_t>& list, std::uint16_t s) {
-  return std::find(list.begin(), list.end(), s) != list.end();
-}
-
 }  // namespace
 
 Bubble createBubble(std::uint16_t entrance, ListRoom room) {
@@ -46,9 +42,9 @@ Bubble copyBubble(const Bubble& b, ListRoom room) {
   return copy;
 }
 
-bool hasMember(const Bubble& b, std::uint16_t s) { return contains(b.members, s); }
-bool hasEntrance(const Bubble& b, std::uint16_t s) { return contains(b.entrances, s); }
-bool hasOneWayExit(const Bubble& b, std::uint16_t s) { return contains(b.oneWayExits, s); }
+bool hasEntrance(const Bubble& b, std::uint16_t s) {
+  return std::find(b.entrances.begin(), b.entrances.end(), s) != b.entrances.end();
+}
 
 bool sameBubble(const Bubble& a, const Bubble& b) {
   return a.memberCount() == b.memberCount() && a.oneWayExitCount() == b.oneWayExitCount() &&

@@ -4,13 +4,11 @@
 // is the primary entrance, and the extra entrances of a multi-entrance bubble
 // are members too and stand at the end. entrances holds the primary entrance
 // first, then the extra ones in member order. The size the report prints is
-// memberCount - entranceCount. A bubble owns its lists and distance texts; a
-// store owns its bubbles.
+// memberCount - entranceCount. A bubble owns its lists; a store owns its
+// bubbles.
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "search/search_options.h"
@@ -27,12 +25,6 @@ struct Bubble {
   std::vector<std::uint16_t> oneWayExits;
   // Bogus search only: a warp into a member came from a non-member.
   std::uint8_t oneWayEntry = 0;
-  // Distance texts "there/back", written just before the report entry.
-  std::optional<std::string> stardockDistance;
-  std::optional<std::string> class0Distances[2];
-  std::optional<std::string> terraDistance;
-  std::optional<std::string> fromSectorDistance;
-  std::uint16_t fromSector = 0;
 
   std::size_t memberCount() const { return members.size(); }
   std::size_t entranceCount() const { return entrances.size(); }
@@ -54,13 +46,11 @@ ListRoom listRoom(const SearchOptions& options);
 
 // A bubble of the entrance alone, its lists given `room`.
 Bubble createBubble(std::uint16_t entrance, ListRoom room = {});
-// The lists and flags of b, its lists given `room`; no distance texts.
+// The lists and flags of b, its lists given `room`.
 Bubble copyBubble(const Bubble& b, ListRoom room = {});
 
-// Scans of one list.
-bool hasMember(const Bubble& b, std::uint16_t s);
+// Whether s is one of b's entrances: a scan of the list.
 bool hasEntrance(const Bubble& b, std::uint16_t s);
-bool hasOneWayExit(const Bubble& b, std::uint16_t s);
 
 // Same member, entrance and one-way exit counts, same oneWayEntry, members
 // equal in order. The entrance and exit lists themselves are not compared.

@@ -4,8 +4,9 @@
 //
 // The result is that of comparing every ordered pair: a bubble i is dropped
 // when some later j is sameBubble with it, or some j other than i that is not
-// sameBubble with it coversBubble it. An identical earlier copy therefore never
-// drops a later one. Identical bubbles are found by hashing and containment is
+// sameBubble with it covers it: j holds every sector of i, has at least as
+// many members and no more entrances. An identical earlier copy therefore
+// never drops a later one. Identical bubbles are found by hashing and containment is
 // tested only against bubbles that share i's rarest member.
 #pragma once
 

@@ -1,7 +1,9 @@
 #include "universe/binary_database.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/console.h"
@@ -14,33 +16,17 @@ namespace covescope {
 
 namespace {
 
-// The oldest format this program still reads: 0.14 laid out the records as
-// they are today; anything older is a different layout.
-constexpr std::uint8_t OLDEST_READABLE_MINOR = 14;
-constexpr std::uint16_t MIN_DATABASE_SECTORS = 100;
 // Progress is shown every this many records.
 constexpr std::uint32_t PROGRESS_STEP = 100;
-// Offsets inside a record.
-constexpr std::size_t RECORD_EXPLORED = 0;
-constexpr std::size_t RECORD_PORT_CLASS = 1;
-constexpr std::size_t RECORD_WARPS = 4;
 // The 16-bit build keeps explored in one bit and the port class in four.
 constexpr std::uint8_t NARROW_EXPLORED_MASK = 0x01;
 constexpr std::uint8_t NARROW_PORT_CLASS_MASK = 0x0F;
 
-std::uint16_t getLittle16(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-void putLittle16(std::uint8_t* bytes, std::uint16_t value) {
-  bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 void readRecord(Universe& universe, SourceMerge& merge, bool narrowFields, std::uint16_t k,
-                const std::uint8_t* record) {
-  std::uint8_t explored = record[RECORD_EXPLORED];
-  std::uint8_t portClass = record[RECORD_PORT_CLASS];
+                const std::uint8_t* bytes) {
+  const DatabaseRecord record = decodeDatabaseRecord(bytes);
+  std::uint8_t explored = record.explored;
+  std::uint8_t portClass = record.portClass;
   if (narrowFields) {
     explored &= NARROW_EXPLORED_MASK;
     portClass &= NARROW_PORT_CLASS_MASK;
@@ -49,12 +35,11 @@ void readRecord(Universe& universe, SourceMerge& merge, bool narrowFields, std::
 
   Sector& sector = sectorAt(universe, k);
   // Every sector has a record; only one that holds something tells of it.
-  if (explored != 0 || portClass != PORT_NONE || getLittle16(record + RECORD_WARPS) != 0) {
+  if (explored != 0 || portClass != PORT_NONE || record.warps[0] != 0) {
     sector.knownFrom |= KNOWN_FROM_DATABASE;
   }
 
-  for (unsigned place = 0; place < MAX_OUT_WARPS; ++place) {
-    std::uint16_t target = getLittle16(record + RECORD_WARPS + std::size_t{2} * place);
+  for (std::uint16_t target : record.warps) {
     if (target > universe.sectorCount) {
       reportSectorDataError(std::to_string(target), k, EXCEEDS_UNIVERSE, universe.sectorCount);
     }
@@ -79,23 +64,58 @@ void writeOrFail(std::ostream& out, const std::uint8_t* bytes, std::size_t lengt
 
 }  // namespace
 
+DatabaseHeader currentDatabaseHeader(std::uint16_t sectorCount) {
+  return {static_cast<std::uint8_t>(VERSION_MAJOR), static_cast<std::uint8_t>(VERSION_MINOR),
+          sectorCount};
+}
+
+void encodeDatabaseHeader(std::uint8_t* bytes, const DatabaseHeader& header) {
+  std::fill(bytes, bytes + DATABASE_HEADER_SIZE, std::uint8_t{0});
+  std::copy(std::begin(DATABASE_MAGIC), std::end(DATABASE_MAGIC), bytes + DATABASE_HEADER_MAGIC);
+  bytes[DATABASE_HEADER_MAJOR] = header.major;
+  bytes[DATABASE_HEADER_MINOR] = header.minor;
+  encodeLittle16(bytes + DATABASE_HEADER_SECTORS, header.sectorCount);
+}
+
+DatabaseHeader decodeDatabaseHeader(const std::uint8_t* bytes) {
+  return {bytes[DATABASE_HEADER_MAJOR], bytes[DATABASE_HEADER_MINOR],
+          decodeLittle16(bytes + DATABASE_HEADER_SECTORS)};
+}
+
+void encodeDatabaseRecord(std::uint8_t* bytes, const DatabaseRecord& record) {
+  std::fill(bytes, bytes + DATABASE_RECORD_SIZE, std::uint8_t{0});
+  bytes[DATABASE_RECORD_EXPLORED] = record.explored;
+  bytes[DATABASE_RECORD_PORT_CLASS] = record.portClass;
+  for (unsigned place = 0; place < MAX_OUT_WARPS; ++place) {
+    encodeLittle16(bytes + DATABASE_RECORD_WARPS + std::size_t{2} * place, record.warps[place]);
+  }
+}
+
+DatabaseRecord decodeDatabaseRecord(const std::uint8_t* bytes) {
+  DatabaseRecord record;
+  record.explored = bytes[DATABASE_RECORD_EXPLORED];
+  record.portClass = bytes[DATABASE_RECORD_PORT_CLASS];
+  for (unsigned place = 0; place < MAX_OUT_WARPS; ++place) {
+    record.warps[place] = decodeLittle16(bytes + DATABASE_RECORD_WARPS + std::size_t{2} * place);
+  }
+  return record;
+}
+
 std::uint16_t checkDatabaseHeader(const std::uint8_t* bytes, std::size_t length,
                                   std::uint16_t requiredCount) {
   if (length < DATABASE_HEADER_SIZE) {
     reportFileError(BINARY_FILE_INVALID, "shorter than a database header");
   }
-  for (std::size_t i = 0; i < sizeof DATABASE_MAGIC; ++i) {
-    if (bytes[i] != DATABASE_MAGIC[i]) {
-      reportFileError(BINARY_FILE_INVALID, "it does not begin as a database does");
-    }
+  if (!std::equal(std::begin(DATABASE_MAGIC), std::end(DATABASE_MAGIC),
+                  bytes + DATABASE_HEADER_MAGIC)) {
+    reportFileError(BINARY_FILE_INVALID, "it does not begin as a database does");
   }
-  const std::uint8_t major = bytes[12];
-  const std::uint8_t minor = bytes[13];
-  if (major == 0 && minor < OLDEST_READABLE_MINOR) {
-    reportFileError(BINARY_FILE_INVALID, "written by version 0." + std::to_string(minor) +
+  const DatabaseHeader header = decodeDatabaseHeader(bytes);
+  if (header.major == DATABASE_OLDEST_MAJOR && header.minor < DATABASE_OLDEST_MINOR) {
+    reportFileError(BINARY_FILE_INVALID, "written by version 0." + std::to_string(header.minor) +
                                              ", whose layout this version cannot read");
   }
-  const std::uint16_t count = getLittle16(bytes + 14);
+  const std::uint16_t count = header.sectorCount;
   if (requiredCount != 0) {
     if (count != requiredCount) {
       reportFileError(BINARY_FILE_INVALID, "it holds " + std::to_string(count) +
@@ -104,7 +124,7 @@ std::uint16_t checkDatabaseHeader(const std::uint8_t* bytes, std::size_t length,
     }
     return count;
   }
-  if (count < MIN_DATABASE_SECTORS) {
+  if (count < DATABASE_MIN_SECTORS) {
     reportFileError(BINARY_FILE_INVALID,
                     "it holds " + std::to_string(count) + " sectors, fewer than 100");
   }
@@ -139,13 +159,8 @@ void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseRead
 }
 
 void writeBinaryDatabase(const Universe& universe, std::ostream& out) {
-  std::uint8_t header[DATABASE_HEADER_SIZE] = {};
-  for (std::size_t i = 0; i < sizeof DATABASE_MAGIC; ++i) {
-    header[i] = DATABASE_MAGIC[i];
-  }
-  header[12] = static_cast<std::uint8_t>(VERSION_MAJOR);
-  header[13] = static_cast<std::uint8_t>(VERSION_MINOR);
-  putLittle16(header + 14, universe.sectorCount);
+  std::uint8_t header[DATABASE_HEADER_SIZE];
+  encodeDatabaseHeader(header, currentDatabaseHeader(universe.sectorCount));
   writeOrFail(out, header, sizeof header);
 
   const std::uint32_t count = universe.sectorCount;
@@ -154,13 +169,15 @@ void writeBinaryDatabase(const Universe& universe, std::ostream& out) {
       showCount(k);
     }
     const Sector& sector = sectorAt(universe, k);
-    std::uint8_t record[DATABASE_RECORD_SIZE] = {};
-    record[RECORD_EXPLORED] = sector.explored != 0 ? 1 : 0;
-    record[RECORD_PORT_CLASS] = sector.portClass;
+    DatabaseRecord record;
+    record.explored = sector.explored != 0 ? 1 : 0;
+    record.portClass = sector.portClass;
     for (unsigned place = 0; place < sector.outCount; ++place) {
-      putLittle16(record + RECORD_WARPS + std::size_t{2} * place, sector.outWarps[place].sector);
+      record.warps[place] = sector.outWarps[place].sector;
     }
-    writeOrFail(out, record, sizeof record);
+    std::uint8_t bytes[DATABASE_RECORD_SIZE];
+    encodeDatabaseRecord(bytes, record);
+    writeOrFail(out, bytes, sizeof bytes);
   }
   showCount(count);
 }

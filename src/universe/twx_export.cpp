@@ -121,6 +121,22 @@ std::int32_t headerSector(const Universe& universe, std::uint16_t n, std::uint8_
   return n;
 }
 
+// The info code that stands for a sector: its port class (the Stardock 9, a
+// Class 0 port 0), else 10 when explored and 11 when not.
+std::int8_t twxInfoOf(const Sector& sector) {
+  if (sector.portClass >= 1 && sector.portClass <= 8) {
+    return static_cast<std::int8_t>(sector.portClass);
+  }
+  if (sector.portClass == PORT_STARDOCK) {
+    return TWX_INFO_STARDOCK;
+  }
+  if (sector.portClass == PORT_CLASS0) {
+    return TWX_INFO_CLASS0;
+  }
+  // No port (or a damaged class no port code stands for).
+  return sector.explored != 0 ? TWX_INFO_NO_PORT : TWX_INFO_NOT_SEEN;
+}
+
 void buildRecord(const Sector& sector, std::uint8_t* record) {
   std::fill(record, record + TWX_RECORD_SIZE, std::uint8_t{0});
   encodeBig8(record + TWX_RECORD_INFO, twxInfoOf(sector));
@@ -307,20 +323,6 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
   endSourceMerge(merge);
   showCount(count);
   return result;
-}
-
-std::int8_t twxInfoOf(const Sector& sector) {
-  if (sector.portClass >= 1 && sector.portClass <= 8) {
-    return static_cast<std::int8_t>(sector.portClass);
-  }
-  if (sector.portClass == PORT_STARDOCK) {
-    return TWX_INFO_STARDOCK;
-  }
-  if (sector.portClass == PORT_CLASS0) {
-    return TWX_INFO_CLASS0;
-  }
-  // No port (or a damaged class no port code stands for).
-  return sector.explored != 0 ? TWX_INFO_NO_PORT : TWX_INFO_NOT_SEEN;
 }
 
 void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t createdAt) {

@@ -109,9 +109,6 @@ inline std::int32_t decodeBig32(const std::uint8_t* bytes) {
                                    (std::uint32_t{bytes[1]} << 16) |
                                    (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]});
 }
-inline std::int16_t decodeBig16(const std::uint8_t* bytes) {
-  return static_cast<std::int16_t>((bytes[0] << 8) | bytes[1]);
-}
 inline std::int8_t decodeBig8(const std::uint8_t* bytes) {
   return static_cast<std::int8_t>(*bytes);
 }
@@ -193,15 +190,12 @@ struct TwxReadResult {
 // TWX_FILE_INVALID; a failing input with SECTOR_FILE_READ_ERROR.
 TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOptions& options);
 
-// The info code that stands for a sector: its port class (the Stardock 9, a
-// Class 0 port 0), else 10 when explored and 11 when not.
-std::int8_t twxInfoOf(const Sector& sector);
-
 // Writes the export: the header with createdAt as the time of writing, then
-// one record per sector. The update times are 0 ("never"), so that a proxy
-// importing the file keeps whatever it knows of a sector and takes only the
-// warps (see doc/formats.md); every field this program does not know is -1.
-// Error TWX_WRITE_ERROR when the output fails.
+// one record per sector, whose info code is its port class (the Stardock 9, a
+// Class 0 port 0), else 10 when explored and 11 when not. The update times are
+// 0 ("never"), so that a proxy importing the file keeps whatever it knows of a
+// sector and takes only the warps (see doc/formats.md); every field this
+// program does not know is -1. Error TWX_WRITE_ERROR when the output fails.
 void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t createdAt);
 
 }  // namespace covescope

@@ -34,15 +34,6 @@ bool hasOutWarp(const Sector& sector, std::uint16_t n) {
   return false;
 }
 
-bool hasInWarp(const Sector& sector, std::uint16_t n) {
-  for (const Warp& w : sector.inWarps) {
-    if (w.sector == n) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void addWarp(Universe& universe, std::uint16_t from, std::uint16_t to) {
   // Both sides are always added together, so a known out-warp implies the
   // matching in-warp and the in-warp list need not be scanned.

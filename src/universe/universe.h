@@ -84,7 +84,6 @@ void createUniverse(Universe& universe, std::uint16_t count);
 // duplicate test comes first).
 void addOutWarp(Sector& sector, Warp warp);
 bool hasOutWarp(const Sector& sector, std::uint16_t n);
-bool hasInWarp(const Sector& sector, std::uint16_t n);
 
 // Adds the warp from -> to on both sides. Requires both numbers in range.
 void addWarp(Universe& universe, std::uint16_t from, std::uint16_t to);

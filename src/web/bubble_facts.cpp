@@ -17,39 +17,15 @@ std::uint32_t countKnownSectors(const Universe& universe) {
   return known;
 }
 
-std::optional<unsigned> distanceWarps(std::string_view sectorsText) {
-  if (sectorsText.empty() || sectorsText.size() > 5) {
-    return std::nullopt;
-  }
-  unsigned value = 0;
-  for (char c : sectorsText) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  // A course of n sectors has n - 1 warps; "0" is the entrance itself.
-  return value == 0 ? 0 : value - 1;
-}
-
 namespace {
 
-void addDistance(std::vector<DistanceFact>& out, const char* target, std::uint16_t sector,
-                 const std::optional<std::string>& text) {
-  if (!text) {
+void addDistance(std::vector<DistanceFact>& out, const char* target,
+                 const std::optional<TargetCourse>& course) {
+  if (!course) {
     return;
   }
-  DistanceFact fact;
-  fact.target = target;
-  fact.sector = sector;
-  fact.text = *text;
-  const std::size_t slash = text->find('/');
-  if (slash != std::string::npos) {
-    const std::string_view all(*text);
-    fact.thereWarps = distanceWarps(all.substr(0, slash));
-    fact.backWarps = distanceWarps(all.substr(slash + 1));
-  }
-  out.push_back(std::move(fact));
+  const CourseFigure& figure = course->figure;
+  out.push_back({target, course->target, courseFigureText(figure), figure.there, figure.back});
 }
 
 }  // namespace
@@ -60,7 +36,8 @@ BubbleFactsMaker::BubbleFactsMaker(const Universe& universe, std::uint32_t known
       slot_(universe.sectorCount, 0),
       walk_(universe) {}
 
-BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
+BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number,
+                                   const BubbleDistances& distances) {
   BubbleFacts f;
   f.number = number;
   f.entrances = b.entrances;
@@ -71,7 +48,7 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number) {
   addLayers(f);
   addPorts(f);
   addPairs(f);
-  fillDistances(b, f);
+  fillDistances(distances, f);
   for (std::uint16_t s : f.members) {
     slot_[s - 1] = 0;
   }
@@ -210,13 +187,14 @@ void BubbleFactsMaker::addPairs(BubbleFacts& f) const {
   });
 }
 
-void BubbleFactsMaker::fillDistances(const Bubble& b, BubbleFacts& f) const {
-  addDistance(f.distances, "Terra", TERRA_SECTOR, b.terraDistance);
-  addDistance(f.distances, "Stardock", universe_.stardockSector, b.stardockDistance);
-  for (int slot = 0; slot < 2; ++slot) {
-    addDistance(f.distances, "Class 0", universe_.class0Sectors[slot], b.class0Distances[slot]);
+void BubbleFactsMaker::fillDistances(const BubbleDistances& distances, BubbleFacts& f) const {
+  f.courses = distances;
+  addDistance(f.distances, "Terra", distances.terra);
+  addDistance(f.distances, "Stardock", distances.stardock);
+  for (const std::optional<TargetCourse>& class0 : distances.class0) {
+    addDistance(f.distances, "Class 0", class0);
   }
-  addDistance(f.distances, "Sector", b.fromSector, b.fromSectorDistance);
+  addDistance(f.distances, "Sector", distances.fromSector);
 }
 
 }  // namespace covescope

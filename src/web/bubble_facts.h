@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/distances.h"
 #include "search/bubble.h"
 #include "universe/universe.h"
 #include "universe/warp_walk.h"
@@ -36,13 +37,12 @@ struct WarpFact {
 };
 
 // A distance the run was asked for, from the primary entrance to a target and
-// back, as the report prints it and as numbers of warps. A course of n
-// sectors (both ends counted) is n - 1 warps; a side without a known course
-// ("?") has no number.
+// back: the report's figure as numbers of warps (none for a way without a
+// known course) and as the text the report prints.
 struct DistanceFact {
   std::string target;  // "Terra", "Stardock", "Class 0" or "Sector"
   std::uint16_t sector = 0;
-  std::string text;  // "there/back", as in the report
+  std::string text;  // "there/back", courseFigureText of the figure
   std::optional<unsigned> thereWarps;
   std::optional<unsigned> backWarps;
 };
@@ -81,6 +81,7 @@ struct BubbleFacts {
   std::vector<WarpFact> oneWayExits;     // in member order, then warp order
   std::vector<WarpFact> oneWayEntries;   // in member order, then in-warp order
   std::vector<DistanceFact> distances;   // in the report's order
+  BubbleDistances courses;               // the same figures, as the report measured them
   // Greatest number of warps on the shortest course along the bubble's own
   // warps from the primary entrance to a sector inside; 0 when there is
   // none.
@@ -129,9 +130,9 @@ std::uint32_t countKnownSectors(const Universe& universe);
 class BubbleFactsMaker {
  public:
   BubbleFactsMaker(const Universe& universe, std::uint32_t knownSectors);
-  // Requires: one-way flags set, b's distance texts (if any) written, and
-  // every member in 1..sectorCount.
-  BubbleFacts make(const Bubble& b, std::uint32_t number);
+  // distances: the figures the report measured for b. Requires: one-way
+  // flags set and every member in 1..sectorCount.
+  BubbleFacts make(const Bubble& b, std::uint32_t number, const BubbleDistances& distances = {});
 
  private:
   // The steps of make(), one per fact, in this order: the first sets the
@@ -142,7 +143,7 @@ class BubbleFactsMaker {
   void addLayers(BubbleFacts& f);  // layers, depth and the deepest sectors
   void addPorts(BubbleFacts& f) const;
   void addPairs(BubbleFacts& f) const;
-  void fillDistances(const Bubble& b, BubbleFacts& f) const;
+  void fillDistances(const BubbleDistances& distances, BubbleFacts& f) const;
 
   std::size_t memberIndex(std::uint16_t s) const { return slot_[s - 1]; }
 
@@ -154,8 +155,5 @@ class BubbleFactsMaker {
   std::vector<std::uint8_t> isEntrance_;
   WarpWalk walk_;
 };
-
-// "there/back" to warps, one side at a time: "7" -> 6, "0" -> 0, "?" -> none.
-std::optional<unsigned> distanceWarps(std::string_view sectorsText);
 
 }  // namespace covescope

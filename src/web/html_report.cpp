@@ -1,7 +1,5 @@
 #include "web/html_report.h"
 
-#include <sstream>
-
 #include "base/diagnostics.h"
 #include "report/report_writer.h"
 #include "universe/port_names.h"
@@ -428,19 +426,17 @@ void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const
   } else {
     w.element("p", {{"class", "no-map"}}, map.noMapReason);
   }
-  w.element("pre", {{"class", "report-text"}}, bubbleReportText(universe, b, report));
+  w.element("pre", {{"class", "report-text"}}, bubbleReportText(universe, b, f.courses, report));
   w.close().close().text("\n");  // div, article
 }
 
 }  // namespace
 
 std::string bubbleReportText(const Universe& universe, const Bubble& b,
-                             const ReportOptions& report) {
-  std::ostringstream entry;
-  writeBubbleEntry(entry, universe, b, report);
-  std::string text = entry.str();
-  // The separator line and the blank lines around it end every entry.
-  while (!text.empty() && (text.back() == '\n' || text.back() == '-')) {
+                             const BubbleDistances& distances, const ReportOptions& report) {
+  std::string text = bubbleEntryText(universe, b, distances, report);
+  // The text ends where its last line does: the closing tag follows at once.
+  if (!text.empty()) {
     text.pop_back();
   }
   return text;

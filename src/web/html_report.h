@@ -59,10 +59,11 @@ struct HtmlOptions {
   std::string mapLayoutEngine = "dot";
 };
 
-// The report's own entry for b (the report writer's text, the separator line
-// left out): the one place the page asks the report writer for it.
+// The report's own entry for b with the figures the report measured for it
+// (the report writer's text without its separator, nor the last line end):
+// the one place the page asks the report writer for it.
 std::string bubbleReportText(const Universe& universe, const Bubble& b,
-                             const ReportOptions& report);
+                             const BubbleDistances& distances, const ReportOptions& report);
 
 // Writes the page. bubbles and facts are parallel (facts[i] of bubbles[i]).
 // Requires: the universe's one-way flags set. The caller checks the stream.

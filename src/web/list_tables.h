@@ -1,6 +1,6 @@
-// The four lists of the list file as tables of the web page: the same items,
-// in the same order, with the same cells as the list file, and for each row
-// the sectors it holds so that the page's sector filter applies to them.
+// The four lists as tables of the web page: the tables of lists/list_table.h,
+// the ones the list file lays out, with the sectors of each row for the
+// page's sector filter. The page escapes every cell.
 #pragma once
 
 #include <vector>

@@ -11,28 +11,33 @@
 #include <vector>
 
 #include "support/process.h"
+#include "universe/binary_database.h"
 
 namespace covescope {
 
 namespace {
 
-using namespace std::string_literals;
+// The header of a database of `sectors` sectors this program writes.
+std::string databaseHeader(std::uint16_t sectors) {
+  std::string header(DATABASE_HEADER_SIZE, '\0');
+  encodeDatabaseHeader(reinterpret_cast<std::uint8_t*>(header.data()),
+                       currentDatabaseHeader(sectors));
+  return header;
+}
 
 // A 100-sector database: the header and 100 empty records, sector 1 warping
 // to 2 and 2 back to 1 so that the file holds something.
 std::string smallDatabase() {
-  std::string image = "\x12\x34\xDE\xAD\xFA\xCE\x43\x21"s + std::string(4, '\0');
-  image += '\x00';
-  image += '\x0F';
-  image += '\x64';
-  image += '\x00';
-  for (int k = 1; k <= 100; ++k) {
-    std::string record(16, '\0');
+  std::string image = databaseHeader(100);
+  for (std::uint16_t k = 1; k <= 100; ++k) {
+    DatabaseRecord record;
     if (k == 1 || k == 2) {
-      record[0] = 1;
-      record[4] = static_cast<char>(k == 1 ? 2 : 1);
+      record.explored = 1;
+      record.warps[0] = k == 1 ? 2 : 1;
     }
-    image += record;
+    std::string bytes(DATABASE_RECORD_SIZE, '\0');
+    encodeDatabaseRecord(reinterpret_cast<std::uint8_t*>(bytes.data()), record);
+    image += bytes;
   }
   return image;
 }
@@ -97,9 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "the course from 1 to 3\n"},
         DiagnosticCase{"database_of_another_universe",
                        {"/q", "/update", "/binfile:main.db", "/auxbinfile:aux.db"},
-                       {{"main.db", smallDatabase()},
-                        {"aux.db", "\x12\x34\xDE\xAD\xFA\xCE\x43\x21"s + std::string(4, '\0') +
-                                       "\x00\x0F\xC8\x00"s}},
+                       {{"main.db", smallDatabase()}, {"aux.db", databaseHeader(200)}},
                        4,
                        "covescan32: aux.db: not a valid binary sector database: it holds 200 "
                        "sectors, the universe 100\n"},

@@ -22,6 +22,7 @@
 
 #include "support/process.h"
 #include "support/usage.h"
+#include "universe/binary_database.h"
 
 namespace covescope {
 
@@ -204,10 +205,9 @@ TEST(HostileCapture, AnEndlessLineEndsAsAReadError) {
 // --- Binary databases ----------------------------------------------------
 
 std::string databaseHeader(std::uint16_t sectors) {
-  std::string header = {'\x12', '\x34', '\xDE', '\xAD', '\xFA', '\xCE', '\x43',
-                        '\x21', 0,      0,      0,      0,      0,      15};
-  header += static_cast<char>(sectors & 0xFF);
-  header += static_cast<char>(sectors >> 8);
+  std::string header(DATABASE_HEADER_SIZE, '\0');
+  encodeDatabaseHeader(reinterpret_cast<std::uint8_t*>(header.data()),
+                       currentDatabaseHeader(sectors));
   return header;
 }
 
@@ -215,7 +215,7 @@ std::string databaseHeader(std::uint16_t sectors) {
 // so the image is the same on every machine.
 std::string randomRecords(std::uint32_t count, std::uint32_t seed) {
   std::mt19937 generator(seed);
-  std::string records(16 * static_cast<std::size_t>(count), '\0');
+  std::string records(DATABASE_RECORD_SIZE * count, '\0');
   for (char& byte : records) {
     byte = static_cast<char>(generator() & 0xFF);
   }
@@ -225,16 +225,15 @@ std::string randomRecords(std::uint32_t count, std::uint32_t seed) {
 TEST(HostileDatabase, RandomRecordsBehindAValidHeader) {
   // In 1000 sectors: the first warp place holding a number above 1000 stops
   // the run, with its record as the line.
-  const std::string records = randomRecords(1000, 2024);
+  const std::string image1000 = databaseHeader(1000) + randomRecords(1000, 2024);
   std::uint32_t badRecord = 0;
   unsigned badWarp = 0;
-  for (std::uint32_t k = 0; k < 1000 && badRecord == 0; ++k) {
-    for (unsigned place = 0; place < 6; ++place) {
-      const std::size_t at = 16 * k + 4 + 2 * place;
-      const unsigned warp = static_cast<unsigned char>(records[at]) |
-                            (static_cast<unsigned char>(records[at + 1]) << 8);
+  for (std::uint32_t k = 1; k <= 1000 && badRecord == 0; ++k) {
+    const DatabaseRecord record = decodeDatabaseRecord(
+        reinterpret_cast<const std::uint8_t*>(image1000.data()) + databaseRecordOffset(k));
+    for (std::uint16_t warp : record.warps) {
       if (warp > 1000) {
-        badRecord = k + 1;
+        badRecord = k;
         badWarp = warp;
         break;
       }
@@ -243,14 +242,13 @@ TEST(HostileDatabase, RandomRecordsBehindAValidHeader) {
   ASSERT_NE(badRecord, 0U);
   for (const char* program : PROGRAMS) {
     TempDir work;
-    const std::string image = databaseHeader(1000) + records;
-    writeFileBytes(work.file("db.bin"), image);
+    writeFileBytes(work.file("db.bin"), image1000);
     ProcessResult run = runProgram(program, {"/q", "/binfile:db.bin"}, work.path());
     EXPECT_EQ(run.exitCode, 2) << program;
     EXPECT_EQ(run.output,
               READING_DATABASE + sectorDataError(badRecord, std::to_string(badWarp), EXCEEDS_1000))
         << program;
-    EXPECT_EQ(readFileBytes(work.file("db.bin")), image);
+    EXPECT_EQ(readFileBytes(work.file("db.bin")), image1000);
   }
 
   // In 65535 sectors every warp number exists: the whole run goes through,
@@ -294,9 +292,9 @@ TEST(HostileDatabase, CutShortInsideARecordOrTheHeader) {
     std::string output;
   };
   const Case cases[] = {
-      {16 * 501 + 7, READING_DATABASE + TOO_FEW_SECTORS},    // inside record 501
-      {16 * 1000 + 15, READING_DATABASE + TOO_FEW_SECTORS},  // one byte short of the last
-      {10, NOT_VALID},                                       // inside the header
+      {databaseRecordOffset(501) + 7, READING_DATABASE + TOO_FEW_SECTORS},   // inside record 501
+      {databaseRecordOffset(1001) - 1, READING_DATABASE + TOO_FEW_SECTORS},  // one byte short
+      {10, NOT_VALID},                                                       // inside the header
   };
   for (const Case& c : cases) {
     for (const char* program : PROGRAMS) {

@@ -114,13 +114,6 @@ TEST(ListFile, WideSectorsAndSharedMembership) {
             " Port  Class   Port  Class  Terra  Confirmed  First sells             Second sells\n");
 }
 
-TEST(ListFile, CommodityTexts) {
-  EXPECT_EQ(commodityText(0), "-");
-  EXPECT_EQ(commodityText(1), "Fuel Ore");
-  EXPECT_EQ(commodityText(6), "Organics and Equipment");
-  EXPECT_EQ(commodityText(7), "Fuel Ore, Organics and Equipment");
-}
-
 }  // namespace
 
 }  // namespace covescope

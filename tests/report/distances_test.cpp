@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,14 +36,40 @@ Universe chainUniverse(std::uint16_t size, std::uint16_t length, bool twoWay) {
   return universe;
 }
 
+std::string tableText(const Universe& universe, DistanceTables& tables, std::uint16_t entrance,
+                      std::uint16_t target) {
+  return courseFigureText(measureCourse(universe, tables, entrance, target));
+}
+
 // Both ways of computing a text must agree on every case.
 void expectText(const Universe& universe, std::uint16_t entrance, std::uint16_t target,
                 const std::string& expected) {
   EXPECT_EQ(makeDistanceText(universe, entrance, target), expected)
       << "reference, " << entrance << " to " << target;
   DistanceTables tables = createDistanceTables(universe);
-  EXPECT_EQ(distanceText(universe, tables, entrance, target), expected)
+  EXPECT_EQ(tableText(universe, tables, entrance, target), expected)
       << "tables, " << entrance << " to " << target;
+}
+
+constexpr std::optional<std::uint16_t> NONE = std::nullopt;
+
+TEST(CourseFigureText, SidesCountTheSectorsOfTheCourseBothEndsIncluded) {
+  struct Case {
+    std::optional<std::uint16_t> there;
+    std::optional<std::uint16_t> back;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 0, "0/0"},                               // the entrance is the target
+      {1, 1, "2/2"},                               // one warp: two sectors
+      {254, 3, "255/4"},   {255, 255, "256/256"},  // the longest course measured
+      {NONE, 7, "?/8"},                            // no course there
+      {12, NONE, "13/?"},                          // none back
+      {NONE, NONE, "?/?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(courseFigureText({c.there, c.back}), c.text);
+  }
 }
 
 struct TextCase {
@@ -74,6 +101,9 @@ TEST(DistanceText, FiguresCountSectorsOnTheShortestCourseEachWay) {
 
 TEST(DistanceText, CourseOf255WarpsIsTheLongestMeasured) {
   Universe universe = chainUniverse(300, 258, true);
+  DistanceTables tables = createDistanceTables(universe);
+  EXPECT_EQ(measureCourse(universe, tables, 1, 256), (CourseFigure{255, 255}));
+  EXPECT_EQ(measureCourse(universe, tables, 1, 257), CourseFigure{});
   expectText(universe, 1, 256, "256/256");
   expectText(universe, 1, 257, "?/?");
   expectText(universe, 2, 257, "256/256");
@@ -170,7 +200,7 @@ TEST(DistanceTables, MatchTheReferenceOnRandomUniverses) {
          target = static_cast<std::uint16_t>(target + step)) {
       for (std::uint16_t entrance = 1; entrance <= size; ++entrance) {
         const std::string expected = makeDistanceText(universe, entrance, target);
-        ASSERT_EQ(distanceText(universe, tables, entrance, target), expected)
+        ASSERT_EQ(tableText(universe, tables, entrance, target), expected)
             << "round " << round << ", " << entrance << " to " << target;
         measured += expected != "?/?" ? 1 : 0;
         longest = std::max({longest, std::atoi(expected.c_str()),
@@ -187,10 +217,10 @@ TEST(DistanceTables, MatchTheReferenceOnRandomUniverses) {
 TEST(DistanceTables, BuildEachTargetOnceAndServeEveryBubble) {
   Universe universe = buildUniverse(100, "1-2 2-3 3-4 4>5 5>1");
   DistanceTables tables = createDistanceTables(universe);
-  EXPECT_EQ(distanceText(universe, tables, 3, 1), "3/3");
-  EXPECT_EQ(distanceText(universe, tables, 5, 1), "2/5");
-  EXPECT_EQ(distanceText(universe, tables, 4, 5), "2/5");
-  EXPECT_EQ(distanceText(universe, tables, 1, 1), "0/0");
+  EXPECT_EQ(measureCourse(universe, tables, 3, 1), (CourseFigure{2, 2}));
+  EXPECT_EQ(measureCourse(universe, tables, 5, 1), (CourseFigure{1, 4}));
+  EXPECT_EQ(measureCourse(universe, tables, 4, 5), (CourseFigure{1, 4}));
+  EXPECT_EQ(measureCourse(universe, tables, 1, 1), (CourseFigure{0, 0}));
   EXPECT_EQ(tables.targets.size(), 2U);
 }
 
@@ -201,56 +231,58 @@ Bubble bubbleWith(std::vector<std::uint16_t> members, std::vector<std::uint16_t>
   return b;
 }
 
-TEST(CalcDistances, FillOnlyTheTextsOfKnownTargets) {
+TargetCourse course(std::uint16_t target, std::optional<std::uint16_t> there,
+                    std::optional<std::uint16_t> back) {
+  return {target, {there, back}};
+}
+
+TEST(MeasureDistances, OnlyTheTargetsAskedForAndKnown) {
   Universe universe = buildUniverse(100, "1-2 2-3 3-4 4-5 5-6 7>3");
   universe.stardockSector = 0;
   universe.class0Sectors[0] = 6;
   universe.class0Sectors[1] = 0;
   DistanceTables tables = createDistanceTables(universe);
-  Bubble b = bubbleWith({3, 4}, {3});
+  const Bubble b = bubbleWith({3, 4}, {3});
 
-  calcStardockDistance(universe, tables, b);
-  EXPECT_FALSE(b.stardockDistance.has_value());
-
-  calcClass0Distances(universe, tables, b);
-  EXPECT_EQ(b.class0Distances[0], "4/4");
-  EXPECT_FALSE(b.class0Distances[1].has_value());
-
-  calcTerraDistance(universe, tables, b);
-  EXPECT_EQ(b.terraDistance, "3/3");
+  const DistanceOptions all{
+      .fromStardock = true, .fromClass0 = true, .fromTerra = true, .fromSector = 7};
+  BubbleDistances d = measureDistances(universe, tables, all, b);
+  EXPECT_FALSE(d.stardock.has_value());  // no Stardock known
+  EXPECT_EQ(d.class0[0], course(6, 3, 3));
+  EXPECT_FALSE(d.class0[1].has_value());  // an empty slot
+  EXPECT_EQ(d.terra, course(1, 2, 2));
+  EXPECT_EQ(d.fromSector, course(7, NONE, 1));
 
   universe.stardockSector = 5;
-  calcStardockDistance(universe, tables, b);
-  EXPECT_EQ(b.stardockDistance, "3/3");
+  d = measureDistances(universe, tables, all, b);
+  EXPECT_EQ(d.stardock, course(5, 2, 2));
 
-  calcFromSectorDistance(universe, tables, b, 7);
-  EXPECT_EQ(b.fromSector, 7);
-  EXPECT_EQ(b.fromSectorDistance, "?/2");
+  d = measureDistances(universe, tables, {.fromTerra = true}, b);
+  EXPECT_TRUE(d.terra.has_value());
+  EXPECT_FALSE(d.stardock || d.class0[0] || d.class0[1] || d.fromSector);
+  EXPECT_FALSE(measureDistances(universe, tables, {}, b).any());
 }
 
-TEST(CalcDistances, MeasureFromThePrimaryEntranceOnly) {
+TEST(MeasureDistances, FromThePrimaryEntranceOnly) {
   Universe universe = buildUniverse(100, "1-2 2-3 3-4 4-5 5-6");
   DistanceTables tables = createDistanceTables(universe);
-  // Entrances 5 and 2: only 5 is measured, even though 2 lies nearer Terra.
-  Bubble b = bubbleWith({5, 4, 3, 2}, {5, 2});
-  calcTerraDistance(universe, tables, b);
-  EXPECT_EQ(b.terraDistance, "5/5");
-  // A member other than the primary entrance as the /from target.
-  calcFromSectorDistance(universe, tables, b, 3);
-  EXPECT_EQ(b.fromSectorDistance, "3/3");
+  const DistanceOptions options{.fromTerra = true, .fromSector = 3};
+  // Entrances 5 and 2: only 5 is measured, even though 2 lies nearer Terra;
+  // a member other than the primary entrance as the /from target.
+  BubbleDistances d = measureDistances(universe, tables, options, bubbleWith({5, 4, 3, 2}, {5, 2}));
+  EXPECT_EQ(d.terra, course(1, 4, 4));
+  EXPECT_EQ(d.fromSector, course(3, 2, 2));
   // Terra as the primary entrance.
-  Bubble terra = bubbleWith({1, 2}, {1});
-  calcTerraDistance(universe, tables, terra);
-  EXPECT_EQ(terra.terraDistance, "0/0");
+  d = measureDistances(universe, tables, options, bubbleWith({1, 2}, {1}));
+  EXPECT_EQ(d.terra, course(1, 0, 0));
 }
 
-TEST(CalcDistances, FromSectorBeyondTheUniverseIsUnreachable) {
+TEST(MeasureDistances, FromSectorBeyondTheUniverseIsUnknownBothWays) {
   Universe universe = buildUniverse(100, "1-2");
   DistanceTables tables = createDistanceTables(universe);
-  Bubble b = bubbleWith({1, 2}, {1});
-  calcFromSectorDistance(universe, tables, b, 500);
-  EXPECT_EQ(b.fromSector, 500);
-  EXPECT_EQ(b.fromSectorDistance, "?/?");
+  const BubbleDistances d =
+      measureDistances(universe, tables, {.fromSector = 500}, bubbleWith({1, 2}, {1}));
+  EXPECT_EQ(d.fromSector, course(500, NONE, NONE));
 }
 
 }  // namespace

@@ -37,19 +37,6 @@ struct PathSearch {
   std::vector<std::uint8_t> visited;  // index = sector number - 1
 };
 
-// A search sized to the universe.
-
-// Requires: start and goal in 1..sectorCount. True when a course was found and
-// traced (pathLength and path filled); false when there is none or it holds
-// more than MAX_PATH_SECTORS sectors.
-
-// Rebuilds path and pathLength from the parent links once the goal is the last
-// entry of the queue; false when the course holds more than MAX_PATH_SECTORS
-// sectors.
-
-// "there/back" between entrance and target by two searches. A number outside
-// 1..sectorCount (0 included) on either side gives "?/?".
-
 bool findShortestPath(const Universe& universe, PathSearch& search);
 bool tracePath(PathSearch& search);
 
@@ -71,6 +58,7 @@ inline std::string searchFigure(const Universe& universe, PathSearch& search) {
   return std::to_string(search.pathLength);
 }
 
+// A search sized to the universe.
 inline PathSearch createPathSearch(const Universe& universe) {
   PathSearch search;
   search.queue.resize(universe.sectorCount);
@@ -78,6 +66,9 @@ inline PathSearch createPathSearch(const Universe& universe) {
   return search;
 }
 
+// Requires: start and goal in 1..sectorCount. True when a course was found and
+// traced (pathLength and path filled); false when there is none or it holds
+// more than MAX_PATH_SECTORS sectors.
 inline bool findShortestPath(const Universe& universe, PathSearch& search) {
   if (search.start == search.goal) {
     search.pathLength = 0;
@@ -108,6 +99,9 @@ inline bool findShortestPath(const Universe& universe, PathSearch& search) {
   return false;
 }
 
+// Rebuilds path and pathLength from the parent links once the goal is the last
+// entry of the queue; false when the course holds more than MAX_PATH_SECTORS
+// sectors.
 inline bool tracePath(PathSearch& search) {
   if (search.queueLength == 0) {
     return false;
@@ -131,6 +125,8 @@ inline bool tracePath(PathSearch& search) {
   return true;
 }
 
+// "there/back" between entrance and target by two searches. A number outside
+// 1..sectorCount (0 included) on either side gives "?/?".
 inline std::string makeDistanceText(const Universe& universe, std::uint16_t entrance,
                                     std::uint16_t target) {
   if (!inUniverse(universe, entrance) || !inUniverse(universe, target)) {

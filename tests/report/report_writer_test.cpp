@@ -40,9 +40,10 @@ void finishWarps(Universe& universe) {
   setOneWayStatus(universe);
 }
 
-std::string entryText(const Universe& universe, const Bubble& b) {
+std::string entryText(const Universe& universe, const Bubble& b,
+                      const BubbleDistances& distances = {}) {
   std::ostringstream out;
-  writeBubbleEntry(out, universe, b, ReportWriterTest::options);
+  writeBubbleEntry(out, universe, b, distances, ReportWriterTest::options);
   return out.str();
 }
 
@@ -103,13 +104,12 @@ const std::string SEPARATOR = "\n" + std::string(80, '-') + "\n\n";
 TEST_F(ReportWriterTest, WorkedExampleWithPortsAndDistances) {
   options.showPorts = true;
   Universe universe = exampleUniverse();
-  Bubble b = exampleBubble();
+  const Bubble b = exampleBubble();
   DistanceTables tables = createDistanceTables(universe);
-  calcStardockDistance(universe, tables, b);
-  calcTerraDistance(universe, tables, b);
-  calcFromSectorDistance(universe, tables, b, 12);
+  const BubbleDistances distances = measureDistances(
+      universe, tables, {.fromStardock = true, .fromTerra = true, .fromSector = 12}, b);
 
-  EXPECT_EQ(entryText(universe, b),
+  EXPECT_EQ(entryText(universe, b, distances),
             "Distances:  Terra=9/11  Stardock(812)=6/6  12=?/4\n"
             "\n"
             "5-sector bubble with entrance at 150.\n"
@@ -284,7 +284,7 @@ TEST_F(ReportWriterTest, DamagedPortClassShowsUnknownPort) {
   EXPECT_EQ(lines[4], "Sector  233  (\?\?\?)  -    234  ");
 }
 
-TEST_F(ReportWriterTest, DistancesLineShowsThePresentTextsInFixedOrder) {
+TEST_F(ReportWriterTest, DistancesLineShowsThePresentFiguresInFixedOrder) {
   struct Case {
     const char* name;
     bool terra, stardock, class0First, class0Second, from;
@@ -299,22 +299,17 @@ TEST_F(ReportWriterTest, DistancesLineShowsThePresentTextsInFixedOrder) {
        "Distances:  Class 0(400)=0/0"},
       {"none", false, false, false, false, false, ""},
   };
-  Universe universe = buildUniverse(1000, "");
-  universe.stardockSector = 812;
-  universe.class0Sectors[0] = 300;
-  universe.class0Sectors[1] = 400;
+  const Universe universe = buildUniverse(1000, "");
+  const Bubble b = bubbleWith({150}, {150});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bubble b = bubbleWith({150}, {150});
-    if (c.terra) b.terraDistance = "9/11";
-    if (c.stardock) b.stardockDistance = "6/6";
-    if (c.class0First) b.class0Distances[0] = "3/?";
-    if (c.class0Second) b.class0Distances[1] = "0/0";
-    if (c.from) {
-      b.fromSector = 12;
-      b.fromSectorDistance = "?/4";
-    }
-    const std::string entry = entryText(universe, b);
+    BubbleDistances d;
+    if (c.terra) d.terra = TargetCourse{1, {8, 10}};
+    if (c.stardock) d.stardock = TargetCourse{812, {5, 5}};
+    if (c.class0First) d.class0[0] = TargetCourse{300, {2, std::nullopt}};
+    if (c.class0Second) d.class0[1] = TargetCourse{400, {0, 0}};
+    if (c.from) d.fromSector = TargetCourse{12, {std::nullopt, 3}};
+    const std::string entry = entryText(universe, b, d);
     const std::string title = "0-sector bubble with entrance at 150.\n\n";
     if (*c.expected == '\0') {
       EXPECT_EQ(entry.substr(0, title.size()), title);
@@ -322,6 +317,59 @@ TEST_F(ReportWriterTest, DistancesLineShowsThePresentTextsInFixedOrder) {
       EXPECT_EQ(entry.substr(0, entry.find('\n') + 2 + title.size()),
                 std::string(c.expected) + "\n\n" + title);
     }
+  }
+}
+
+TEST_F(ReportWriterTest, EntryTextIsTheEntryWithoutItsSeparator) {
+  Universe universe = exampleUniverse();
+  const Bubble b = exampleBubble();
+  DistanceTables tables = createDistanceTables(universe);
+  const BubbleDistances distances = measureDistances(universe, tables, {.fromTerra = true}, b);
+  for (bool showPorts : {false, true}) {
+    options.showPorts = showPorts;
+    const std::string text = bubbleEntryText(universe, b, distances, options);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Distances:  Terra=9/11");
+    EXPECT_EQ(text + SEPARATOR, entryText(universe, b, distances));
+  }
+}
+
+// The whole report: the entries in store order, each with the figures it was
+// measured with, and one console line with its counter (short under /q).
+TEST_F(ReportWriterTest, ReportWritesEveryEntryAndReturnsItsFigures) {
+  Universe universe = exampleUniverse();
+  const std::vector<Bubble> bubbles = {exampleBubble(), bubbleWith({612, 150}, {612})};
+  struct Case {
+    DistanceOptions distances;
+    bool quiet;
+    const char* console;
+  };
+  const Case cases[] = {
+      {{}, false, "\nWriting bubble:  \b1\b2\n"},
+      {{}, true, "\nWriting bubbles...\n"},
+      {{.fromTerra = true}, false, "\nCalculating distances and writing bubble:  \b1\b2\n"},
+      {{.fromTerra = true}, true, "\nCalculating distances and writing bubbles...\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.console);
+    setQuietConsole(c.quiet);
+    std::ostringstream report;
+    std::vector<BubbleDistances> figures;
+    {
+      ConsoleCapture console;
+      figures = writeBubbleReport(report, universe, bubbles, c.distances, options);
+      EXPECT_EQ(console.text(), c.console);
+    }
+    setQuietConsole(false);
+    ASSERT_EQ(figures.size(), 2U);
+    DistanceTables tables = createDistanceTables(universe);
+    std::string expected;
+    for (std::size_t i = 0; i < bubbles.size(); ++i) {
+      const BubbleDistances d = measureDistances(universe, tables, c.distances, bubbles[i]);
+      EXPECT_EQ(figures[i].terra, d.terra);
+      EXPECT_EQ(figures[i].any(), c.distances.any());
+      expected += entryText(universe, bubbles[i], d);
+    }
+    EXPECT_EQ(report.str(), expected);
   }
 }
 
@@ -341,9 +389,9 @@ TEST_F(ReportWriterTest, EachEntryIsFlushedOnceWhenItEnds) {
   Universe universe = exampleUniverse();
   FlushRecorder recorder;
   std::ostream out(&recorder);
-  writeBubbleEntry(out, universe, exampleBubble(), options);
+  writeBubbleEntry(out, universe, exampleBubble(), {}, options);
   const std::size_t first = recorder.str().size();
-  writeBubbleEntry(out, universe, exampleBubble(), options);
+  writeBubbleEntry(out, universe, exampleBubble(), {}, options);
   EXPECT_EQ(recorder.flushedAt, (std::vector<std::size_t>{first, 2 * first}));
 }
 
@@ -360,7 +408,7 @@ TEST_F(ReportWriterTest, DeferredInterruptStopsAtTheEndOfALine) {
         report << "earlier entry\n";  // still in the stream's buffer
         deferInterrupts(true);
         raise(SIGINT);
-        writeBubbleEntry(report, universe, exampleBubble(), options);
+        writeBubbleEntry(report, universe, exampleBubble(), {}, options);
         std::exit(0);  // not reached: the first line end stops the run
       },
       ::testing::ExitedWithCode(1), "");
@@ -395,7 +443,7 @@ TEST_F(ReportWriterTest, WriteFailureStopsWithError202) {
   FailingBuffer failing;
   std::ostream out(&failing);
   FatalResult result =
-      runCapturingFatal([&] { writeBubbleEntry(out, universe, exampleBubble(), options); });
+      runCapturingFatal([&] { writeBubbleEntry(out, universe, exampleBubble(), {}, options); });
   EXPECT_TRUE(result.stopped);
   EXPECT_EQ(result.exitCode, 4);
   EXPECT_EQ(result.console, "\n\nError writing to report file.\n");
@@ -403,7 +451,7 @@ TEST_F(ReportWriterTest, WriteFailureStopsWithError202) {
   // A sound stream is not reported.
   std::ostringstream sound;
   FatalResult fine =
-      runCapturingFatal([&] { writeBubbleEntry(sound, universe, exampleBubble(), options); });
+      runCapturingFatal([&] { writeBubbleEntry(sound, universe, exampleBubble(), {}, options); });
   EXPECT_FALSE(fine.stopped);
   EXPECT_EQ(fine.console, "");
 }

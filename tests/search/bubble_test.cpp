@@ -25,20 +25,14 @@ Bubble makeBubble(std::vector<std::uint16_t> members, std::vector<std::uint16_t>
   return b;
 }
 
-TEST(BubbleTest, CopiesCarryListsAndFlagButNoDistances) {
+TEST(BubbleTest, CopiesCarryListsAndFlag) {
   for (bool eatMemory : {false, true}) {
     const ListRoom room = listRoom({.maxSectors = 40, .maxEntrances = 3, .eatMemory = eatMemory});
     Bubble created = createBubble(7, room);
     EXPECT_EQ(bubbleText(created), "7 [7] ()");
     Bubble b = makeBubble({7, 8, 9}, {7, 9}, {8, 8}, 1);
-    b.terraDistance = "3/4";
-    b.class0Distances[1] = "?/2";
-    b.fromSector = 12;
     const Bubble copy = copyBubble(b, room);
     EXPECT_EQ(bubbleText(copy), "7,8,9 [7,9] (8,8) *");
-    EXPECT_FALSE(copy.terraDistance.has_value());
-    EXPECT_FALSE(copy.class0Distances[1].has_value());
-    EXPECT_EQ(copy.fromSector, 0);
     // /eatmem: room for the full capacity up front, so appends never move.
     EXPECT_GE(copy.members.capacity(), eatMemory ? 43U : 3U);
     EXPECT_GE(created.members.capacity(), eatMemory ? 43U : 1U);

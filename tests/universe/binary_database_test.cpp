@@ -18,6 +18,7 @@
 #include "base/console.h"
 #include "base/errors.h"
 #include "base/platform.h"
+#include "base/version.h"
 #include "support/process.h"
 #include "support/test_support.h"
 
@@ -58,17 +59,17 @@ std::string emptyImage(std::uint16_t size) {
   return imageOf(universe);
 }
 
-std::size_t recordOffset(std::uint32_t k) { return DATABASE_RECORD_SIZE * k; }
+std::uint8_t* bytesAt(std::string& image, std::size_t offset) {
+  return reinterpret_cast<std::uint8_t*>(image.data() + offset);
+}
 
 void setRecord(std::string& image, std::uint32_t k, std::uint8_t explored, std::uint8_t port,
                std::vector<std::uint16_t> warps = {}) {
-  std::size_t at = recordOffset(k);
-  image[at] = static_cast<char>(explored);
-  image[at + 1] = static_cast<char>(port);
-  for (std::size_t i = 0; i < warps.size(); ++i) {
-    image[at + 4 + 2 * i] = static_cast<char>(warps[i] & 0xFF);
-    image[at + 5 + 2 * i] = static_cast<char>(warps[i] >> 8);
-  }
+  DatabaseRecord record;
+  record.explored = explored;
+  record.portClass = port;
+  std::copy(warps.begin(), warps.end(), record.warps);
+  encodeDatabaseRecord(bytesAt(image, databaseRecordOffset(k)), record);
 }
 
 Universe readImage(std::uint16_t size, const std::string& image,
@@ -87,13 +88,15 @@ void readInto(Universe& universe, const std::string& image,
 }
 
 std::string headerBytes(std::uint8_t major, std::uint8_t minor, std::uint16_t count) {
-  std::string h(reinterpret_cast<const char*>(DATABASE_MAGIC), sizeof DATABASE_MAGIC);
-  h += std::string(4, '\0');
-  h += static_cast<char>(major);
-  h += static_cast<char>(minor);
-  h += static_cast<char>(count & 0xFF);
-  h += static_cast<char>(count >> 8);
+  std::string h(DATABASE_HEADER_SIZE, '\0');
+  encodeDatabaseHeader(bytesAt(h, 0), {major, minor, count});
   return h;
+}
+
+// The header of a database this program writes.
+std::string currentHeaderBytes(std::uint16_t count) {
+  const DatabaseHeader current = currentDatabaseHeader(count);
+  return headerBytes(current.major, current.minor, count);
 }
 
 // The count the header gives, or 0 after a stop.
@@ -118,13 +121,32 @@ TEST_F(BinaryDatabaseTest, WritesHeaderAndOneRecordPerSector) {
 
   std::string image = imageOf(universe);
   ASSERT_EQ(image.size(), 16U * 1001);
+  // The version bytes are the program's own.
   EXPECT_EQ(image.substr(0, 16),
-            std::string("\x12\x34\xDE\xAD\xFA\xCE\x43\x21\x00\x00\x00\x00\x00\x0F\xE8\x03", 16));
-  EXPECT_EQ(image.substr(recordOffset(1000), 16),
+            std::string("\x12\x34\xDE\xAD\xFA\xCE\x43\x21\x00\x00\x00\x00", 12) +
+                static_cast<char>(VERSION_MAJOR) + static_cast<char>(VERSION_MINOR) + "\xE8\x03");
+  EXPECT_EQ(image.substr(16 * 1000, 16),
             std::string("\x01\x0D\x00\x00\x07\x00\x2C\x01\x00\x00\x00\x00\x00\x00\x00\x00", 16));
-  EXPECT_EQ(image.substr(recordOffset(2), 16),
+  EXPECT_EQ(image.substr(16 * 2, 16),
             std::string("\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16));
-  EXPECT_EQ(image.substr(recordOffset(7), 16), std::string(16, '\0'));
+  EXPECT_EQ(image.substr(16 * 7, 16), std::string(16, '\0'));
+}
+
+// The codecs the tests build images with: what encode writes, decode gives
+// back, and the reserved bytes are zeroed whatever the buffer held.
+TEST_F(BinaryDatabaseTest, CodecsRoundTripAndZeroTheReservedBytes) {
+  std::string header(DATABASE_HEADER_SIZE, '\xAA');
+  encodeDatabaseHeader(bytesAt(header, 0), {1, 2, 0xBEEF});
+  EXPECT_EQ(header,
+            std::string("\x12\x34\xDE\xAD\xFA\xCE\x43\x21\x00\x00\x00\x00\x01\x02\xEF\xBE", 16));
+  EXPECT_EQ(decodeDatabaseHeader(bytesAt(header, 0)), (DatabaseHeader{1, 2, 0xBEEF}));
+
+  const DatabaseRecord record{0xFE, 0x1A, {1, 0x0102, 65535, 0, 7, 0}};
+  std::string bytes(DATABASE_RECORD_SIZE, '\xAA');
+  encodeDatabaseRecord(bytesAt(bytes, 0), record);
+  EXPECT_EQ(bytes,
+            std::string("\xFE\x1A\x00\x00\x01\x00\x02\x01\xFF\xFF\x00\x00\x07\x00\x00\x00", 16));
+  EXPECT_EQ(decodeDatabaseRecord(bytesAt(bytes, 0)), record);
 }
 
 TEST_F(BinaryDatabaseTest, RoundTripKeepsWarpsExploredAndPorts) {
@@ -188,23 +210,23 @@ TEST_F(BinaryDatabaseTest, HeaderChecks) {
     bool accepted;
     std::uint16_t count;  // what the check returns
   };
-  std::string badMagic = headerBytes(0, 15, 1000);
+  std::string badMagic = currentHeaderBytes(1000);
   badMagic[5] = '\xCF';
   const Case cases[] = {
-      {"current version sets the size", headerBytes(0, 15, 5000), 0, true, 5000},
+      {"current version sets the size", currentHeaderBytes(5000), 0, true, 5000},
       {"oldest readable version", headerBytes(0, 14, 1000), 0, true, 1000},
       {"later major version", headerBytes(1, 0, 1000), 0, true, 1000},
       {"version 0.13", headerBytes(0, 13, 1000), 0, false, 0},
       {"damaged magic", badMagic, 0, false, 0},
-      {"short header", headerBytes(0, 15, 1000).substr(0, 15), 0, false, 0},
+      {"short header", currentHeaderBytes(1000).substr(0, 15), 0, false, 0},
       {"empty file", "", 0, false, 0},
-      {"99 sectors", headerBytes(0, 15, 99), 0, false, 0},
-      {"100 sectors", headerBytes(0, 15, 100), 0, true, 100},
-      {"65535 sectors", headerBytes(0, 15, 65535), 0, true, 65535},
-      {"auxiliary alone sets the size", headerBytes(0, 15, 5000), 0, true, 5000},
-      {"auxiliary alone below 100", headerBytes(0, 15, 99), 0, false, 0},
-      {"auxiliary matching the main file", headerBytes(0, 15, 1000), 1000, true, 1000},
-      {"auxiliary of another size", headerBytes(0, 15, 5000), 1000, false, 0},
+      {"99 sectors", currentHeaderBytes(99), 0, false, 0},
+      {"100 sectors", currentHeaderBytes(100), 0, true, 100},
+      {"65535 sectors", currentHeaderBytes(65535), 0, true, 65535},
+      {"auxiliary alone sets the size", currentHeaderBytes(5000), 0, true, 5000},
+      {"auxiliary alone below 100", currentHeaderBytes(99), 0, false, 0},
+      {"auxiliary matching the main file", currentHeaderBytes(1000), 1000, true, 1000},
+      {"auxiliary of another size", currentHeaderBytes(5000), 1000, false, 0},
       {"auxiliary of an old version", headerBytes(0, 13, 1000), 1000, false, 0},
   };
   for (const Case& c : cases) {
@@ -225,7 +247,7 @@ TEST_F(BinaryDatabaseTest, HeaderChecks) {
 TEST_F(BinaryDatabaseTest, TruncatedImageHasTooFewSectors) {
   const std::string image = emptyImage(1000);
   for (std::size_t length : {std::size_t{0}, std::size_t{10}, std::size_t{16},
-                             16 + 999 * DATABASE_RECORD_SIZE, image.size() - 1}) {
+                             databaseRecordOffset(1000), image.size() - 1}) {
     SCOPED_TRACE(length);
     FatalResult result = runCapturingFatal([&] { readImage(1000, image.substr(0, length)); });
     EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
@@ -287,7 +309,7 @@ class FailingBuffer : public std::streambuf {
 };
 
 TEST_F(BinaryDatabaseTest, ReadFailureIsAReadError) {
-  FailingBuffer buffer(emptyImage(1000).substr(0, 16 + 500 * DATABASE_RECORD_SIZE + 3));
+  FailingBuffer buffer(emptyImage(1000).substr(0, databaseRecordOffset(501) + 3));
   std::istream in(&buffer);
   Universe universe;
   createUniverse(universe, 1000);
@@ -335,129 +357,53 @@ TEST_F(BinaryDatabaseTest, ExploredAndPortBytesPerBuild) {
   }
 }
 
-TEST_F(BinaryDatabaseTest, StardockAndClassZeroPorts) {
+// The merge rules themselves are sector_merge_test's; here, that every read
+// passes its options and records through them as one source.
+TEST_F(BinaryDatabaseTest, ReadOptionsReachTheMerge) {
   std::string image = emptyImage(100);
   setRecord(image, 20, 1, PORT_STARDOCK);
   setRecord(image, 30, 1, PORT_CLASS0);
-  setRecord(image, 40, 1, PORT_CLASS0);
-  setRecord(image, 50, 1, PORT_CLASS0);
+  setRecord(image, 40, 1, 3);
 
-  Universe universe = readImage(100, image);
-  EXPECT_EQ(universe.stardockSector, 20);
-  EXPECT_EQ(sectorAt(universe, 20).portClass, PORT_STARDOCK);
-  EXPECT_EQ(universe.class0Sectors[0], 30);
-  EXPECT_EQ(universe.class0Sectors[1], 40);
-  EXPECT_EQ(sectorAt(universe, 40).portClass, PORT_CLASS0);
-  EXPECT_EQ(sectorAt(universe, 50).portClass, PORT_NONE);  // no third slot
+  Universe plain = readImage(100, image);
+  EXPECT_EQ(plain.stardockSector, 20);
+  EXPECT_EQ(plain.class0Sectors[0], 30);
+  EXPECT_EQ(sectorAt(plain, 40).portUnconfirmed, 0);
 
-  // Ports named on the command line override the database's.
-  DatabaseReadOptions named;
-  named.stardockGiven = true;
-  named.class0Given = true;
-  Universe overridden = readImage(100, image, named);
-  EXPECT_EQ(overridden.stardockSector, 0);
-  EXPECT_EQ(overridden.class0Sectors[0], 0);
-  EXPECT_EQ(overridden.class0Sectors[1], 0);
-  for (std::uint32_t k : {20, 30, 40, 50}) {
-    EXPECT_EQ(sectorAt(overridden, k).portClass, PORT_NONE) << k;
-  }
-}
-
-TEST_F(BinaryDatabaseTest, PortsAreUnconfirmedOnlyWithAPortFile) {
-  std::string image = emptyImage(100);
-  const std::uint8_t classes[] = {0, 3, 8, 9, 10, 12};
-  for (std::uint8_t i = 0; i < sizeof classes; ++i) {
-    setRecord(image, 11 + i, 1, classes[i]);
-  }
-  for (bool portFile : {false, true}) {
-    DatabaseReadOptions options;
-    options.markPortsUnconfirmed = portFile;
-    Universe universe = readImage(100, image, options);
-    for (std::uint8_t i = 0; i < sizeof classes; ++i) {
-      bool expected = portFile && classes[i] != 0 && classes[i] != 9 && classes[i] != 10;
-      EXPECT_EQ(sectorAt(universe, 11 + i).portUnconfirmed, expected ? 1 : 0)
-          << "class " << int(classes[i]) << (portFile ? " with" : " without") << " port file";
-    }
-  }
+  DatabaseReadOptions options;
+  options.stardockGiven = true;
+  options.class0Given = true;
+  options.markPortsUnconfirmed = true;
+  Universe named = readImage(100, image, options);
+  EXPECT_EQ(named.stardockSector, 0);
+  EXPECT_EQ(named.class0Sectors[0], 0);
+  EXPECT_EQ(sectorAt(named, 20).portClass, PORT_NONE);
+  EXPECT_EQ(sectorAt(named, 30).portClass, PORT_NONE);
+  EXPECT_EQ(sectorAt(named, 40).portUnconfirmed, 1);
 }
 
 // --- Merging a second database ------------------------------------------------
 
-TEST_F(BinaryDatabaseTest, SecondDatabaseUnitesWarpsAndKeepsWhatItDoesNotKnow) {
-  DatabaseReadOptions withPortFile;
-  withPortFile.markPortsUnconfirmed = true;
+TEST_F(BinaryDatabaseTest, SecondDatabaseUnitesWarpsAndMergesAsASource) {
   std::string main = emptyImage(100);
   setRecord(main, 5, 1, 2, {6, 7});
-  setRecord(main, 8, 0, 3);
-  setRecord(main, 11, 0, 4);
   setRecord(main, 20, 1, PORT_STARDOCK);
-  setRecord(main, 40, 1, PORT_CLASS0);
   std::string aux = emptyImage(100);
   setRecord(aux, 5, 0, 0, {9, 6});  // knows less of 5: no port, not explored
-  setRecord(aux, 8, 1, 0);
-  setRecord(aux, 11, 1, 6);
   setRecord(aux, 30, 1, PORT_STARDOCK);
-  setRecord(aux, 40, 1, PORT_CLASS0);  // the same port fills the second slot too
-  setRecord(aux, 60, 1, PORT_CLASS0);  // beyond both slots
 
-  Universe universe = readImage(100, main, withPortFile);
-  readInto(universe, aux, withPortFile);
+  Universe universe = readImage(100, main);
+  readInto(universe, aux);
   const Sector& five = sectorAt(universe, 5);
-  EXPECT_EQ(five.explored, 1);
-  EXPECT_EQ(five.portClass, 2);
-  EXPECT_EQ(five.portUnconfirmed, 1);
   EXPECT_EQ(outTargets(five), (std::vector<std::uint16_t>{6, 7, 9}));
   EXPECT_EQ(inSources(sectorAt(universe, 6)), std::vector<std::uint16_t>{5});
   EXPECT_EQ(inSources(sectorAt(universe, 9)), std::vector<std::uint16_t>{5});
-  // Explored in the later database only: explored; its port stays.
-  EXPECT_EQ(sectorAt(universe, 8).explored, 1);
-  EXPECT_EQ(sectorAt(universe, 8).portClass, 3);
-  EXPECT_EQ(sectorAt(universe, 8).portUnconfirmed, 1);
-  // A port the later database gives replaces the known one.
-  EXPECT_EQ(sectorAt(universe, 11).portClass, 6);
-  // The Stardock moved: the earlier sector no longer holds it.
+  // What the second database does not know is kept.
+  EXPECT_EQ(five.explored, 1);
+  EXPECT_EQ(five.portClass, 2);
+  // The source ends with its read: the Stardock moved from 20.
   EXPECT_EQ(universe.stardockSector, 30);
-  EXPECT_EQ(sectorAt(universe, 30).portClass, PORT_STARDOCK);
   EXPECT_EQ(sectorAt(universe, 20).portClass, PORT_NONE);
-  EXPECT_EQ(sectorAt(universe, 20).explored, 1);
-  EXPECT_EQ(universe.class0Sectors[0], 40);
-  EXPECT_EQ(universe.class0Sectors[1], 40);
-  EXPECT_EQ(sectorAt(universe, 40).portClass, PORT_CLASS0);
-  EXPECT_EQ(sectorAt(universe, 60).portClass, PORT_NONE);
-}
-
-TEST_F(BinaryDatabaseTest, SecondDatabaseThatAlsoMarksTheEarlierStardockKeepsIt) {
-  std::string main = emptyImage(100);
-  setRecord(main, 50, 1, PORT_STARDOCK);
-  std::string aux = emptyImage(100);
-  setRecord(aux, 30, 1, PORT_STARDOCK);
-  setRecord(aux, 50, 0, PORT_STARDOCK);  // after the new one: still marked
-  Universe universe = readImage(100, main);
-  readInto(universe, aux);
-  EXPECT_EQ(universe.stardockSector, 50);
-  EXPECT_EQ(sectorAt(universe, 30).portClass, PORT_STARDOCK);
-  EXPECT_EQ(sectorAt(universe, 50).portClass, PORT_STARDOCK);
-
-  // A record after the new Stardock that says nothing of the old one's port
-  // does not save it.
-  std::string moved = emptyImage(100);
-  setRecord(moved, 10, 1, PORT_STARDOCK);
-  Universe second = readImage(100, main);
-  readInto(second, moved);
-  EXPECT_EQ(second.stardockSector, 10);
-  EXPECT_EQ(sectorAt(second, 50).portClass, PORT_NONE);
-}
-
-TEST_F(BinaryDatabaseTest, ClassZeroPortsKnownToBothDatabasesSurviveTheMerge) {
-  std::string image = emptyImage(100);
-  setRecord(image, 40, 1, PORT_CLASS0);
-  setRecord(image, 50, 1, PORT_CLASS0);
-  Universe universe = readImage(100, image);
-  readInto(universe, image);
-  EXPECT_EQ(universe.class0Sectors[0], 40);
-  EXPECT_EQ(universe.class0Sectors[1], 50);
-  EXPECT_EQ(sectorAt(universe, 40).portClass, PORT_CLASS0);
-  EXPECT_EQ(sectorAt(universe, 50).portClass, PORT_CLASS0);
 }
 
 TEST_F(BinaryDatabaseTest, DatabasesOfDifferentUniversesExceedSixWarps) {

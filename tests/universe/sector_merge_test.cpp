@@ -68,35 +68,105 @@ TEST(SectorMergeTest, NoPortKeepsTheKnownPortAndAPortReplacesIt) {
   EXPECT_EQ(sectorAt(universe, 5).portUnconfirmed, 0);
 }
 
-TEST(SectorMergeTest, StardockNamedElsewhereTakesTheClassFromTheEarlierSector) {
+TEST(SectorMergeTest, OnlyOrdinaryPortsAreMarkedUnconfirmed) {
+  struct Case {
+    std::uint8_t portClass;
+    bool marked;  // under a port file
+  };
+  // A damaged class (above 10) counts as an ordinary port.
+  const Case cases[] = {
+      {1, true},           {8, true}, {12, true}, {PORT_NONE, false}, {PORT_STARDOCK, false},
+      {PORT_CLASS0, false}};
+  for (bool portFile : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "class " << int(c.portClass)
+                                      << (portFile ? " with" : " without") << " port file");
+      MergeOptions options;
+      options.markPortsUnconfirmed = portFile;
+      Universe universe = freshUniverse();
+      mergeSource(universe, {{7, 1, c.portClass}}, options);
+      EXPECT_EQ(sectorAt(universe, 7).portUnconfirmed, portFile && c.marked ? 1 : 0);
+    }
+  }
+}
+
+// A second source after a first: the Stardock and Class 0 rules across
+// sources.
+TEST(SectorMergeTest, SecondSourceAfterAFirst) {
+  struct Holds {
+    std::uint16_t sector;
+    std::uint8_t portClass;
+  };
   struct Case {
     const char* name;
-    std::initializer_list<Report> later;
+    std::initializer_list<Report> first;
+    std::initializer_list<Report> second;
     std::uint16_t stardock;
-    std::uint8_t earlierClass;  // of sector 50, the first source's Stardock
+    std::uint16_t class0[2];
+    std::initializer_list<Holds> holds;
   };
+  const std::initializer_list<Report> stardockAt50 = {{50, 1, PORT_STARDOCK}};
   const Case cases[] = {
-      {"not named again", {{20, 1, PORT_NONE}}, 50, PORT_STARDOCK},
-      {"named again", {{50, 0, PORT_STARDOCK}}, 50, PORT_STARDOCK},
-      {"moved", {{30, 1, PORT_STARDOCK}}, 30, PORT_NONE},
-      {"moved, no word on the earlier port",
+      {"Stardock not named again",
+       stardockAt50,
+       {{20, 1, PORT_NONE}},
+       50,
+       {0, 0},
+       {{50, PORT_STARDOCK}}},
+      {"Stardock named again",
+       stardockAt50,
+       {{50, 0, PORT_STARDOCK}},
+       50,
+       {0, 0},
+       {{50, PORT_STARDOCK}}},
+      {"Stardock moved",
+       stardockAt50,
+       {{30, 1, PORT_STARDOCK}},
+       30,
+       {0, 0},
+       {{30, PORT_STARDOCK}, {50, PORT_NONE}}},
+      {"Stardock moved, no word on the earlier port",
+       stardockAt50,
        {{30, 1, PORT_STARDOCK}, {50, 1, PORT_NONE}},
        30,
-       PORT_NONE},
-      {"moved, the earlier marked too",
+       {0, 0},
+       {{30, PORT_STARDOCK}, {50, PORT_NONE}}},
+      {"Stardock moved, the earlier marked too",
+       stardockAt50,
        {{30, 1, PORT_STARDOCK}, {50, 1, PORT_STARDOCK}},
        50,
-       PORT_STARDOCK},
-      {"moved, a port at the earlier", {{30, 1, PORT_STARDOCK}, {50, 1, 5}}, 30, 5},
+       {0, 0},
+       {{30, PORT_STARDOCK}, {50, PORT_STARDOCK}}},
+      {"Stardock moved, a port at the earlier",
+       stardockAt50,
+       {{30, 1, PORT_STARDOCK}, {50, 1, 5}},
+       30,
+       {0, 0},
+       {{30, PORT_STARDOCK}, {50, 5}}},
+      {"the same Class 0 port takes the second slot as well",
+       {{40, 1, PORT_CLASS0}},
+       {{40, 1, PORT_CLASS0}},
+       0,
+       {40, 40},
+       {{40, PORT_CLASS0}}},
+      {"Class 0 ports known to both keep their slots and ports",
+       {{40, 1, PORT_CLASS0}, {50, 1, PORT_CLASS0}},
+       {{40, 1, PORT_CLASS0}, {50, 1, PORT_CLASS0}},
+       0,
+       {40, 50},
+       {{40, PORT_CLASS0}, {50, PORT_CLASS0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Universe universe = freshUniverse();
-    mergeSource(universe, {{50, 1, PORT_STARDOCK}});
-    mergeSource(universe, c.later);
+    mergeSource(universe, c.first);
+    mergeSource(universe, c.second);
     EXPECT_EQ(universe.stardockSector, c.stardock);
-    EXPECT_EQ(sectorAt(universe, 50).portClass, c.earlierClass);
-    EXPECT_EQ(sectorAt(universe, c.stardock).portClass, PORT_STARDOCK);
+    EXPECT_EQ(universe.class0Sectors[0], c.class0[0]);
+    EXPECT_EQ(universe.class0Sectors[1], c.class0[1]);
+    for (const Holds& h : c.holds) {
+      EXPECT_EQ(sectorAt(universe, h.sector).portClass, h.portClass) << "sector " << h.sector;
+    }
   }
 }
 

@@ -33,10 +33,9 @@ TEST(Universe, WarpsAreAddedOnBothSidesOnce) {
   addWarp(universe, 5, 9);
   addWarp(universe, 5, 9);
   EXPECT_TRUE(hasOutWarp(sectorAt(universe, 5), 9));
-  EXPECT_TRUE(hasInWarp(sectorAt(universe, 9), 5));
+  EXPECT_EQ(inSources(sectorAt(universe, 9)), std::vector<std::uint16_t>{5});
   EXPECT_FALSE(hasOutWarp(sectorAt(universe, 9), 5));
-  EXPECT_FALSE(hasInWarp(sectorAt(universe, 5), 9));
-  EXPECT_EQ(sectorAt(universe, 9).inCount(), 1U);
+  EXPECT_TRUE(sectorAt(universe, 5).inWarps.empty());
   EXPECT_EQ(totalWarps(universe), 1U);
 
   // The separate operations keep the stored entry's flag on a repeat.
@@ -80,7 +79,7 @@ TEST(Universe, InWarpsAreNotLimitedTo255) {
     addWarp(universe, s, 1);
   }
   EXPECT_EQ(sectorAt(universe, 1).inCount(), 399U);
-  EXPECT_TRUE(hasInWarp(sectorAt(universe, 1), 400));
+  EXPECT_EQ(sectorAt(universe, 1).inWarps.back().sector, 400);
 }
 
 TEST(Universe, ClearPortDropsThePortAndItsMark) {

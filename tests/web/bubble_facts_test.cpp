@@ -143,32 +143,33 @@ TEST(BubbleFactsTest, MarksForTerraTheStardockAndMostOfTheKnownSectors) {
   }
 }
 
-TEST(BubbleFactsTest, DistancesKeepTheReportTextsAndCountWarps) {
-  Universe universe = finishedUniverse(50, "1-10 10-11 11-12 12-13 13-14");
-  universe.stardockSector = 20;
-  universe.class0Sectors[1] = 30;
-  Bubble b = bubbleOf({10, 11, 12, 13, 14}, {10});
-  b.terraDistance = "2/2";
-  b.stardockDistance = "?/7";
-  b.class0Distances[1] = "0/0";
-  b.fromSectorDistance = "12/?";
-  b.fromSector = 44;
-  const BubbleFacts f = factsOf(universe, b);
+TEST(BubbleFactsTest, DistancesKeepTheReportFiguresAndTheirTexts) {
+  const Universe universe = finishedUniverse(50, "1-10 10-11 11-12 12-13 13-14");
+  BubbleDistances d;
+  d.terra = TargetCourse{1, {1, 1}};
+  d.stardock = TargetCourse{20, {std::nullopt, 6}};
+  d.class0[1] = TargetCourse{30, {0, 0}};
+  d.fromSector = TargetCourse{44, {11, std::nullopt}};
+  BubbleFactsMaker maker(universe, countKnownSectors(universe));
+  const BubbleFacts f = maker.make(bubbleOf({10, 11, 12, 13, 14}, {10}), 1, d);
   ASSERT_EQ(f.distances.size(), 4U);
   EXPECT_EQ(f.distances[0].target, "Terra");
+  EXPECT_EQ(f.distances[0].text, "2/2");
   EXPECT_EQ(f.distances[0].thereWarps, 1U);
   EXPECT_EQ(f.distances[0].backWarps, 1U);
   EXPECT_EQ(f.distances[1].target, "Stardock");
   EXPECT_EQ(f.distances[1].sector, 20);
   EXPECT_FALSE(f.distances[1].thereWarps.has_value());
   EXPECT_EQ(f.distances[1].backWarps, 6U);
+  EXPECT_EQ(f.distances[2].target, "Class 0");
   EXPECT_EQ(f.distances[2].sector, 30);
-  EXPECT_EQ(f.distances[2].thereWarps, 0U);
+  EXPECT_EQ(f.distances[2].text, "0/0");
   EXPECT_EQ(f.distances[3].target, "Sector");
   EXPECT_EQ(f.distances[3].sector, 44);
   EXPECT_EQ(f.distances[3].text, "12/?");
   EXPECT_EQ(f.distances[3].thereWarps, 11U);
   EXPECT_FALSE(f.distances[3].backWarps.has_value());
+  EXPECT_EQ(f.courses.fromSector, d.fromSector);
 }
 
 TEST(BubbleFactsTest, OneMakerServesManyBubblesWithoutCarryingOneIntoTheNext) {

@@ -25,9 +25,10 @@ std::vector<BubbleFacts> someFacts() {
   Bubble b;
   b.members = {10, 11, 12, 13, 14};
   b.entrances = {10};
-  b.terraDistance = "2/?";
+  BubbleDistances distances;
+  distances.terra = TargetCourse{1, {1, std::nullopt}};
   BubbleFactsMaker maker(universe, countKnownSectors(universe));
-  return {maker.make(b, 1)};
+  return {maker.make(b, 1, distances)};
 }
 
 TEST(JsonReportTest, BubblesCarryTheirFactsAsNumbersListsAndMarks) {
