@@ -41,8 +41,8 @@ bool sameDatabaseContent(const Universe& a, const Universe& b) {
         x.portClass != y.portClass) {
       return false;
     }
-    for (unsigned i = 0; i < x.outCount; ++i) {
-      if (x.outWarps[i].sector != y.outWarps[i].sector) {
+    for (std::size_t i = 0; i < x.outCount; ++i) {
+      if (outWarpsOf(a, s)[i].sector != outWarpsOf(b, s)[i].sector) {
         return false;
       }
     }

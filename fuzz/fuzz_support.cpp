@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "base/console.h"
@@ -78,19 +80,20 @@ void checkUniverseInvariants(const Universe& universe) {
     if (sector.outCount > MAX_OUT_WARPS) {
       fuzzFinding("more out-warps than a sector can hold");
     }
-    for (unsigned i = 0; i < sector.outCount; ++i) {
-      const std::uint16_t t = sector.outWarps[i].sector;
+    const std::span<const Warp> outs = outWarpsOf(universe, s);
+    for (std::size_t i = 0; i < outs.size(); ++i) {
+      const std::uint16_t t = outs[i].sector;
       if (!inRange(t)) {
         fuzzFinding("out-warp beyond the universe");
       }
-      for (unsigned j = 0; j < i; ++j) {
-        if (sector.outWarps[j].sector == t) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (outs[j].sector == t) {
           fuzzFinding("repeated out-warp");
         }
       }
       fromOut.emplace_back(t, static_cast<std::uint16_t>(s));
     }
-    for (const Warp& w : sector.inWarps) {
+    for (const Warp& w : inWarpsOf(universe, s)) {
       if (!inRange(w.sector)) {
         fuzzFinding("in-warp beyond the universe");
       }

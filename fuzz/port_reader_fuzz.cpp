@@ -3,8 +3,10 @@
 // the rules for known special ports are reached too.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "base/console.h"
 #include "base/errors.h"
@@ -43,7 +45,8 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   // class it cannot read from a line except the Stardock it leaves standing.
   for (std::uint32_t s = 1; s <= universe.sectorCount; ++s) {
     const Sector& sector = sectorAt(universe, s);
-    if (sector.outCount != 0 || !sector.inWarps.empty() || sector.explored != 0) {
+    if (sector.outCount != 0 || !inWarpsOf(std::as_const(universe), s).empty() ||
+        sector.explored != 0) {
       fuzzFinding("the port reader changed warps or explored flags");
     }
     const bool known = s == KNOWN_STARDOCK || s == KNOWN_CLASS0;

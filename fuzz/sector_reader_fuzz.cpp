@@ -3,8 +3,10 @@
 // the capture built.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "base/console.h"
 #include "base/errors.h"
@@ -31,9 +33,9 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
 
   sortOutWarps(universe);
   for (std::uint32_t s = 1; s <= universe.sectorCount; ++s) {
-    const Sector& sector = sectorAt(universe, s);
-    for (unsigned i = 1; i < sector.outCount; ++i) {
-      if (sector.outWarps[i - 1].sector >= sector.outWarps[i].sector) {
+    const std::span<const Warp> outs = outWarpsOf(std::as_const(universe), s);
+    for (std::size_t i = 1; i < outs.size(); ++i) {
+      if (outs[i - 1].sector >= outs[i].sector) {
         fuzzFinding("out-warps not ascending after the sort");
       }
     }

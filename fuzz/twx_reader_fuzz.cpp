@@ -81,8 +81,8 @@ void compareReadBack(const Universe& first, const Universe& back) {
     if (a.outCount != b.outCount) {
       fuzzFinding("out-warp counts changed in the round trip");
     }
-    for (unsigned i = 0; i < a.outCount; ++i) {
-      if (a.outWarps[i].sector != b.outWarps[i].sector) {
+    for (std::size_t i = 0; i < a.outCount; ++i) {
+      if (outWarpsOf(first, k)[i].sector != outWarpsOf(back, k)[i].sector) {
         fuzzFinding("out-warps changed in the round trip");
       }
     }

@@ -125,8 +125,8 @@ WarpCounts countWarps(const Universe& universe) {
     const auto from = static_cast<std::uint16_t>(s);
     const Sector& sector = sectorAt(universe, from);
     counts.total += sector.outCount;
-    for (unsigned i = 0; i < sector.outCount; ++i) {
-      const std::uint16_t to = sector.outWarps[i].sector;
+    for (const Warp& warp : outWarpsOf(universe, from)) {
+      const std::uint16_t to = warp.sector;
       const Sector& target = sectorAt(universe, to);
       if (to == from) {
         ++counts.toSelf;

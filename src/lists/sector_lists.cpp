@@ -39,14 +39,13 @@ Link linkBetween(const Universe& universe, std::uint16_t a, std::uint16_t b) {
 // neighbours, one of them `previous`. Both lists of such a sector are short:
 // every entry besides a self-warp is one of the two.
 std::uint16_t otherNeighbour(const Universe& universe, std::uint16_t s, std::uint16_t previous) {
-  const Sector& sector = sectorAt(universe, s);
-  for (unsigned i = 0; i < sector.outCount; ++i) {
-    const std::uint16_t n = sector.outWarps[i].sector;
+  for (const Warp& out : outWarpsOf(universe, s)) {
+    const std::uint16_t n = out.sector;
     if (n != s && n != previous) {
       return n;
     }
   }
-  for (const Warp& in : sector.inWarps) {
+  for (const Warp& in : inWarpsOf(universe, s)) {
     if (in.sector != s && in.sector != previous) {
       return in.sector;
     }
@@ -234,9 +233,8 @@ void findOneWayWarps(const Universe& universe, const std::vector<Bubble>* bubble
   const std::uint32_t count = universe.sectorCount;
   for (std::uint32_t s = 1; s <= count; ++s) {
     const auto from = static_cast<std::uint16_t>(s);
-    const Sector& sector = sectorAt(universe, from);
-    for (unsigned i = 0; i < sector.outCount; ++i) {
-      const std::uint16_t to = sector.outWarps[i].sector;
+    for (const Warp& out : outWarpsOf(universe, from)) {
+      const std::uint16_t to = out.sector;
       const Sector& target = sectorAt(universe, to);
       if (to == from || target.outCount == 0 || hasOutWarp(target, from)) {
         continue;
@@ -274,8 +272,8 @@ void findPortPairs(const Universe& universe, SectorLists& lists) {
       continue;
     }
     // Each two-way warp is met from both sides; the lower side takes it.
-    for (unsigned i = 0; i < first.outCount; ++i) {
-      const std::uint16_t b = first.outWarps[i].sector;
+    for (const Warp& out : outWarpsOf(universe, a)) {
+      const std::uint16_t b = out.sector;
       const TradeRoute route = b > a ? portPairRoute(universe, a, b) : TradeRoute{};
       if (!route.pair) {
         continue;
@@ -329,12 +327,12 @@ std::uint32_t countNeighbours(const Universe& universe, std::uint16_t s) {
   std::uint32_t count = 0;
   // Out-warps hold no sector twice; an in-warp adds a neighbour unless the
   // sector also warps back to it.
-  for (unsigned i = 0; i < sector.outCount; ++i) {
-    if (sector.outWarps[i].sector != s) {
+  for (const Warp& out : outWarpsOf(universe, s)) {
+    if (out.sector != s) {
       ++count;
     }
   }
-  for (const Warp& in : sector.inWarps) {
+  for (const Warp& in : inWarpsOf(universe, s)) {
     if (in.sector != s && !hasOutWarp(sector, in.sector)) {
       ++count;
     }

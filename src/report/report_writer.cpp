@@ -169,15 +169,14 @@ void writeSectorLine(std::ostream& out, const Universe& universe, const EntryLoo
   line.append("  -  ");
   // Only the one-way in-warps are shown: a warp in with a warp back says
   // nothing the out-warps do not.
-  for (const Warp& warp : sector.inWarps) {
+  for (const Warp& warp : inWarpsOf(universe, s)) {
     if (warp.oneWay != 0) {
       line.append("<");
       appendNumber(line, warp.sector, width);
       line.append("> ");
     }
   }
-  for (unsigned i = 0; i < sector.outCount; ++i) {
-    const Warp& warp = sector.outWarps[i];
+  for (const Warp& warp : outWarpsOf(universe, s)) {
     // The marks are tested in this order: a one-way warp to an entrance is
     // shown as one-way, a two-way warp to an unexplored entrance as an entrance.
     const char* open = " ";

@@ -75,7 +75,7 @@ bool confirmOneWayEntry(const Universe& universe, std::uint8_t oneWayEntry, std:
     if (*first == primary) {
       continue;
     }
-    for (const Warp& in : sectorAt(universe, *first).inWarps) {
+    for (const Warp& in : inWarpsOf(universe, *first)) {
       if (in.oneWay != 0 && !isMember(in.sector)) {
         return true;
       }

@@ -112,7 +112,7 @@ SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, uns
   for (std::uint32_t s = 1; s <= n; ++s) {
     const Sector& sector = sectorAt(universe, s);
     g.outBegin[s + 1] = g.outBegin[s] + sector.outCount;
-    g.inBegin[s + 1] = g.inBegin[s] + sector.inCount();
+    g.inBegin[s + 1] = g.inBegin[s] + static_cast<std::uint32_t>(inWarpsOf(universe, s).size());
   }
   g.twoWayLists.resize(n + 1);
   g.outWarps.resize(g.outBegin[n + 1]);
@@ -127,21 +127,21 @@ SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, uns
       const Sector& sector = sectorAt(universe, s);
       // The targets lie anywhere in the universe: asking for their records at
       // once lets the memory fetch them side by side.
-      for (unsigned j = 0; j < sector.outCount; ++j) {
-        __builtin_prefetch(&sectorAt(universe, sector.outWarps[j].sector));
+      const std::span<const Warp> outs = outWarpsOf(universe, s);
+      for (const Warp& w : outs) {
+        __builtin_prefetch(&sectorAt(universe, w.sector));
       }
       bool ok =
           avoidUnexplored ? sector.explored != 0 : (sector.explored != 0 || sector.outCount > 0);
       std::uint32_t* out = g.outWarps.data() + g.outBegin[s];
-      for (unsigned j = 0; j < sector.outCount; ++j) {
-        const Warp& w = sector.outWarps[j];
+      for (std::size_t j = 0; j < outs.size(); ++j) {
+        const Warp& w = outs[j];
         ok = ok && neighbourOk(w.sector);
         std::uint32_t packed = w.sector | (w.oneWay != 0 ? ONE_WAY_BIT : 0);
         if (w.oneWay == 0 && w.sector != s) {
-          const Sector& target = sectorAt(universe, w.sector);
-          for (unsigned m = 0; m < target.outCount; ++m) {
-            if (target.outWarps[m].sector == s) {
-              if (target.outWarps[m].oneWay == 0) {
+          for (const Warp& back : outWarpsOf(universe, w.sector)) {
+            if (back.sector == s) {
+              if (back.oneWay == 0) {
                 packed |= TWO_WAY_BIT;
                 TwoWayList& near = g.twoWayLists[s];
                 near.sectors[near.count++] = w.sector;
@@ -153,7 +153,7 @@ SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, uns
         out[j] = packed;
       }
       std::uint32_t* in = g.inWarps.data() + g.inBegin[s];
-      for (const Warp& w : sector.inWarps) {
+      for (const Warp& w : inWarpsOf(universe, s)) {
         *in++ = w.sector | (w.oneWay != 0 ? ONE_WAY_BIT : 0);
       }
       g.expandable[s] = ok ? 1 : 0;

@@ -172,8 +172,9 @@ void writeBinaryDatabase(const Universe& universe, std::ostream& out) {
     DatabaseRecord record;
     record.explored = sector.explored != 0 ? 1 : 0;
     record.portClass = sector.portClass;
-    for (unsigned place = 0; place < sector.outCount; ++place) {
-      record.warps[place] = sector.outWarps[place].sector;
+    const std::span<const Warp> warps = outWarpsOf(universe, k);
+    for (std::size_t place = 0; place < warps.size(); ++place) {
+      record.warps[place] = warps[place].sector;
     }
     std::uint8_t bytes[DATABASE_RECORD_SIZE];
     encodeDatabaseRecord(bytes, record);

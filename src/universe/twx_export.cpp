@@ -137,7 +137,7 @@ std::int8_t twxInfoOf(const Sector& sector) {
   return sector.explored != 0 ? TWX_INFO_NO_PORT : TWX_INFO_NOT_SEEN;
 }
 
-void buildRecord(const Sector& sector, std::uint8_t* record) {
+void buildRecord(const Sector& sector, std::span<const Warp> warps, std::uint8_t* record) {
   std::fill(record, record + TWX_RECORD_SIZE, std::uint8_t{0});
   encodeBig8(record + TWX_RECORD_INFO, twxInfoOf(sector));
   encodeBig8(record + TWX_RECORD_NAVHAZ, UNKNOWN_BYTE);
@@ -154,9 +154,9 @@ void buildRecord(const Sector& sector, std::uint8_t* record) {
     encodeBig32(record + TWX_RECORD_PORT_AMOUNTS + 4 * i, TWX_UNKNOWN);
     encodeBig8(record + TWX_RECORD_PORT_PERCENTS + i, UNKNOWN_BYTE);
   }
-  encodeBig8(record + TWX_RECORD_WARP_COUNT, static_cast<std::int8_t>(sector.outCount));
-  for (unsigned place = 0; place < sector.outCount; ++place) {
-    encodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place, sector.outWarps[place].sector);
+  encodeBig8(record + TWX_RECORD_WARP_COUNT, static_cast<std::int8_t>(warps.size()));
+  for (std::size_t place = 0; place < warps.size(); ++place) {
+    encodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place, warps[place].sector);
   }
   encodeBig32(record + TWX_RECORD_DENSITY, TWX_UNKNOWN);
 }
@@ -349,7 +349,7 @@ void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t cr
   std::uint32_t sum = xorWords(header, sizeof header);
   std::uint8_t record[TWX_RECORD_SIZE];
   for (std::uint32_t k = 1; k <= count; ++k) {
-    buildRecord(sectorAt(universe, k), record);
+    buildRecord(sectorAt(universe, k), outWarpsOf(universe, k), record);
     sum ^= xorWords(record, sizeof record);
   }
   encodeBig32(header + TWX_HEADER_CHECKSUM, static_cast<std::int32_t>(sum));
@@ -361,7 +361,7 @@ void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t cr
     if (k % PROGRESS_STEP == 0) {
       showCount(k);
     }
-    buildRecord(sectorAt(universe, k), block + filled);
+    buildRecord(sectorAt(universe, k), outWarpsOf(universe, k), block + filled);
     filled += TWX_RECORD_SIZE;
     if (filled == BLOCK_SIZE || k == count) {
       writeOrFail(out, block, filled);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace covescope {
@@ -54,8 +55,6 @@ struct Sector {
   std::uint8_t portClass = 0;        // PortClass; a damaged database may hold more
   std::uint8_t portUnconfirmed = 0;  // port from a database, not yet listed by the port file
   std::uint8_t knownFrom = 0;        // KnownFrom bits
-
-  std::uint32_t inCount() const { return static_cast<std::uint32_t>(inWarps.size()); }
 };
 
 struct Universe {
@@ -69,6 +68,27 @@ struct Universe {
 inline Sector& sectorAt(Universe& universe, std::uint32_t n) { return universe.sectors[n - 1]; }
 inline const Sector& sectorAt(const Universe& universe, std::uint32_t n) {
   return universe.sectors[n - 1];
+}
+
+// A sector's warps once the inputs are read: its out-warps in stored order and
+// its in-warps (the sources of the warps into it) in the order they were
+// added. Everything that reads warps after the readers goes through these, so
+// that how the universe stores them is its own affair. Requires: 1 <= s <=
+// sectorCount.
+inline std::span<const Warp> outWarpsOf(const Universe& universe, std::uint32_t s) {
+  const Sector& sector = sectorAt(universe, s);
+  return {sector.outWarps, sector.outCount};
+}
+inline std::span<const Warp> inWarpsOf(const Universe& universe, std::uint32_t s) {
+  return sectorAt(universe, s).inWarps;
+}
+// The same, for the passes that put the warps in order and mark them one-way.
+inline std::span<Warp> outWarpsOf(Universe& universe, std::uint32_t s) {
+  Sector& sector = sectorAt(universe, s);
+  return {sector.outWarps, sector.outCount};
+}
+inline std::span<Warp> inWarpsOf(Universe& universe, std::uint32_t s) {
+  return sectorAt(universe, s).inWarps;
 }
 
 // True when sector k fills one of the two Class 0 slots (k nonzero).

@@ -24,16 +24,16 @@ void sortOutWarps(Universe& universe) {
     if (s % PROGRESS_STEP == 0 || s == count) {
       showCount(s);
     }
-    Sector& sector = sectorAt(universe, s);
+    const std::span<Warp> warps = outWarpsOf(universe, s);
     // At most six entries and no two keys equal: an insertion sort is the
     // whole job.
-    for (unsigned i = 1; i < sector.outCount; ++i) {
-      const Warp moving = sector.outWarps[i];
-      unsigned j = i;
-      for (; j > 0 && sector.outWarps[j - 1].sector > moving.sector; --j) {
-        sector.outWarps[j] = sector.outWarps[j - 1];
+    for (std::size_t i = 1; i < warps.size(); ++i) {
+      const Warp moving = warps[i];
+      std::size_t j = i;
+      for (; j > 0 && warps[j - 1].sector > moving.sector; --j) {
+        warps[j] = warps[j - 1];
       }
-      sector.outWarps[j] = moving;
+      warps[j] = moving;
     }
   }
   showCount(count);
@@ -52,9 +52,9 @@ void writeCimFile(const Universe& universe, std::ostream& out, const CimListingO
       continue;
     }
     int length = std::snprintf(line, sizeof line, " %*d", width, static_cast<int>(s));
-    for (unsigned i = 0; i < sector.outCount; ++i) {
+    for (const Warp& warp : outWarpsOf(universe, s)) {
       length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %*d",
-                              width, static_cast<int>(sector.outWarps[i].sector));
+                              width, static_cast<int>(warp.sector));
     }
     line[length++] = '\n';
     out.write(line, length);
@@ -76,14 +76,13 @@ void setOneWayStatus(Universe& universe, unsigned threads) {
       // An in-warp into a sector whose own warps are unknown is left two-way:
       // nothing says the way back is missing.
       if (sector.outCount > 0) {
-        for (Warp& in : sector.inWarps) {
+        for (Warp& in : inWarpsOf(universe, s)) {
           in.oneWay = hasOutWarp(sector, in.sector) ? 0 : 1;
         }
       }
       // S->T is two-way when T warps back to S. T's out-warps (at most six)
       // say the same as S's in-warps, which may be a long list.
-      for (unsigned i = 0; i < sector.outCount; ++i) {
-        Warp& out = sector.outWarps[i];
+      for (Warp& out : outWarpsOf(universe, s)) {
         out.oneWay = hasOutWarp(sectorAt(universe, out.sector), number) ? 0 : 1;
       }
     }

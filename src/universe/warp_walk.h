@@ -64,14 +64,13 @@ class WarpWalk {
       if (distance_[s] >= limit) {
         continue;
       }
-      const Sector& sector = sectorAt(universe_, s);
       if (direction != WalkDirection::IN_WARPS) {
-        for (unsigned i = 0; i < sector.outCount; ++i) {
-          visit(sector.outWarps[i].sector, next, admit);
+        for (const Warp& warp : outWarpsOf(universe_, s)) {
+          visit(warp.sector, next, admit);
         }
       }
       if (direction != WalkDirection::OUT_WARPS) {
-        for (const Warp& warp : sector.inWarps) {
+        for (const Warp& warp : inWarpsOf(universe_, s)) {
           visit(warp.sector, next, admit);
         }
       }

@@ -9,8 +9,8 @@ namespace covescope {
 
 std::uint32_t countKnownSectors(const Universe& universe) {
   std::uint32_t known = 0;
-  for (const Sector& sector : universe.sectors) {
-    if (sector.outCount != 0 || !sector.inWarps.empty()) {
+  for (std::uint32_t s = 1; s <= universe.sectorCount; ++s) {
+    if (sectorAt(universe, s).outCount != 0 || !inWarpsOf(universe, s).empty()) {
       ++known;
     }
   }
@@ -78,15 +78,13 @@ void BubbleFactsMaker::addMembers(const Bubble& b, BubbleFacts& f) {
 void BubbleFactsMaker::addWalls(BubbleFacts& f) const {
   for (std::size_t i = 0; i < f.members.size(); ++i) {
     const std::uint16_t s = f.members[i];
-    const Sector& sector = sectorAt(universe_, s);
-    for (unsigned w = 0; w < sector.outCount; ++w) {
-      const Warp& warp = sector.outWarps[w];
+    for (const Warp& warp : outWarpsOf(universe_, s)) {
       if (warp.oneWay != 0 && memberIndex(warp.sector) == 0) {
         f.oneWayExits.push_back({s, warp.sector});
       }
     }
     if (isEntrance_[i] == 0) {
-      for (const Warp& warp : sector.inWarps) {
+      for (const Warp& warp : inWarpsOf(universe_, s)) {
         if (memberIndex(warp.sector) == 0) {
           f.oneWayEntries.push_back({warp.sector, s});
         }
@@ -169,8 +167,8 @@ void BubbleFactsMaker::addPairs(BubbleFacts& f) const {
     if (isEntrance_[i] != 0 || !isTradingPort(sa.portClass)) {
       continue;
     }
-    for (unsigned w = 0; w < sa.outCount; ++w) {
-      const std::uint16_t c = sa.outWarps[w].sector;
+    for (const Warp& warp : outWarpsOf(universe_, a)) {
+      const std::uint16_t c = warp.sector;
       const std::size_t j = memberIndex(c);
       // Each pair once, from its lower sector.
       if (c <= a || j == 0 || isEntrance_[j - 1] != 0) {

@@ -223,9 +223,7 @@ void addMemberWarps(MapGraph& graph, const MapContext& map) {
   const BubbleFacts& f = map.facts;
   for (std::size_t i = 0; i < f.members.size(); ++i) {
     const std::uint16_t s = f.members[i];
-    const Sector& sector = sectorAt(map.universe, s);
-    for (unsigned w = 0; w < sector.outCount; ++w) {
-      const Warp& warp = sector.outWarps[w];
+    for (const Warp& warp : outWarpsOf(map.universe, s)) {
       const std::uint32_t j = map.slotOf[warp.sector];
       if (j == 0 || j - 1 == i) {
         continue;  // an exit (a stub's edge) or a warp to itself

@@ -24,9 +24,8 @@ using Neighbours = std::vector<std::set<std::uint16_t>>;  // index = sector
 Neighbours neighbourSets(const Universe& u) {
   Neighbours sets(u.sectorCount + 1);
   for (std::uint16_t s = 1; s <= u.sectorCount; ++s) {
-    const Sector& sector = sectorAt(u, s);
-    for (unsigned i = 0; i < sector.outCount; ++i) {
-      const std::uint16_t t = sector.outWarps[i].sector;
+    for (const Warp& w : outWarpsOf(u, s)) {
+      const std::uint16_t t = w.sector;
       if (t != s) {
         sets[s].insert(t);
         sets[t].insert(s);
@@ -165,9 +164,8 @@ void expectListsMatchDefinitions(const Universe& u, const SectorLists& lists) {
   // known, each once.
   std::set<std::pair<std::uint16_t, std::uint16_t>> oneWay;
   for (std::uint16_t a = 1; a <= u.sectorCount; ++a) {
-    const Sector& sector = sectorAt(u, a);
-    for (unsigned i = 0; i < sector.outCount; ++i) {
-      const std::uint16_t b = sector.outWarps[i].sector;
+    for (const Warp& w : outWarpsOf(u, a)) {
+      const std::uint16_t b = w.sector;
       if (b != a && sectorAt(u, b).outCount > 0 && !warps(u, b, a)) {
         oneWay.insert({a, b});
       }
@@ -202,9 +200,8 @@ std::vector<std::uint16_t> referenceTerra(const Universe& u) {
   std::vector<std::uint16_t> queue = {1};
   d[1] = 0;
   for (std::size_t i = 0; i < queue.size(); ++i) {
-    const Sector& sector = sectorAt(u, queue[i]);
-    for (unsigned k = 0; k < sector.outCount; ++k) {
-      const std::uint16_t t = sector.outWarps[k].sector;
+    for (const Warp& w : outWarpsOf(u, queue[i])) {
+      const std::uint16_t t = w.sector;
       if (d[t] == NO_TERRA_COURSE) {
         d[t] = static_cast<std::uint16_t>(d[queue[i]] + 1);
         queue.push_back(t);

@@ -80,10 +80,9 @@ inline bool findShortestPath(const Universe& universe, PathSearch& search) {
   search.queue[search.queueLength++] = QueueEntry{search.start, 0};
   search.visited[search.start - 1] = 1;
   for (std::uint32_t head = 0; head < search.queueLength; ++head) {
-    const Sector& record = sectorAt(universe, search.queue[head].sector);
     const auto parent = static_cast<std::uint16_t>(head);
-    for (unsigned i = 0; i < record.outCount; ++i) {
-      const std::uint16_t n = record.outWarps[i].sector;
+    for (const Warp& warp : outWarpsOf(universe, search.queue[head].sector)) {
+      const std::uint16_t n = warp.sector;
       // The goal is tested the moment it is reached, so it is never marked
       // visited and the course found has the fewest warps.
       if (n == search.goal) {

@@ -69,7 +69,7 @@ inline bool confirmOneWayEntry(const Universe& u, const Bubble& b) {
     if (listHas(b.entrances, s)) {
       continue;
     }
-    for (const Warp& w : sectorAt(u, s).inWarps) {
+    for (const Warp& w : inWarpsOf(u, s)) {
       if (w.oneWay == 1 && !listHas(b.members, w.sector)) {
         return true;
       }
@@ -79,11 +79,9 @@ inline bool confirmOneWayEntry(const Universe& u, const Bubble& b) {
 }
 
 inline bool expandSector(State& st, std::uint16_t p, std::uint16_t x) {
-  const Sector& sx = sectorAt(st.universe, x);
   Bubble& c = st.candidate;
   const SearchOptions& o = st.options;
-  for (unsigned j = 0; j < sx.outCount; ++j) {
-    const Warp& w = sx.outWarps[j];
+  for (const Warp& w : outWarpsOf(st.universe, x)) {
     const Sector& t = sectorAt(st.universe, w.sector);
     const bool neighbourOk = o.avoidUnexplored ? t.explored != 0 : t.outCount > 0;
     if (!neighbourOk) {
@@ -100,7 +98,7 @@ inline bool expandSector(State& st, std::uint16_t p, std::uint16_t x) {
       }
     }
   }
-  for (const Warp& v : sx.inWarps) {
+  for (const Warp& v : inWarpsOf(st.universe, x)) {
     if (v.sector == p || listHas(c.members, v.sector)) {
       continue;
     }
@@ -211,10 +209,10 @@ inline bool prospect(const Universe& u, BubbleStore& potential, const SearchOpti
       st.outsideWarps.clear();
       for (unsigned j = 0; j < n; ++j) {
         if (((mask >> j) & 1U) != 0) {
-          st.outsideWarps.push_back(entrance.outWarps[j].sector);
+          st.outsideWarps.push_back(outWarpsOf(u, e)[j].sector);
         } else {
           st.capacityRefused =
-              st.capacityRefused || !appendMember(st, st.candidate, entrance.outWarps[j].sector);
+              st.capacityRefused || !appendMember(st, st.candidate, outWarpsOf(u, e)[j].sector);
         }
       }
       if (!searchCandidate(st)) {

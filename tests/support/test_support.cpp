@@ -79,17 +79,17 @@ Universe finishedUniverse(std::uint16_t size, std::string_view text) {
   return universe;
 }
 
-std::vector<std::uint16_t> outTargets(const Sector& s) {
+std::vector<std::uint16_t> outTargets(const Universe& universe, std::uint32_t s) {
   std::vector<std::uint16_t> targets;
-  for (unsigned i = 0; i < s.outCount; ++i) {
-    targets.push_back(s.outWarps[i].sector);
+  for (const Warp& w : outWarpsOf(universe, s)) {
+    targets.push_back(w.sector);
   }
   return targets;
 }
 
-std::vector<std::uint16_t> inSources(const Sector& s) {
+std::vector<std::uint16_t> inSources(const Universe& universe, std::uint32_t s) {
   std::vector<std::uint16_t> sources;
-  for (const Warp& w : s.inWarps) {
+  for (const Warp& w : inWarpsOf(universe, s)) {
     sources.push_back(w.sector);
   }
   return sources;

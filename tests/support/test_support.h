@@ -50,8 +50,9 @@ Universe buildUniverse(std::uint16_t size, std::string_view text);
 // silenced) as a run leaves the universe before its search and report.
 Universe finishedUniverse(std::uint16_t size, std::string_view text);
 
-// The targets of s's out-warps and the sources of its in-warps, in list order.
-std::vector<std::uint16_t> outTargets(const Sector& s);
-std::vector<std::uint16_t> inSources(const Sector& s);
+// The targets of sector s's out-warps and the sources of its in-warps, in list
+// order.
+std::vector<std::uint16_t> outTargets(const Universe& universe, std::uint32_t s);
+std::vector<std::uint16_t> inSources(const Universe& universe, std::uint32_t s);
 
 }  // namespace covescope

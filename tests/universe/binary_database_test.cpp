@@ -163,8 +163,8 @@ TEST_F(BinaryDatabaseTest, RoundTripKeepsWarpsExploredAndPorts) {
       const Sector& a = sectorAt(original, k);
       const Sector& b = sectorAt(copy, k);
       SCOPED_TRACE(k);
-      EXPECT_EQ(outTargets(b), outTargets(a));
-      EXPECT_EQ(inSources(b), inSources(a));
+      EXPECT_EQ(outTargets(copy, k), outTargets(original, k));
+      EXPECT_EQ(inSources(copy, k), inSources(original, k));
       EXPECT_EQ(b.explored, a.explored);
       EXPECT_EQ(b.portClass, a.portClass);
     }
@@ -324,9 +324,9 @@ TEST_F(BinaryDatabaseTest, ZeroWarpPlacesAreSkippedAndRepeatsAddedOnce) {
   std::string image = emptyImage(100);
   setRecord(image, 10, 1, 0, {7, 0, 3, 0, 7, 0});
   Universe universe = readImage(100, image);
-  EXPECT_EQ(outTargets(sectorAt(universe, 10)), (std::vector<std::uint16_t>{7, 3}));
-  EXPECT_EQ(inSources(sectorAt(universe, 7)), std::vector<std::uint16_t>{10});
-  EXPECT_EQ(inSources(sectorAt(universe, 3)), std::vector<std::uint16_t>{10});
+  EXPECT_EQ(outTargets(universe, 10), (std::vector<std::uint16_t>{7, 3}));
+  EXPECT_EQ(inSources(universe, 7), std::vector<std::uint16_t>{10});
+  EXPECT_EQ(inSources(universe, 3), std::vector<std::uint16_t>{10});
   EXPECT_EQ(totalWarps(universe), 2U);
 }
 
@@ -394,13 +394,12 @@ TEST_F(BinaryDatabaseTest, SecondDatabaseUnitesWarpsAndMergesAsASource) {
 
   Universe universe = readImage(100, main);
   readInto(universe, aux);
-  const Sector& five = sectorAt(universe, 5);
-  EXPECT_EQ(outTargets(five), (std::vector<std::uint16_t>{6, 7, 9}));
-  EXPECT_EQ(inSources(sectorAt(universe, 6)), std::vector<std::uint16_t>{5});
-  EXPECT_EQ(inSources(sectorAt(universe, 9)), std::vector<std::uint16_t>{5});
+  EXPECT_EQ(outTargets(universe, 5), (std::vector<std::uint16_t>{6, 7, 9}));
+  EXPECT_EQ(inSources(universe, 6), std::vector<std::uint16_t>{5});
+  EXPECT_EQ(inSources(universe, 9), std::vector<std::uint16_t>{5});
   // What the second database does not know is kept.
-  EXPECT_EQ(five.explored, 1);
-  EXPECT_EQ(five.portClass, 2);
+  EXPECT_EQ(sectorAt(universe, 5).explored, 1);
+  EXPECT_EQ(sectorAt(universe, 5).portClass, 2);
   // The source ends with its read: the Stardock moved from 20.
   EXPECT_EQ(universe.stardockSector, 30);
   EXPECT_EQ(sectorAt(universe, 20).portClass, PORT_NONE);

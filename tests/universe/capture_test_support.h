@@ -59,23 +59,6 @@ struct FailingInput {
   std::istream in;
 };
 
-inline std::vector<std::uint16_t> outWarpsOf(const Universe& universe, std::uint16_t n) {
-  const Sector& s = sectorAt(universe, n);
-  std::vector<std::uint16_t> out;
-  for (unsigned i = 0; i < s.outCount; ++i) {
-    out.push_back(s.outWarps[i].sector);
-  }
-  return out;
-}
-
-inline std::vector<std::uint16_t> inWarpsOf(const Universe& universe, std::uint16_t n) {
-  std::vector<std::uint16_t> in;
-  for (const Warp& w : sectorAt(universe, n).inWarps) {
-    in.push_back(w.sector);
-  }
-  return in;
-}
-
 using Sectors = std::vector<std::uint16_t>;
 
 // What the sector data report prints, from its two leading line breaks on.

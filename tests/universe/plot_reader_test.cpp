@@ -52,18 +52,18 @@ TEST_F(PlotReaderTest, ReadsCapturedPlots) {
   FatalResult result = read(CAPTURE);
   EXPECT_FALSE(result.stopped);
 
-  EXPECT_EQ(outWarpsOf(universe, 1), (Sectors{2}));
-  EXPECT_EQ(outWarpsOf(universe, 2), (Sectors{3}));
-  EXPECT_EQ(outWarpsOf(universe, 3), (Sectors{500}));
-  EXPECT_EQ(inWarpsOf(universe, 500), (Sectors{3}));
+  EXPECT_EQ(outTargets(universe, 1), (Sectors{2}));
+  EXPECT_EQ(outTargets(universe, 2), (Sectors{3}));
+  EXPECT_EQ(outTargets(universe, 3), (Sectors{500}));
+  EXPECT_EQ(inSources(universe, 500), (Sectors{3}));
   EXPECT_EQ(sectorAt(universe, 1).explored, 0);
   EXPECT_EQ(sectorAt(universe, 2).explored, 1);
   EXPECT_EQ(sectorAt(universe, 3).explored, 1);
 
-  EXPECT_EQ(outWarpsOf(universe, 500), (Sectors{501}));
-  EXPECT_EQ(outWarpsOf(universe, 511), (Sectors{512}));  // across the line break
-  EXPECT_EQ(outWarpsOf(universe, 514), (Sectors{20}));
-  EXPECT_EQ(inWarpsOf(universe, 20), (Sectors{514}));
+  EXPECT_EQ(outTargets(universe, 500), (Sectors{501}));
+  EXPECT_EQ(outTargets(universe, 511), (Sectors{512}));  // across the line break
+  EXPECT_EQ(outTargets(universe, 514), (Sectors{20}));
+  EXPECT_EQ(inSources(universe, 20), (Sectors{514}));
   EXPECT_EQ(sectorAt(universe, 503).explored, 0);
   EXPECT_EQ(sectorAt(universe, 514).explored, 0);
   EXPECT_EQ(sectorAt(universe, 20).explored, 1);
@@ -81,8 +81,8 @@ TEST_F(PlotReaderTest, WrappedPathGivesTheSameWarpsAsOneLine) {
   SetUp();
   EXPECT_FALSE(read("FM > 7\nTO > 11\n7\n\n> 8 >\n (9)\n10 > 11\n").stopped);
   for (std::uint16_t n = 7; n <= 11; ++n) {
-    EXPECT_EQ(outWarpsOf(universe, n), outWarpsOf(oneLine, n)) << n;
-    EXPECT_EQ(inWarpsOf(universe, n), inWarpsOf(oneLine, n)) << n;
+    EXPECT_EQ(outTargets(universe, n), outTargets(oneLine, n)) << n;
+    EXPECT_EQ(inSources(universe, n), inSources(oneLine, n)) << n;
     EXPECT_EQ(sectorAt(universe, n).explored, sectorAt(oneLine, n).explored) << n;
   }
   EXPECT_EQ(totalWarps(universe), 4U);
@@ -96,10 +96,10 @@ TEST_F(PlotReaderTest, PlotEndsAtTheDestinationOrAtStars) {
       "FM > 10\nTO > 90\n10 > 11\n*** Error - No route within 45 warps\n"
       "FM > 20\nTO > 21\n20 > 21\n");
   EXPECT_FALSE(result.stopped);
-  EXPECT_EQ(outWarpsOf(universe, 3), (Sectors{4}));
-  EXPECT_EQ(outWarpsOf(universe, 5), Sectors{});
-  EXPECT_EQ(outWarpsOf(universe, 10), (Sectors{11}));
-  EXPECT_EQ(outWarpsOf(universe, 20), (Sectors{21}));
+  EXPECT_EQ(outTargets(universe, 3), (Sectors{4}));
+  EXPECT_EQ(outTargets(universe, 5), Sectors{});
+  EXPECT_EQ(outTargets(universe, 10), (Sectors{11}));
+  EXPECT_EQ(outTargets(universe, 20), (Sectors{21}));
   EXPECT_EQ(result.console, shownPair(1, 3) + shownPair(10, 90) + shownPair(20, 21));
 }
 
@@ -114,8 +114,8 @@ TEST_F(PlotReaderTest, StartWithoutDestinationEndsTheReading) {
 
 TEST_F(PlotReaderTest, CourseBackToItsStartRunsUntilTheStartComesAgain) {
   EXPECT_FALSE(read("FM > 5\nTO > 5\n5 > 6 > (7)\n> 5\n").stopped);
-  EXPECT_EQ(outWarpsOf(universe, 5), (Sectors{6}));
-  EXPECT_EQ(outWarpsOf(universe, 7), (Sectors{5}));
+  EXPECT_EQ(outTargets(universe, 5), (Sectors{6}));
+  EXPECT_EQ(outTargets(universe, 7), (Sectors{5}));
 }
 
 TEST_F(PlotReaderTest, ReadsLongTokensAndLinesWhole) {
@@ -123,8 +123,8 @@ TEST_F(PlotReaderTest, ReadsLongTokensAndLinesWhole) {
   const std::string padding(300, ' ');
   EXPECT_FALSE(
       read("FM > 7\nTO > 89\n7 > " + zeros + "8" + padding + "> (" + zeros + "89)\n").stopped);
-  EXPECT_EQ(outWarpsOf(universe, 7), (Sectors{8}));
-  EXPECT_EQ(outWarpsOf(universe, 8), (Sectors{89}));
+  EXPECT_EQ(outTargets(universe, 7), (Sectors{8}));
+  EXPECT_EQ(outTargets(universe, 8), (Sectors{89}));
   EXPECT_EQ(sectorAt(universe, 89).explored, 0);
 }
 

@@ -36,12 +36,12 @@ TEST_F(SectorReaderTest, ReadsACapturedListing) {
   FatalResult result = read(CAPTURE);
   EXPECT_FALSE(result.stopped);
 
-  EXPECT_EQ(outWarpsOf(universe, 1), (Sectors{2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(outWarpsOf(universe, 2), (Sectors{1, 3, 7, 8}));
-  EXPECT_EQ(outWarpsOf(universe, 998), (Sectors{997, 999, 1000}));
-  EXPECT_EQ(outWarpsOf(universe, 500), (Sectors{499}));  // the line without a line feed
-  EXPECT_EQ(inWarpsOf(universe, 3), (Sectors{1, 2}));
-  EXPECT_EQ(inWarpsOf(universe, 1), (Sectors{2}));
+  EXPECT_EQ(outTargets(universe, 1), (Sectors{2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(outTargets(universe, 2), (Sectors{1, 3, 7, 8}));
+  EXPECT_EQ(outTargets(universe, 998), (Sectors{997, 999, 1000}));
+  EXPECT_EQ(outTargets(universe, 500), (Sectors{499}));  // the line without a line feed
+  EXPECT_EQ(inSources(universe, 3), (Sectors{1, 2}));
+  EXPECT_EQ(inSources(universe, 1), (Sectors{2}));
   EXPECT_EQ(totalWarps(universe), 14U);
 
   // Listed sectors are explored, a dead end included; warp targets are not.
@@ -57,16 +57,16 @@ TEST_F(SectorReaderTest, ReadsACapturedListing) {
 
 TEST_F(SectorReaderTest, MergesRepeatedLinesAndDropsDuplicateWarps) {
   EXPECT_FALSE(read("5 3 3\n5 4 3\n4 5\n").stopped);
-  EXPECT_EQ(outWarpsOf(universe, 5), (Sectors{3, 4}));
-  EXPECT_EQ(inWarpsOf(universe, 3), (Sectors{5}));
-  EXPECT_EQ(inWarpsOf(universe, 5), (Sectors{4}));
+  EXPECT_EQ(outTargets(universe, 5), (Sectors{3, 4}));
+  EXPECT_EQ(inSources(universe, 3), (Sectors{5}));
+  EXPECT_EQ(inSources(universe, 5), (Sectors{4}));
 }
 
 TEST_F(SectorReaderTest, InWarpsFollowTheReadingOrderAfterThoseKnownBefore) {
   addWarp(universe, 9, 3);  // known before the capture, as from a database
   EXPECT_FALSE(read("7 3\n2 3 7\n5 3\n7 3\n").stopped);
-  EXPECT_EQ(inWarpsOf(universe, 3), (Sectors{9, 7, 2, 5}));
-  EXPECT_EQ(inWarpsOf(universe, 7), (Sectors{2}));
+  EXPECT_EQ(inSources(universe, 3), (Sectors{9, 7, 2, 5}));
+  EXPECT_EQ(inSources(universe, 7), (Sectors{2}));
 }
 
 TEST_F(SectorReaderTest, IgnoresLinesWithoutASectorNumber) {
@@ -91,15 +91,15 @@ TEST_F(SectorReaderTest, NoExploredSetLeavesTheFlagsAlone) {
   EXPECT_FALSE(runCapturingFatal([&] { readSectorFile(universe, in, options); }).stopped);
   EXPECT_EQ(sectorAt(universe, 5).explored, 0);
   EXPECT_EQ(sectorAt(universe, 6).explored, 1);
-  EXPECT_EQ(outWarpsOf(universe, 6), (Sectors{7}));
+  EXPECT_EQ(outTargets(universe, 6), (Sectors{7}));
 }
 
 TEST_F(SectorReaderTest, ReadsLongLinesWhole) {
   // Padding past the old 254-character room must not cut the line or split it.
   const std::string line = "7" + std::string(300, ' ') + "8" + std::string(300, ' ') + "9\n";
   EXPECT_FALSE(read(line + "10 11\n").stopped);
-  EXPECT_EQ(outWarpsOf(universe, 7), (Sectors{8, 9}));
-  EXPECT_EQ(outWarpsOf(universe, 10), (Sectors{11}));
+  EXPECT_EQ(outTargets(universe, 7), (Sectors{8, 9}));
+  EXPECT_EQ(outTargets(universe, 10), (Sectors{11}));
   EXPECT_EQ(totalWarps(universe), 3U);
 }
 
@@ -164,8 +164,8 @@ TEST_F(SectorReaderTest, ReadFailureIsError201) {
   // The lines read before the failure were taken in; the cut one was not.
   EXPECT_EQ(totalWarps(universe), 2U);
   EXPECT_EQ(sectorAt(universe, 5).explored, 0);
-  EXPECT_EQ(inWarpsOf(universe, 2), (Sectors{1}));
-  EXPECT_EQ(inWarpsOf(universe, 4), (Sectors{3}));
+  EXPECT_EQ(inSources(universe, 2), (Sectors{1}));
+  EXPECT_EQ(inSources(universe, 4), (Sectors{3}));
 }
 
 }  // namespace

@@ -246,12 +246,12 @@ TEST_F(TwxExportTest, WarpsInListOrderUpToTheFirstZero) {
   file.records[7] = {TWX_INFO_NOT_SEEN, {1000, 6, 5, 4, 3, 2}};
   TwxReadResult result;
   Universe universe = readAlone(handMade(file), &result);
-  EXPECT_EQ(outTargets(sectorAt(universe, 5)), (std::vector<std::uint16_t>{7, 3}));
-  EXPECT_EQ(outTargets(sectorAt(universe, 6)), (std::vector<std::uint16_t>{2, 5}));
-  EXPECT_EQ(outTargets(sectorAt(universe, 7)), (std::vector<std::uint16_t>{1000, 6, 5, 4, 3, 2}));
-  EXPECT_EQ(inSources(sectorAt(universe, 5)), (std::vector<std::uint16_t>{6, 7}));
-  EXPECT_EQ(inSources(sectorAt(universe, 7)), std::vector<std::uint16_t>{5});
-  EXPECT_EQ(sectorAt(universe, 9).inCount(), 0U);
+  EXPECT_EQ(outTargets(universe, 5), (std::vector<std::uint16_t>{7, 3}));
+  EXPECT_EQ(outTargets(universe, 6), (std::vector<std::uint16_t>{2, 5}));
+  EXPECT_EQ(outTargets(universe, 7), (std::vector<std::uint16_t>{1000, 6, 5, 4, 3, 2}));
+  EXPECT_EQ(inSources(universe, 5), (std::vector<std::uint16_t>{6, 7}));
+  EXPECT_EQ(inSources(universe, 7), std::vector<std::uint16_t>{5});
+  EXPECT_EQ(inWarpsOf(universe, 9).size(), 0U);
   EXPECT_EQ(result.warpsOutsideUniverse, 3U);
   // Not seen, but its warps tell of it.
   EXPECT_EQ(sectorAt(universe, 6).knownFrom, KNOWN_FROM_TWX);
@@ -303,7 +303,7 @@ TEST_F(TwxExportTest, MergeWithADatabaseThatKnowsMorePorts) {
   EXPECT_EQ(sectorAt(universe, 5).portClass, 3);
   EXPECT_EQ(sectorAt(universe, 5).portUnconfirmed, 1);
   EXPECT_EQ(sectorAt(universe, 5).explored, 1);
-  EXPECT_EQ(outTargets(sectorAt(universe, 5)), (std::vector<std::uint16_t>{6, 9}));
+  EXPECT_EQ(outTargets(universe, 5), (std::vector<std::uint16_t>{6, 9}));
   EXPECT_EQ(sectorAt(universe, 6).portClass, 7);
   EXPECT_EQ(sectorAt(universe, 8).portClass, 4);
   EXPECT_EQ(sectorAt(universe, 9).explored, 1);
@@ -594,8 +594,8 @@ TEST_F(TwxExportTest, ExamplesThroughADatabaseAndAnExportComeBackWhole) {
     SCOPED_TRACE(k);
     const Sector& a = sectorAt(database, k);
     const Sector& b = sectorAt(back, k);
-    EXPECT_EQ(outTargets(b), outTargets(a));
-    EXPECT_EQ(inSources(b), inSources(a));
+    EXPECT_EQ(outTargets(back, k), outTargets(database, k));
+    EXPECT_EQ(inSources(back, k), inSources(database, k));
     EXPECT_EQ(b.explored != 0, a.explored != 0);
     EXPECT_EQ(b.portClass, a.portClass);
     explored += a.explored != 0 ? 1 : 0;

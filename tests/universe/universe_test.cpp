@@ -33,7 +33,7 @@ TEST(Universe, WarpsAreAddedOnBothSidesOnce) {
   addWarp(universe, 5, 9);
   addWarp(universe, 5, 9);
   EXPECT_TRUE(hasOutWarp(sectorAt(universe, 5), 9));
-  EXPECT_EQ(inSources(sectorAt(universe, 9)), std::vector<std::uint16_t>{5});
+  EXPECT_EQ(inSources(universe, 9), std::vector<std::uint16_t>{5});
   EXPECT_FALSE(hasOutWarp(sectorAt(universe, 9), 5));
   EXPECT_TRUE(sectorAt(universe, 5).inWarps.empty());
   EXPECT_EQ(totalWarps(universe), 1U);
@@ -78,7 +78,7 @@ TEST(Universe, InWarpsAreNotLimitedTo255) {
   for (std::uint16_t s = 2; s <= 400; ++s) {
     addWarp(universe, s, 1);
   }
-  EXPECT_EQ(sectorAt(universe, 1).inCount(), 399U);
+  EXPECT_EQ(inWarpsOf(universe, 1).size(), 399U);
   EXPECT_EQ(sectorAt(universe, 1).inWarps.back().sector, 400);
 }
 

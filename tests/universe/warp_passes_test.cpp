@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/console.h"
@@ -30,8 +32,8 @@ std::string cimText(const Universe& universe, const CimListingOptions& options =
 TEST_F(WarpPassesTest, SortPutsOutWarpsInAscendingOrderAndLeavesInWarps) {
   Universe universe = buildUniverse(100, "5>7 5>3 5>100 5>5 5>1 8>3 2>3");
   sortOutWarps(universe);
-  EXPECT_EQ(outTargets(sectorAt(universe, 5)), (std::vector<std::uint16_t>{1, 3, 5, 7, 100}));
-  const std::vector<Warp>& in = sectorAt(universe, 3).inWarps;
+  EXPECT_EQ(outTargets(universe, 5), (std::vector<std::uint16_t>{1, 3, 5, 7, 100}));
+  const std::span<const Warp> in = inWarpsOf(std::as_const(universe), 3);
   ASSERT_EQ(in.size(), 3U);
   EXPECT_EQ(in[0].sector, 5);
   EXPECT_EQ(in[1].sector, 8);
@@ -131,16 +133,16 @@ TEST_F(WarpPassesTest, OneWayStatus) {
     Universe universe = buildUniverse(100, c.warps);
     setOneWayStatus(universe);
     for (const Flag& f : c.flags) {
-      const Sector& s = sectorAt(universe, f.sector);
+      const Universe& u = universe;
       const Warp* found = nullptr;
       if (f.out) {
-        for (unsigned i = 0; i < s.outCount; ++i) {
-          if (s.outWarps[i].sector == f.other) {
-            found = &s.outWarps[i];
+        for (const Warp& w : outWarpsOf(u, f.sector)) {
+          if (w.sector == f.other) {
+            found = &w;
           }
         }
       } else {
-        for (const Warp& w : s.inWarps) {
+        for (const Warp& w : inWarpsOf(u, f.sector)) {
           if (w.sector == f.other) {
             found = &w;
           }
@@ -197,16 +199,18 @@ TEST_F(WarpPassesTest, OneWayStatusInThreadsMatchesOneThread) {
   unsigned oneWay = 0;
   unsigned twoWay = 0;
   for (std::uint32_t s = 1; s <= SIZE; ++s) {
-    const Sector& a = sectorAt(one, s);
-    const Sector& b = sectorAt(eight, s);
-    ASSERT_EQ(a.outCount, b.outCount);
-    for (unsigned i = 0; i < a.outCount; ++i) {
-      ASSERT_EQ(a.outWarps[i].oneWay, b.outWarps[i].oneWay) << s;
-      (a.outWarps[i].oneWay != 0 ? oneWay : twoWay) += 1;
+    const std::span<const Warp> aOut = outWarpsOf(std::as_const(one), s);
+    const std::span<const Warp> bOut = outWarpsOf(std::as_const(eight), s);
+    ASSERT_EQ(aOut.size(), bOut.size());
+    for (std::size_t i = 0; i < aOut.size(); ++i) {
+      ASSERT_EQ(aOut[i].oneWay, bOut[i].oneWay) << s;
+      (aOut[i].oneWay != 0 ? oneWay : twoWay) += 1;
     }
-    ASSERT_EQ(a.inWarps.size(), b.inWarps.size());
-    for (std::size_t i = 0; i < a.inWarps.size(); ++i) {
-      ASSERT_EQ(a.inWarps[i].oneWay, b.inWarps[i].oneWay) << s;
+    const std::span<const Warp> aIn = inWarpsOf(std::as_const(one), s);
+    const std::span<const Warp> bIn = inWarpsOf(std::as_const(eight), s);
+    ASSERT_EQ(aIn.size(), bIn.size());
+    for (std::size_t i = 0; i < aIn.size(); ++i) {
+      ASSERT_EQ(aIn[i].oneWay, bIn[i].oneWay) << s;
     }
   }
   EXPECT_GT(oneWay, 1000U);
