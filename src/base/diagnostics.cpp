@@ -19,7 +19,7 @@ bool silenced = false;
 
 void setProgramName(std::string_view programName) {
   name = programName;
-  setInterruptDiagnostic(name + ": interrupted\n");
+  setInterruptProgramName(name);
 }
 
 void silenceDiagnostics(bool silent) { silenced = silent; }

@@ -43,9 +43,10 @@ std::unique_ptr<FileReplacement> openReplacement(BuildVariant build, const std::
   return file;
 }
 
+// The file waits, complete, for the replacement of its group.
 void finish(FileReplacement& file, const std::string& path, FileError errorCode) {
   setCurrentFile(path);
-  if (!file.commit()) {
+  if (!file.finish()) {
     reportFileError(errorCode, std::strerror(errno));
   }
   clearCurrentFile();

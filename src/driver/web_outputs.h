@@ -4,7 +4,7 @@
 // a name that cannot be written stops the run before any work with the
 // option error of its kind; both are written after the report, from the
 // found bubbles and the distances the report computed, and replace their
-// files whole only when complete.
+// files together with the report and the list file (driver/pipeline.cpp).
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,8 @@ WebOutputs openWebOutputs(const RunOptions& run);
 // Records an input the run read.
 void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file);
 
-// Writes and commits both files, if any; a failed write is a file error.
+// Writes and finishes both files, if any, which then wait for their group's
+// replacement; a failed write is a file error.
 // distances are the report's figures, parallel to the found bubbles. lists,
 // when given, are the four lists built with the found bubbles: the
 // page shows them as tables and the JSON file holds them.

@@ -1,6 +1,7 @@
 #include "lists/console_lines.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "universe/port_trade.h"
@@ -77,7 +78,16 @@ std::vector<std::string> findSectorLines(const Universe& universe, const SectorL
   if (numbers.empty()) {
     lines.push_back(head + "in no bubble found.");
   }
+  std::vector<std::string> place = findSectorPlaceLines(universe, lists, sector);
+  lines.insert(lines.end(), std::make_move_iterator(place.begin()),
+               std::make_move_iterator(place.end()));
+  return lines;
+}
 
+std::vector<std::string> findSectorPlaceLines(const Universe& universe, const SectorLists& lists,
+                                              std::uint16_t sector) {
+  std::vector<std::string> lines;
+  const std::string head = prefix(sector);
   bool placed = false;
   for (const DeadEnd& deadEnd : lists.deadEnds) {
     const std::span<const std::uint16_t> corridor = corridorOf(lists, deadEnd);

@@ -1,14 +1,11 @@
 #include "universe/binary_database.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <string>
 
 #include "base/console.h"
 #include "base/errors.h"
-#include "base/replace_file.h"
 #include "base/version.h"
 #include "universe/sector_merge.h"
 
@@ -181,22 +178,6 @@ void writeBinaryDatabase(const Universe& universe, std::ostream& out) {
     writeOrFail(out, bytes, sizeof bytes);
   }
   showCount(count);
-}
-
-void saveBinaryDatabase(const Universe& universe, const std::string& path, void (*afterOpen)()) {
-  // Only a plain file is replaced: renaming over a folder, a device or a pipe
-  // would destroy it rather than update a database.
-  FileReplacement file;
-  if (!file.open(path, SpecialTarget::REFUSE)) {
-    reportFileError(BINARY_WRITE_ERROR, std::strerror(errno));
-  }
-  if (afterOpen != nullptr) {
-    afterOpen();
-  }
-  writeBinaryDatabase(universe, file.stream());
-  if (!file.commit()) {
-    reportFileError(BINARY_WRITE_ERROR, std::strerror(errno));
-  }
 }
 
 }  // namespace covescope

@@ -129,13 +129,4 @@ void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseRead
 // Writes the header and every record; error 203 when the output fails.
 void writeBinaryDatabase(const Universe& universe, std::ostream& out);
 
-// Writes the database to path without ever losing the old file: the image goes
-// to a temporary file in the same folder, which replaces the old file only when
-// it is complete. On failure: error 203, the temporary file removed, the old
-// database untouched. The existing file's permissions are kept and a symbolic
-// link is followed to the file it names. The phase label is printed between
-// opening the temporary file and writing it (a file that cannot be opened is
-// reported before the label).
-void saveBinaryDatabase(const Universe& universe, const std::string& path, void (*afterOpen)());
-
 }  // namespace covescope

@@ -31,12 +31,11 @@ struct PlotInput {
 // Reads and counts the next line; false at the end of the input.
 bool nextLine(PlotInput& input) {
   const LineRead read = readCaptureLine(input.in, input.line);
-  if (read == LineRead::READ_FAILURE) {
-    reportFileError(SECTOR_FILE_READ_ERROR,
-                    "a read failed after line " + std::to_string(input.lineNumber));
-  }
   if (read == LineRead::END_OF_INPUT) {
     return false;
+  }
+  if (read != LineRead::LINE) {
+    reportLineFailure(SECTOR_FILE_READ_ERROR, read, input.lineNumber);
   }
   ++input.lineNumber;
   return true;

@@ -62,7 +62,7 @@ LineRead readCaptureLine(std::istream& in, std::string& line) {
       extracted = true;
       if (line.size() > MAX_CAPTURE_LINE) {
         in.setstate(std::ios::badbit);
-        return LineRead::READ_FAILURE;
+        return LineRead::TOO_LONG;
       }
     }
   } catch (...) {
@@ -75,12 +75,21 @@ LineRead readCaptureLine(std::istream& in, std::string& line) {
   }
   if (line.size() > MAX_CAPTURE_LINE) {
     in.setstate(std::ios::badbit);
-    return LineRead::READ_FAILURE;
+    return LineRead::TOO_LONG;
   }
   if (!line.empty() && line.back() == '\r') {
     line.pop_back();
   }
   return LineRead::LINE;
+}
+
+void reportLineFailure(FileError readErrorCode, LineRead read, std::uint64_t linesRead) {
+  if (read == LineRead::TOO_LONG) {
+    reportFileError(readErrorCode, "line " + std::to_string(linesRead + 1) + " is longer than " +
+                                       std::to_string(MAX_CAPTURE_LINE) +
+                                       " bytes, the most a capture line may hold");
+  }
+  reportFileError(readErrorCode, "a read failed after line " + std::to_string(linesRead));
 }
 
 std::uint16_t tokenNumber(std::string_view token) {

@@ -7,8 +7,8 @@
 // never sees part of a line or the tail of one as a line of its own. Each
 // reader counts every line it reads, from 1, for its messages. A line longer
 // than MAX_CAPTURE_LINE is no capture of the game's listings (a file without
-// line ends, a device that never ends): it counts as a read failure, so that
-// memory stays bounded whatever the input.
+// line ends, a device that never ends): it ends the reading as a read failure
+// does, naming the limit, so that memory stays bounded whatever the input.
 //
 // A number token is read the way the captures were always read: leading white
 // space, one optional sign, then decimal digits up to the first other
@@ -33,8 +33,15 @@ constexpr std::size_t MAX_CAPTURE_LINE = std::size_t{16} << 20;
 enum class LineRead {
   LINE,          // a line was read into the buffer
   END_OF_INPUT,  // nothing more to read
-  READ_FAILURE,  // the input reported an error (badbit), or a line too long
+  READ_FAILURE,  // the input reported an error (badbit)
+  TOO_LONG,      // a line longer than MAX_CAPTURE_LINE
 };
+
+// Ends the run with readErrorCode for a read that gave neither a line nor
+// the end (READ_FAILURE, TOO_LONG), saying which on standard error.
+// linesRead: the lines read before it.
+[[noreturn]] void reportLineFailure(FileError readErrorCode, LineRead read,
+                                    std::uint64_t linesRead);
 
 // Puts the input back to its start when it has already been read from (also
 // to its end), so that every reader sees the whole capture. An input that
@@ -114,8 +121,8 @@ std::uint16_t readListing(std::istream& in, FileError readErrorCode, OnLine&& on
     if (read == LineRead::END_OF_INPUT) {
       return lastFirstNumber;
     }
-    if (read == LineRead::READ_FAILURE) {
-      reportFileError(readErrorCode, "a read failed after line " + std::to_string(lineNumber));
+    if (read != LineRead::LINE) {
+      reportLineFailure(readErrorCode, read, lineNumber);
     }
     ++lineNumber;
     ListingLine listing{line, lineNumber, TokenCursor{line}, {}, 0};
