@@ -293,6 +293,53 @@ bool copyWhole(int from, int to) {
   return ::fsync(to) == 0;
 }
 
+// The folders of a group's targets, each locked (flock on the folder
+// itself) while the group takes its place, so that two runs replacing files
+// of the same names one after the other never leave a mix of both: the
+// second waits until the first is through. Locked in the order of their
+// device and inode, whatever their names, so that two groups never wait for
+// each other.
+using FolderLocks = std::vector<int>;
+
+FolderLocks lockFolders(const std::vector<std::string>& folders) {
+  struct Folder {
+    dev_t device;
+    ino_t inode;
+    int fd;
+  };
+  std::vector<Folder> open;
+  for (const std::string& folder : folders) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && ::fstat(fd, &info) == 0) {
+      open.push_back({info.st_dev, info.st_ino, fd});
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  std::sort(open.begin(), open.end(), [](const Folder& a, const Folder& b) {
+    return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+  });
+  FolderLocks locks;
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    if (i > 0 && open[i].device == open[i - 1].device && open[i].inode == open[i - 1].inode) {
+      ::close(open[i].fd);
+      continue;
+    }
+    // A file system without locks leaves the folder unlocked.
+    while (::flock(open[i].fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    locks.push_back(open[i].fd);
+  }
+  return locks;
+}
+
+void unlockFolders(const FolderLocks& locks) {
+  for (const int fd : locks) {
+    ::close(fd);
+  }
+}
+
 }  // namespace
 
 struct FileReplacement::State {
@@ -374,9 +421,14 @@ bool FileReplacement::open(const std::string& path, SpecialTarget special) {
 
   // A file the user may not write is refused as the shell refuses it, though
   // a rename could replace it: the file's mode says it is not to change.
+  // Read too, should it be copied over: its old content is kept aside
+  // until its group is through.
   int targetFd = -1;
   if (oldExists) {
-    targetFd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    targetFd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (targetFd < 0 && errno == EACCES) {
+      targetFd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    }
     if (targetFd < 0) {
       return false;
     }
@@ -490,6 +542,13 @@ int FileReplacement::replaceTogether(std::span<FileReplacement* const> files) {
   int failed = -1;
   int cause = 0;
 
+  std::vector<std::string> targetFolders;
+  for (FileReplacement* file : files) {
+    if (file != nullptr && file->state_ && !file->state_->temporary.empty()) {
+      targetFolders.push_back(folderOf(file->state_->target));
+    }
+  }
+  const FolderLocks locks = lockFolders(targetFolders);
   holdEndingSignals();
   for (std::size_t i = 0; i < files.size() && failed < 0; ++i) {
     State* s = files[i] != nullptr ? files[i]->state_.get() : nullptr;
@@ -606,6 +665,7 @@ int FileReplacement::replaceTogether(std::span<FileReplacement* const> files) {
       }
     }
   }
+  unlockFolders(locks);
   errno = cause;
   return failed;
 }

@@ -1,7 +1,9 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +66,16 @@ RunningProgram startProgram(const std::string& program, const std::vector<std::s
   }
   return RunningProgram{pid, pipeFds[0], errorFds[0]};
 }
+
+bool dropRootPrivileges() {
+  constexpr uid_t NOBODY = 65534;
+  if (geteuid() != 0) {
+    return true;
+  }
+  return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0;
+}
+
+void openToEveryone(const std::string& path) { chmod(path.c_str(), 0777); }
 
 int waitForProgram(const RunningProgram& running) {
   int status = 0;
