@@ -196,6 +196,10 @@ TEST(HostileCapture, AnEndlessLineEndsAsAReadError) {
   ProcessResult run = runProgram(COVESCAN32_PATH, {"/q", "/sectfile:/dev/zero"}, work.path());
   EXPECT_EQ(run.exitCode, 4);
   EXPECT_EQ(run.output, READING_SECTORS + "\n\nError reading sector file.\n");
+  // Standard error names the limit, and the line that passed it.
+  EXPECT_EQ(run.errors,
+            "covescan32: /dev/zero: cannot read the file: line 1 is longer than 16777216 bytes, "
+            "the most a capture line may hold\n");
   ProcessResult ports = runProgram(
       COVESCAN32_PATH, {"/q", "/sectfile:/dev/null", "/portfile:/dev/zero"}, work.path());
   EXPECT_EQ(ports.exitCode, 4);
