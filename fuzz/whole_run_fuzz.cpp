@@ -23,11 +23,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/errors.h"
 #include "driver/pipeline.h"
@@ -97,7 +96,7 @@ void writeFile(const std::string& path, std::string_view text) {
 
 // The outputs of every run, beside the captures.
 constexpr const char* OUTPUTS[][2] = {
-    {"/outfile:", "bubbles.lst"}, {"/cimoutfile:", "cim.txt"},  {"/twxoutfile:", "export.twx"},
+    {"/outfile:", "bubbles.lst"}, {"/cimoutfile:", "cim.txt"}, {"/twxoutfile:", "export.twx"},
     {"/htmlfile:", "page.html"},  {"/jsonfile:", "page.json"}, {"/listfile:", "lists.txt"},
 };
 

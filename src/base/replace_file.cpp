@@ -127,8 +127,8 @@ int descriptorNamed(const std::string& path) {
     return STDERR_FILENO;
   }
   const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
-  for (const std::string_view folder : {std::string_view("/dev/fd/"),
-                                        std::string_view("/proc/self/fd/"), std::string_view(own)}) {
+  for (const std::string_view folder :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"), std::string_view(own)}) {
     if (path.starts_with(folder) && allDigits(std::string_view(path).substr(folder.size()))) {
       return std::atoi(path.c_str() + folder.size());
     }
@@ -248,8 +248,8 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
 }
 
 // Makes a temporary file "<folder part><prefix><pid>-XXXXXX<suffix>".
-int makeTemporary(const std::string& folderPart, const std::string& prefix,
-                  std::string_view suffix, std::string& path) {
+int makeTemporary(const std::string& folderPart, const std::string& prefix, std::string_view suffix,
+                  std::string& path) {
   path = folderPart + prefix + std::to_string(getpid()) + "-XXXXXX" + std::string(suffix);
   return ::mkstemps(path.data(), static_cast<int>(suffix.size()));
 }
@@ -275,8 +275,8 @@ bool copyWhole(int from, int to) {
     }
     ssize_t done = 0;
     while (done < got) {
-      const ssize_t put = ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done),
-                                   at + done);
+      const ssize_t put =
+          ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
       if (put < 0 && errno == EINTR) {
         continue;
       }
@@ -606,16 +606,17 @@ int FileReplacement::replaceTogether(std::span<FileReplacement* const> files) {
 
   // Undone in the reverse order, so that every target gets its old file.
   if (failed >= 0) {
-    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-      State& s = *step->state;
-      switch (step->how) {
+    for (std::size_t k = steps.size(); k-- > 0;) {
+      const Step& step = steps[k];
+      State& s = *step.state;
+      switch (step.how) {
         case Placed::NEW: ::unlink(s.target.c_str()); break;
         case Placed::EXCHANGED:
           ::renameat2(AT_FDCWD, s.temporary.c_str(), AT_FDCWD, s.target.c_str(), RENAME_EXCHANGE);
           break;
-        case Placed::KEPT: ::rename(step->old.c_str(), s.target.c_str()); break;
+        case Placed::KEPT: ::rename(step.old.c_str(), s.target.c_str()); break;
         case Placed::RENAMED: break;
-        case Placed::COPIED: copyWhole(step->oldFd, s.targetFd); break;
+        case Placed::COPIED: copyWhole(step.oldFd, s.targetFd); break;
       }
     }
   }
@@ -701,8 +702,7 @@ std::optional<FileIdentity> identifyFile(const std::string& path) {
     return std::nullopt;
   }
   struct stat info;
-  const int found =
-      descriptor >= 0 ? ::fstat(descriptor, &info) : ::stat(target.c_str(), &info);
+  const int found = descriptor >= 0 ? ::fstat(descriptor, &info) : ::stat(target.c_str(), &info);
   if (found == 0) {
     if (!S_ISREG(info.st_mode)) {
       return std::nullopt;

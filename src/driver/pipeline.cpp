@@ -83,8 +83,8 @@ std::unique_ptr<std::istream> openInput(const std::string& path, InputKind kind)
   }
   errno = 0;
   const bool binary = describeInput(kind).binary;
-  auto file = std::make_unique<std::ifstream>(path,
-                                              binary ? std::ios::in | std::ios::binary : std::ios::in);
+  auto file = std::make_unique<std::ifstream>(
+      path, binary ? std::ios::in | std::ios::binary : std::ios::in);
   if (!file->is_open()) {
     if (errno == 0) {
       errno = ENOENT;

@@ -12,8 +12,8 @@ namespace covescope {
 namespace {
 
 struct NamedFile {
-  const std::string* name;   // as typed
-  const char* role;          // in the line on standard error
+  const std::string* name;  // as typed
+  const char* role;         // in the line on standard error
   std::optional<FileIdentity> identity;
 };
 

@@ -5,11 +5,11 @@
 #include "base/replace_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/syscall.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,8 +295,8 @@ TEST(FileReplacement, DescriptorsAreWrittenAsTheyAre) {
   ASSERT_EQ(pipe(fds), 0);
   const std::string name = "/dev/fd/" + std::to_string(fds[1]);
   fs::create_symlink(name, dir.file("link"));
-  for (const std::string& path : {name, "/proc/self/fd/" + std::to_string(fds[1]),
-                                  dir.file("link")}) {
+  for (const std::string& path :
+       {name, "/proc/self/fd/" + std::to_string(fds[1]), dir.file("link")}) {
     SCOPED_TRACE(path);
     FileReplacement file;
     ASSERT_TRUE(file.open(path, SpecialTarget::WRITE_DIRECTLY));
@@ -324,9 +324,12 @@ TEST(FileReplacement, TemporaryFilesOfKilledRunsAreRemovedByTheNextOne) {
   const std::string alive = std::to_string(getppid());
   const std::vector<std::string> removed = {"out." + dead + "-a1B2c3.tmp",
                                             "out." + dead + "-Zz9yY8.old"};
-  const std::vector<std::string> kept = {
-      "out." + alive + "-a1B2c3.tmp", "out." + dead + "-a1B2.tmp", "out." + dead + "-a1B2c3.txt",
-      "other." + dead + "-a1B2c3.tmp", "out.backup", "out"};
+  const std::vector<std::string> kept = {"out." + alive + "-a1B2c3.tmp",
+                                         "out." + dead + "-a1B2.tmp",
+                                         "out." + dead + "-a1B2c3.txt",
+                                         "other." + dead + "-a1B2c3.tmp",
+                                         "out.backup",
+                                         "out"};
   for (const std::vector<std::string>* names : {&removed, &kept}) {
     for (const std::string& name : *names) {
       writeFileBytes(dir.file(name), name);
@@ -568,8 +571,8 @@ TEST(FileIdentity, NamesOfOneFileHaveOneIdentityAndDevicesNone) {
   const auto a = identifyFile(dir.file("a"));
   ASSERT_TRUE(a.has_value());
   EXPECT_TRUE(a->exists);
-  for (const std::string& other : {dir.file("./a"), dir.file("hard"), dir.file("soft"),
-                                   dir.file("sub/../a")}) {
+  for (const std::string& other :
+       {dir.file("./a"), dir.file("hard"), dir.file("soft"), dir.file("sub/../a")}) {
     EXPECT_EQ(identifyFile(other), a) << other;
   }
   EXPECT_NE(identifyFile(dir.file("b")), a);
@@ -578,8 +581,8 @@ TEST(FileIdentity, NamesOfOneFileHaveOneIdentityAndDevicesNone) {
   ASSERT_TRUE(made.has_value());
   EXPECT_FALSE(made->exists);
   EXPECT_EQ(made->path, fs::canonical(dir.path()).string() + "/new");
-  for (const std::string& other : {dir.file("sub/../new"), dir.file("dangling"),
-                                   dir.file("./sub/../sub/../new")}) {
+  for (const std::string& other :
+       {dir.file("sub/../new"), dir.file("dangling"), dir.file("./sub/../sub/../new")}) {
     EXPECT_EQ(identifyFile(other), made) << other;
   }
   EXPECT_NE(identifyFile(dir.file("sub/new")), made);

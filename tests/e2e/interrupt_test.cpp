@@ -99,9 +99,9 @@ TEST(Interrupt, EveryEndingSignalLeavesTheEarlierOutputsAndNoTemporaryFile) {
     writeFileBytes(work.file("bubbles.lst"), "the last run's report\n");
     writeFileBytes(work.file("cim.txt"), "the last run's listing\n");
     ASSERT_EQ(mkfifo(work.file("sectors.txt").c_str(), 0600), 0);
-    RunningProgram child =
-        startProgram(COVESCAN32_PATH, {"/sectfile:sectors.txt", "/cimoutfile:cim.txt"},
-                     work.path(), [] { signal(SIGPIPE, SIG_DFL); }, 0, true);
+    RunningProgram child = startProgram(
+        COVESCAN32_PATH, {"/sectfile:sectors.txt", "/cimoutfile:cim.txt"}, work.path(),
+        [] { signal(SIGPIPE, SIG_DFL); }, 0, true);
     int writer = open(work.file("sectors.txt").c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     const char lines[] = "1 2 3\n2 1\n";
@@ -139,8 +139,8 @@ TEST(Interrupt, TheNextRunRemovesWhatAKilledRunLeft) {
   TempDir work;
   ASSERT_EQ(mkfifo(work.file("pipe.txt").c_str(), 0600), 0);
   writeFileBytes(work.file("sectors.txt"), "1 2 3\n2 1\n3 1\n");
-  const std::vector<std::string> outputs = {"/binfile:u.db", "/cimoutfile:cim.txt",
-                                            "/twxoutfile:u.twx", "/listfile:lists.txt",
+  const std::vector<std::string> outputs = {"/binfile:u.db",       "/cimoutfile:cim.txt",
+                                            "/twxoutfile:u.twx",   "/listfile:lists.txt",
                                             "/htmlfile:page.html", "/jsonfile:page.json"};
   std::vector<std::string> killed = {"/sectfile:pipe.txt"};
   killed.insert(killed.end(), outputs.begin(), outputs.end());
@@ -168,9 +168,9 @@ TEST(Interrupt, TheNextRunRemovesWhatAKilledRunLeft) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"bubbles.lst", "cim.txt", "lists.txt", "page.html",
-                                             "page.json", "pipe.txt", "sectors.txt", "u.db",
-                                             "u.twx"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"bubbles.lst", "cim.txt", "lists.txt", "page.html",
+                                      "page.json", "pipe.txt", "sectors.txt", "u.db", "u.twx"}));
 }
 
 // Two rings hanging off sector 1: 2..601 and 700..1000. Each makes a bubble

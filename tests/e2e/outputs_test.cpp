@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <algorithm>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <thread>
@@ -88,8 +88,8 @@ const std::vector<std::string> KEPT = {"u.db", "u.twx", "cim.txt"};
 const std::vector<std::string> VIEWS = {"report.lst", "page.html", "page.json", "lists.txt"};
 
 std::vector<std::string> sevenOutputs() {
-  return {"/binfile:u.db",          "/twxoutfile:u.twx",    "/cimoutfile:cim.txt",
-          "/outfile:report.lst",    "/htmlfile:page.html", "/jsonfile:page.json",
+  return {"/binfile:u.db",       "/twxoutfile:u.twx",   "/cimoutfile:cim.txt",
+          "/outfile:report.lst", "/htmlfile:page.html", "/jsonfile:page.json",
           "/listfile:lists.txt"};
 }
 
@@ -169,27 +169,56 @@ struct GroupFailure {
 TEST_F(OutputGroups, AFailureLeavesEveryOtherFileOfItsGroupAsItWas) {
   const std::string noSpace = ": No space left on device\n";
   const GroupFailure cases[] = {
-      {"database", {}, true, "Error writing to binary sector file.\n",
-       "covescan32: u.db: cannot write the database: File too large\n", false},
-      {"TWX export", {"/twxoutfile:/dev/full"}, false, "Error writing to TWX export file.\n",
-       "covescan32: /dev/full: cannot write the TWX export file" + noSpace, false},
-      {"CIM-style listing", {"/cimoutfile:/dev/full"}, false,
+      {"database",
+       {},
+       true,
+       "Error writing to binary sector file.\n",
+       "covescan32: u.db: cannot write the database: File too large\n",
+       false},
+      {"TWX export",
+       {"/twxoutfile:/dev/full"},
+       false,
+       "Error writing to TWX export file.\n",
+       "covescan32: /dev/full: cannot write the TWX export file" + noSpace,
+       false},
+      {"CIM-style listing",
+       {"/cimoutfile:/dev/full"},
+       false,
        "Error writing to CIM-style data file.\n",
-       "covescan32: /dev/full: cannot write the CIM-style listing" + noSpace, false},
-      {"list file under /update", {"/update", "/listfile:/dev/full"}, false,
+       "covescan32: /dev/full: cannot write the CIM-style listing" + noSpace,
+       false},
+      {"list file under /update",
+       {"/update", "/listfile:/dev/full"},
+       false,
        "Error writing to list file.\n",
        "covescan32: /update runs no search, so no web page or JSON file is written\n"
        "covescan32: /dev/full: cannot write the list file" +
            noSpace,
        false},
-      {"report", {"/outfile:/dev/full"}, false, "Error writing to report file.\n",
-       "covescan32: /dev/full: cannot write the report" + noSpace, true},
-      {"web page", {"/htmlfile:/dev/full"}, false, "Error writing to web page file.\n",
-       "covescan32: /dev/full: cannot write the web page" + noSpace, true},
-      {"JSON file", {"/jsonfile:/dev/full"}, false, "Error writing to JSON file.\n",
-       "covescan32: /dev/full: cannot write the JSON file" + noSpace, true},
-      {"list file", {"/listfile:/dev/full"}, false, "Error writing to list file.\n",
-       "covescan32: /dev/full: cannot write the list file" + noSpace, true},
+      {"report",
+       {"/outfile:/dev/full"},
+       false,
+       "Error writing to report file.\n",
+       "covescan32: /dev/full: cannot write the report" + noSpace,
+       true},
+      {"web page",
+       {"/htmlfile:/dev/full"},
+       false,
+       "Error writing to web page file.\n",
+       "covescan32: /dev/full: cannot write the web page" + noSpace,
+       true},
+      {"JSON file",
+       {"/jsonfile:/dev/full"},
+       false,
+       "Error writing to JSON file.\n",
+       "covescan32: /dev/full: cannot write the JSON file" + noSpace,
+       true},
+      {"list file",
+       {"/listfile:/dev/full"},
+       false,
+       "Error writing to list file.\n",
+       "covescan32: /dev/full: cannot write the list file" + noSpace,
+       true},
   };
   for (const GroupFailure& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,8 +364,10 @@ TEST(SameFile, AnOutputThatIsAnInputOrAnEarlierOutputIsRefused) {
       EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
     } else {
       EXPECT_EQ(result.exitCode, 1);
-      EXPECT_EQ(result.output, expectedUsage(true) + "\nSame file named twice: " + c.refused + "\n");
-      EXPECT_TRUE(result.errors.starts_with("covescan32: " + c.refused + ": the ")) << result.errors;
+      EXPECT_EQ(result.output,
+                expectedUsage(true) + "\nSame file named twice: " + c.refused + "\n");
+      EXPECT_TRUE(result.errors.starts_with("covescan32: " + c.refused + ": the "))
+          << result.errors;
       EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1);
       EXPECT_EQ(filesOf(work.path()).size(), inputs.size() + 2);  // hard.txt, soft.txt besides
     }
@@ -387,10 +418,10 @@ TEST(DatabaseLock, TwoRunsUpdatingOneDatabaseKeepBothRunsData) {
   ASSERT_EQ(mkfifo(work.file("slow.txt").c_str(), 0600), 0);
   writeFileBytes(work.file("fast.txt"), "20 21\n21 20\n");
   const auto update = [&](const char* capture) {
-    return startProgram(COVESCAN32_PATH,
-                        {"/q", "/update", "/unisize:100", "/binfile:u.db",
-                         std::string("/sectfile:") + capture},
-                        work.path(), {}, 0, true);
+    return startProgram(
+        COVESCAN32_PATH,
+        {"/q", "/update", "/unisize:100", "/binfile:u.db", std::string("/sectfile:") + capture},
+        work.path(), {}, 0, true);
   };
   const RunningProgram first = update("slow.txt");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -421,8 +452,7 @@ TEST(DatabaseLock, TwoRunsUpdatingOneDatabaseKeepBothRunsData) {
 
   ASSERT_EQ(run({"/q", "/update", "/binfile:u.db", "/cimoutfile:cim.txt"}, work.path()).exitCode,
             0);
-  EXPECT_EQ(readFileBytes(work.file("cim.txt")),
-            "  10  11\n  11  10\n  20  21\n  21  20\n");
+  EXPECT_EQ(readFileBytes(work.file("cim.txt")), "  10  11\n  11  10\n  20  21\n  21  20\n");
   EXPECT_EQ(filesOf(work.path()).size(), 3U);  // fast.txt, u.db, cim.txt (and the pipe)
   EXPECT_FALSE(fs::exists(work.file("u.db.lock")));
 }
@@ -435,9 +465,9 @@ TEST(ProtectedFiles, AnOutputThePlayerMayNotWriteIsRefusedAsAShellWould) {
   copyFiles(exampleCaptures(), work);
   writeFileBytes(work.file("report.lst"), "kept");
   ASSERT_EQ(chmod(work.file("report.lst").c_str(), 0444), 0);
-  const ProcessResult result = run({"/q", "/unisize:700", "/sectfile:sectors.txt",
-                                    "/outfile:report.lst"},
-                                   work.path(), [] { dropRootPrivileges(); });
+  const ProcessResult result =
+      run({"/q", "/unisize:700", "/sectfile:sectors.txt", "/outfile:report.lst"}, work.path(),
+          [] { dropRootPrivileges(); });
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output, expectedUsage(true) + "\nBad report filename: report.lst\n");
   EXPECT_EQ(result.errors, "covescan32: report.lst: cannot open report: Permission denied\n");
