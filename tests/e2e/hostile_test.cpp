@@ -456,9 +456,26 @@ std::uint32_t bigWord(const std::string& bytes, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
 }
 
+void putBigWord(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (unsigned i = 0; i < 4; ++i) {
+    bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+  }
+}
+
+// Sets the checksum field so that the words of the export XOR to zero.
+void setChecksum(std::string& bytes) {
+  putBigWord(bytes, 32, 0);
+  std::uint32_t sum = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += 4) {
+    sum ^= bigWord(bytes, at);
+  }
+  putBigWord(bytes, 32, sum);
+}
+
 // An export of `sectors` random records behind a valid header, its checksum
-// set so that the file passes every test.
-std::string randomExport(std::uint32_t sectors, std::uint32_t seed) {
+// set so that the file passes every test. The header names no Sol, Alpha
+// Centauri or Rylos, and the Stardock given (-1: none).
+std::string randomExport(std::uint32_t sectors, std::uint32_t seed, std::int32_t stardock = -1) {
   std::mt19937 generator(seed);
   std::string bytes(256 + 96 * static_cast<std::size_t>(sectors), '\0');
   for (std::size_t i = 256; i < bytes.size(); ++i) {
@@ -469,15 +486,10 @@ std::string randomExport(std::uint32_t sectors, std::uint32_t seed) {
   bytes[14] = static_cast<char>((sectors >> 8) & 0xFF);  // sector count
   bytes[15] = static_cast<char>(sectors & 0xFF);
   for (std::size_t at = 16; at < 32; ++at) {
-    bytes[at] = '\xFF';  // no Stardock, Sol, Alpha Centauri or Rylos
+    bytes[at] = '\xFF';
   }
-  std::uint32_t sum = 0;
-  for (std::size_t at = 0; at < bytes.size(); at += 4) {
-    sum ^= bigWord(bytes, at);
-  }
-  for (unsigned i = 0; i < 4; ++i) {
-    bytes[32 + i] = static_cast<char>((sum >> (24 - 8 * i)) & 0xFF);
-  }
+  putBigWord(bytes, 16, static_cast<std::uint32_t>(stardock));
+  setChecksum(bytes);
   return bytes;
 }
 
@@ -521,6 +533,46 @@ TEST(HostileTwx, RandomRecordsBehindAValidHeader) {
     EXPECT_EQ(run.errors, std::string(names[p]) + ": game.twx: skipped " + std::to_string(outside) +
                               " warps to sectors outside the universe of 1000 sectors\n" +
                               names[p] + stardockWarning);
+  }
+}
+
+// A proxy writes 65535 (or 0) for a Stardock it has not found: in its export
+// of a 65535-sector universe that makes no Stardock, and sector 65535 keeps
+// its own port.
+TEST(HostileTwx, AHeaderStardockOf65535IsNotSet) {
+  for (const std::uint32_t header : {65535U, 0U}) {
+    SCOPED_TRACE(header);
+    std::string bytes(256 + 96 * std::size_t{65535}, '\0');
+    bytes.replace(0, 4, "TWEX");
+    putBigWord(bytes, 8, 1);
+    putBigWord(bytes, 12, 65535);
+    putBigWord(bytes, 16, header);
+    for (std::size_t at = 20; at < 32; ++at) {
+      bytes[at] = '\xFF';
+    }
+    for (std::size_t k = 1; k <= 65535; ++k) {
+      bytes[256 + 96 * (k - 1)] = 11;  // not seen
+    }
+    const std::size_t last = 256 + 96 * std::size_t{65534};
+    bytes[last] = 3;  // a port of class 3 (SBB), warping to sector 1
+    bytes[last + 39] = 1;
+    putBigWord(bytes, last + 40, 1);
+    setChecksum(bytes);
+
+    TempDir work;
+    writeFileBytes(work.file("proxy.twx"), bytes);
+    ProcessResult run = runProgram(
+        COVESCAN32_PATH, {"/q", "/update", "/twxfile:proxy.twx", "/binfile:db.bin"}, work.path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.errors, "covescan32: db.bin: creating new database\n");
+    const std::string database = readFileBytes(work.file("db.bin"));
+    ASSERT_EQ(database.size(), databaseRecordOffset(65536));
+    std::size_t stardocks = 0;
+    for (std::uint32_t k = 1; k <= 65535; ++k) {
+      stardocks += database[databaseRecordOffset(k) + DATABASE_RECORD_PORT_CLASS] == 9 ? 1 : 0;
+    }
+    EXPECT_EQ(stardocks, 0U);
+    EXPECT_EQ(database[databaseRecordOffset(65535) + DATABASE_RECORD_PORT_CLASS], 3);
   }
 }
 
@@ -580,6 +632,71 @@ TEST(HostileTwx, AnExportGoesToADeviceAsItIs) {
                              "\n\nSorting outgoing warps...\n\nWriting TWX export data..."
                              "\n\nError writing to TWX export file.\n");
   EXPECT_EQ(filesIn(work.path()), 1U);
+}
+
+// The TWX writer never writes what the TWX reader refuses or changes: every
+// universe the hostile inputs above build is written as an export, read back
+// and written again, which must give the same file and the same listing.
+TEST(HostileTwx, EveryHostileUniverseComesBackFromItsExport) {
+  // Two Stardock records in one database, each with a warp.
+  std::string twoStardocks = databaseHeader(1000) + std::string(16 * 1000, '\0');
+  for (const std::size_t k : {10U, 20U}) {
+    DatabaseRecord record;
+    record.explored = 1;
+    record.portClass = 9;
+    record.warps[0] = static_cast<std::uint16_t>(k + 1);
+    encodeDatabaseRecord(reinterpret_cast<std::uint8_t*>(twoStardocks.data()) +
+                             databaseRecordOffset(static_cast<std::uint32_t>(k)),
+                         record);
+  }
+  std::string millionLines;
+  for (unsigned k = 0; k < 100'000; ++k) {
+    millionLines += std::to_string(k % 1000 + 1) + " " + std::to_string((k + 1) % 1000 + 1) + "\n";
+  }
+  struct Case {
+    const char* name;
+    std::string file;  // written to the input's name
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"control bytes in a capture", "\x1b[2J\x1b[H junk 5\r\n5\t6 7\r\n7 5\0 8\b\r\n8\f 7\r\n"s,
+       {"/sectfile:input"}},
+      {"a line of megabytes", "5" + std::string(3'000'000, ' ') + "6\r\n6 5\r\n", {"/sectfile:input"}},
+      {"a ring of many lines", millionLines, {"/sectfile:input"}},
+      {"numbers up to the last sector", std::string(300, '0') + "5 000065535\n",
+       {"/sectfile:input", "/unisize:65535"}},
+      {"random records of 65535 sectors", databaseHeader(65535) + randomRecords(65535, 7),
+       {"/binfile:input"}},
+      {"two Stardocks in a database", twoStardocks, {"/binfile:input"}},
+      {"random TWX records", randomExport(1000, 99), {"/twxfile:input"}},
+      {"random TWX records of 65535 sectors, the header's Stardock not set",
+       randomExport(65535, 11, 65535), {"/twxfile:input"}},
+      {"random TWX records, the header naming the Stardock", randomExport(1000, 12, 500),
+       {"/twxfile:input"}},
+  };
+  const auto fixedTime = [] { setenv("SOURCE_DATE_EPOCH", "1700000000", 1); };
+  for (const Case& c : cases) {
+    for (const char* program : PROGRAMS) {
+      SCOPED_TRACE(std::string(c.name) + ", " + program);
+      TempDir work;
+      writeFileBytes(work.file("input"), c.file);
+      std::vector<std::string> first = {"/q", "/update", "/twxoutfile:first.twx",
+                                        "/cimoutfile:first.txt"};
+      first.insert(first.end(), c.arguments.begin(), c.arguments.end());
+      const ProcessResult written = runProgram(program, first, work.path(), fixedTime);
+      ASSERT_EQ(written.exitCode, 0) << written.output << written.errors;
+
+      const ProcessResult back = runProgram(
+          program,
+          {"/q", "/update", "/twxfile:first.twx", "/twxoutfile:second.twx", "/cimoutfile:second.txt"},
+          work.path(), fixedTime);
+      EXPECT_EQ(back.exitCode, 0) << back.output;
+      // Nothing to warn of: one Stardock, and no warp outside the universe.
+      EXPECT_EQ(back.errors, "");
+      EXPECT_TRUE(readFileBytes(work.file("first.twx")) == readFileBytes(work.file("second.twx")));
+      EXPECT_TRUE(readFileBytes(work.file("first.txt")) == readFileBytes(work.file("second.txt")));
+    }
+  }
 }
 
 // --- An interrupt during the database write ------------------------------
