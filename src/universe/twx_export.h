@@ -201,6 +201,9 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
 // 0 ("never"), so that a proxy importing the file keeps whatever it knows of a
 // sector and takes only the warps (see doc/formats.md); every field this
 // program does not know is -1. Error TWX_WRITE_ERROR when the output fails.
+// What it writes passes checkTwxExport and reads back as the same warps, ports
+// and Stardock. Requires: at least TWX_MIN_SECTORS sectors (the option checks
+// refuse /twxoutfile for a smaller universe), else no reader takes the file.
 void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t createdAt);
 
 }  // namespace covescope
