@@ -116,7 +116,8 @@ std::uint16_t sectorValue(const Settings& settings, std::string_view value) {
 template <auto Field, OptionError error>
 void storeNonZero(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
   using Stored = std::remove_reference_t<decltype(settings.*Field)>;
-  settings.*Field = static_cast<Stored>(numberInRange(settings, value, 1, fieldMaximum<Stored>(), error));
+  settings.*Field =
+      static_cast<Stored>(numberInRange(settings, value, 1, fieldMaximum<Stored>(), error));
 }
 
 void storeUniverseSize(Settings& settings, std::string_view value, unsigned timesGiven) {

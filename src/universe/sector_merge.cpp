@@ -138,9 +138,9 @@ std::string describeOtherStardocks(const StardockSummary& summary) {
     list += " and " + std::to_string(others.size() - named) + " more";
   }
   const bool one = others.size() == 1;
-  return "sector " + std::to_string(summary.stardock) +
-         " is kept as the Stardock; " + (one ? "sector " : "sectors ") + list +
-         ", also marked as the Stardock, " + (one ? "has" : "have") + " no port now";
+  return "sector " + std::to_string(summary.stardock) + " is kept as the Stardock; " +
+         (one ? "sector " : "sectors ") + list + ", also marked as the Stardock, " +
+         (one ? "has" : "have") + " no port now";
 }
 
 }  // namespace covescope

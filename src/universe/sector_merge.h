@@ -45,10 +45,10 @@ struct MergeOptions {
 struct SourceMerge {
   Universe* universe = nullptr;
   MergeOptions options;
-  std::uint16_t earlierStardock = 0;   // the Stardock before this source, 0 = none
-  bool earlierStardockMarked = false;  // this source marks it too
-  std::uint16_t stardock = 0;          // this source's Stardock so far, 0 = none
-  bool stardockClaimed = false;        // named apart from the records: it stays
+  std::uint16_t earlierStardock = 0;          // the Stardock before this source, 0 = none
+  bool earlierStardockMarked = false;         // this source marks it too
+  std::uint16_t stardock = 0;                 // this source's Stardock so far, 0 = none
+  bool stardockClaimed = false;               // named apart from the records: it stays
   std::vector<std::uint16_t> otherStardocks;  // the others it marked, in reading order
   std::uint16_t slotted[2] = {0, 0};          // sectors this source put into Class 0 slots
 };

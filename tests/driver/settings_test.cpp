@@ -133,7 +133,6 @@ TEST(Settings, TextAfterTheDigitsIsIgnoredWithAWarning) {
   EXPECT_EQ(afterUsage(refused.console), "\nInvalid maximum number of entrances: 51abc\n");
 }
 
-
 // Each rejected argument list: the text after the usage.
 TEST(Settings, RejectsBadArgumentsWithTheirMessage) {
   struct Case {

@@ -289,10 +289,9 @@ TEST(HostileOptions, NoValueWrapsIntoItsField) {
     SCOPED_TRACE(c.argument.substr(0, 30));
     TempDir work;
     writeFileBytes(work.file("sectors.txt"), "1 2\n2 1\n");
-    ProcessResult run =
-        runProgram(COVESCAN32_PATH,
-                   {"/q", "/update", "/sectfile:sectors.txt", "/cimoutfile:cim.txt", c.argument},
-                   work.path());
+    ProcessResult run = runProgram(
+        COVESCAN32_PATH,
+        {"/q", "/update", "/sectfile:sectors.txt", "/cimoutfile:cim.txt", c.argument}, work.path());
     EXPECT_EQ(run.errors, c.errors);
     if (c.message.empty()) {
       EXPECT_EQ(run.exitCode, 0);
@@ -519,9 +518,8 @@ TEST(HostileTwx, RandomRecordsBehindAValidHeader) {
   }
   ASSERT_EQ(stardocks.size(), 2U);
   const std::string stardockWarning =
-      ": game.twx: sector " + std::to_string(stardocks[1]) +
-      " is kept as the Stardock; sector " + std::to_string(stardocks[0]) +
-      ", also marked as the Stardock, has no port now\n";
+      ": game.twx: sector " + std::to_string(stardocks[1]) + " is kept as the Stardock; sector " +
+      std::to_string(stardocks[0]) + ", also marked as the Stardock, has no port now\n";
   const char* names[] = {"covescan32", "covescan"};
   for (int p = 0; p < 2; ++p) {
     TempDir work;
@@ -659,19 +657,26 @@ TEST(HostileTwx, EveryHostileUniverseComesBackFromItsExport) {
     std::vector<std::string> arguments;
   };
   const Case cases[] = {
-      {"control bytes in a capture", "\x1b[2J\x1b[H junk 5\r\n5\t6 7\r\n7 5\0 8\b\r\n8\f 7\r\n"s,
+      {"control bytes in a capture",
+       "\x1b[2J\x1b[H junk 5\r\n5\t6 7\r\n7 5\0 8\b\r\n8\f 7\r\n"s,
        {"/sectfile:input"}},
-      {"a line of megabytes", "5" + std::string(3'000'000, ' ') + "6\r\n6 5\r\n", {"/sectfile:input"}},
+      {"a line of megabytes",
+       "5" + std::string(3'000'000, ' ') + "6\r\n6 5\r\n",
+       {"/sectfile:input"}},
       {"a ring of many lines", millionLines, {"/sectfile:input"}},
-      {"numbers up to the last sector", std::string(300, '0') + "5 000065535\n",
+      {"numbers up to the last sector",
+       std::string(300, '0') + "5 000065535\n",
        {"/sectfile:input", "/unisize:65535"}},
-      {"random records of 65535 sectors", databaseHeader(65535) + randomRecords(65535, 7),
+      {"random records of 65535 sectors",
+       databaseHeader(65535) + randomRecords(65535, 7),
        {"/binfile:input"}},
       {"two Stardocks in a database", twoStardocks, {"/binfile:input"}},
       {"random TWX records", randomExport(1000, 99), {"/twxfile:input"}},
       {"random TWX records of 65535 sectors, the header's Stardock not set",
-       randomExport(65535, 11, 65535), {"/twxfile:input"}},
-      {"random TWX records, the header naming the Stardock", randomExport(1000, 12, 500),
+       randomExport(65535, 11, 65535),
+       {"/twxfile:input"}},
+      {"random TWX records, the header naming the Stardock",
+       randomExport(1000, 12, 500),
        {"/twxfile:input"}},
   };
   const auto fixedTime = [] { setenv("SOURCE_DATE_EPOCH", "1700000000", 1); };
@@ -686,10 +691,10 @@ TEST(HostileTwx, EveryHostileUniverseComesBackFromItsExport) {
       const ProcessResult written = runProgram(program, first, work.path(), fixedTime);
       ASSERT_EQ(written.exitCode, 0) << written.output << written.errors;
 
-      const ProcessResult back = runProgram(
-          program,
-          {"/q", "/update", "/twxfile:first.twx", "/twxoutfile:second.twx", "/cimoutfile:second.txt"},
-          work.path(), fixedTime);
+      const ProcessResult back = runProgram(program,
+                                            {"/q", "/update", "/twxfile:first.twx",
+                                             "/twxoutfile:second.twx", "/cimoutfile:second.txt"},
+                                            work.path(), fixedTime);
       EXPECT_EQ(back.exitCode, 0) << back.output;
       // Nothing to warn of: one Stardock, and no warp outside the universe.
       EXPECT_EQ(back.errors, "");

@@ -240,8 +240,9 @@ TEST(SectorMergeTest, TheWarningNamesTheOtherStardocks) {
   };
   const Case cases[] = {
       {{}, ""},
-      {{20}, "sector 90 is kept as the Stardock; sector 20, also marked as the Stardock, has no "
-             "port now"},
+      {{20},
+       "sector 90 is kept as the Stardock; sector 20, also marked as the Stardock, has no "
+       "port now"},
       {{20, 40, 60},
        "sector 90 is kept as the Stardock; sectors 20, 40 and 60, also marked as the Stardock, "
        "have no port now"},

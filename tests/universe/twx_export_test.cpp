@@ -256,8 +256,7 @@ TEST_F(TwxExportTest, HeaderStardockOf65535MeansNotSet) {
       {"65535 over a port of class 3", 65535, 3, false, 0, 3},
       {"65535 over a sector without a port", 65535, TWX_INFO_NO_PORT, false, 0, PORT_NONE},
       {"65535 and a Stardock record elsewhere", 65535, 3, true, 20, 3},
-      {"65535 over its own Stardock record", 65535, TWX_INFO_STARDOCK, false, 65535,
-       PORT_STARDOCK},
+      {"65535 over its own Stardock record", 65535, TWX_INFO_STARDOCK, false, 65535, PORT_STARDOCK},
       {"65535 over its own record, another elsewhere", 65535, TWX_INFO_STARDOCK, true, 65535,
        PORT_STARDOCK},
       {"0 over a port of class 3", 0, 3, false, 0, 3},
@@ -276,8 +275,7 @@ TEST_F(TwxExportTest, HeaderStardockOf65535MeansNotSet) {
     Universe universe = readAlone(handMade(file));
     EXPECT_EQ(universe.stardockSector, c.stardock);
     EXPECT_EQ(sectorAt(universe, 65535).portClass, c.lastPort);
-    EXPECT_EQ(sectorAt(universe, 20).portClass,
-              c.stardock == 20 ? PORT_STARDOCK : PORT_NONE);
+    EXPECT_EQ(sectorAt(universe, 20).portClass, c.stardock == 20 ? PORT_STARDOCK : PORT_NONE);
   }
   prepareSectorCounter(1000);
 }
