@@ -104,8 +104,10 @@ Settings parseCommandLine(const std::vector<std::string>& arguments,  // without
                           BuildVariant build);
 
 // The cross checks, run once the universe size is final (a database header
-// may have replaced the /unisize value); then the sector numbers of /stardock,
-// /class0, /from, /find and /zap are held to 1..universeSize.
+// may have replaced the /unisize value); then a universe of fewer than 100
+// sectors is refused when a database or a TWX export is to be written, and
+// the sector numbers of /stardock, /class0, /from, /find and /zap are held to
+// 1..universeSize.
 void checkSettings(const Settings& settings, std::uint16_t universeSize);
 
 // The usage text of the build, then the error's own line(s) from the table of
