@@ -35,13 +35,17 @@ class ListTableTest : public ::testing::Test {
   std::vector<ListTable> tables() const { return buildListTables(universe, lists); }
 };
 
-TEST_F(ListTableTest, FourTablesInTheFileOrder) {
+TEST_F(ListTableTest, FiveTablesInTheFileOrderWithBubblesFourWithout) {
+  EXPECT_EQ(
+      buildListTables(universe, buildSectorLists(universe, nullptr, ListOrder::BY_SECTOR)).size(),
+      4U);
   const std::vector<ListTable> all = tables();
-  ASSERT_EQ(all.size(), 4U);
+  ASSERT_EQ(all.size(), 5U);
   EXPECT_EQ(all[0].kind, ListKind::DEAD_ENDS);
   EXPECT_EQ(all[1].kind, ListKind::TUNNELS);
   EXPECT_EQ(all[2].kind, ListKind::ONE_WAY_WARPS);
   EXPECT_EQ(all[3].kind, ListKind::PORT_PAIRS);
+  EXPECT_EQ(all[4].kind, ListKind::SCOUT);
   for (const ListTable& table : all) {
     SCOPED_TRACE(table.title);
     for (const ListRow& row : table.rows) {
