@@ -124,6 +124,31 @@ TEST_F(ListTableTest, PortPairs) {
   EXPECT_EQ(table.rows[0].cells[7], "-");
 }
 
+TEST(ScoutTable, RanksTheDoubtfulMembersAndNamesTheirBubbles) {
+  Universe u = scoutUniverse();
+  const std::vector<Bubble> bubbles = scoutBubbles();
+  u.stardockSector = 6;
+  const ListTable table =
+      buildListTables(u, buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR))[4];
+  EXPECT_EQ(table.title, "Where to scout");
+  EXPECT_NE(table.note.find("from the Stardock."), std::string::npos);
+  EXPECT_EQ(columnsText(table),
+            "Sector:R6 Bubbles:R7 Stardock:R8 Plot only:L9 Explored:L8 Held by:L0");
+  ASSERT_EQ(table.rows.size(), 5U);
+  EXPECT_THAT(table.rows[0].cells, ElementsAre("11", "2", "4", "no", "no", "1 2"));
+  EXPECT_THAT(table.rows[2].cells, ElementsAre("30", "1", "2", "yes", "yes", "3"));
+  EXPECT_THAT(table.rows[4].cells, ElementsAre("41", "1", "-", "no", "no", "4"));
+  EXPECT_THAT(table.rows[4].sectors, ElementsAre(41));
+
+  // With no Stardock known, the distances are Terra's, and the heading says so.
+  u.stardockSector = 0;
+  const ListTable fromTerra =
+      buildListTables(u, buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR))[4];
+  EXPECT_EQ(fromTerra.columns[2].heading, "Terra");
+  EXPECT_NE(fromTerra.note.find("from Terra."), std::string::npos);
+  EXPECT_THAT(fromTerra.rows[0].cells, ElementsAre("11", "2", "3", "no", "no", "1 2"));
+}
+
 }  // namespace
 
 }  // namespace covescope
