@@ -127,6 +127,7 @@ TEST(WebOutputsTest, JsonAgreesWithTheReportOfTheSameRun) {
     const ProcessResult run = runProgram(COVESCAN32_PATH, arguments, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<ReportEntry> report = parseReport(readFileBytes(dir.file("bubbles.lst")));
+    expectJsonFitsSchema(dir.file("bubbles.json"));
     const json doc = json::parse(readFileBytes(dir.file("bubbles.json")));
     ASSERT_GT(report.size(), 0U);
     ASSERT_EQ(std::to_string(doc["bubbles"].size()), foundLine(run.output));
@@ -187,6 +188,7 @@ TEST(WebOutputsTest, ConsoleAndReportStayAsTheyAreWithBothFiles) {
     const std::string page = readFileBytes(web.file("page.html"));
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0U);
     EXPECT_NE(page.find("</html>\n"), std::string::npos);
+    expectJsonFitsSchema(web.file("bubbles.json"));
     const json doc = json::parse(readFileBytes(web.file("bubbles.json")));
     EXPECT_EQ(doc["bubbles"].size(), 4U);  // the examples' four bubbles
     EXPECT_EQ(doc["run"]["program"],
@@ -205,6 +207,7 @@ TEST(WebOutputsTest, FilesAreReplacedWholeAndTheSameInputsGiveTheSameBytes) {
   ASSERT_EQ(runProgram(COVESCAN32_PATH, arguments, dir.path(), fixedClock).exitCode, 0);
   const std::string first = readFileBytes(dir.file("page.html"));
   const std::string firstJson = readFileBytes(dir.file("bubbles.json"));
+  expectJsonFitsSchema(dir.file("bubbles.json"));
   EXPECT_EQ(first.find('x' + std::string(20, 'x')), std::string::npos);
   EXPECT_EQ(json::parse(firstJson)["run"]["date"], "1970-01-02T00:00:00Z");
   ASSERT_EQ(runProgram(COVESCAN32_PATH, arguments, dir.path(), fixedClock).exitCode, 0);

@@ -44,6 +44,19 @@ TEST(ListsJson, HandMadeUniverseWithBubbles) {
   EXPECT_EQ(j["portPairs"].size(), 2U);
 }
 
+TEST(ListsJson, ScoutNamesTheBubblesAndTheDistanceFromTheStardock) {
+  Universe u = scoutUniverse();
+  u.stardockSector = 6;
+  const std::vector<Bubble> bubbles = scoutBubbles();
+  const json scout = scoutJson(buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR));
+  ASSERT_EQ(scout.size(), 5U);
+  EXPECT_EQ(scout[0], json::parse(R"({"sector": 11, "bubbles": [1, 2], "warpsFromStardock": 4,
+      "plotOnly": false, "unexplored": true})"));
+  EXPECT_EQ(scout[2]["plotOnly"], true);
+  EXPECT_EQ(scout[4]["warpsFromStardock"], nullptr);
+  EXPECT_TRUE(scoutJson(buildSectorLists(u, nullptr, ListOrder::BY_SECTOR)).is_null());
+}
+
 TEST(ListsJson, WithoutSearchNoBubbleFields) {
   const Universe u = handMadeUniverse();
   const json j = listsJson(u, buildSectorLists(u, nullptr, ListOrder::BY_TERRA_DISTANCE));

@@ -83,6 +83,34 @@ TEST(JsonReportTest, BubblesCarryTheirFactsAsNumbersListsAndMarks) {
   EXPECT_EQ(b["marks"]["holdsTerra"], false);
 }
 
+// Written bubble by bubble, the file is still what one dump of the whole
+// document gives, byte for byte.
+TEST(JsonReportTest, StreamedFileEqualsOneDumpOfTheDocument) {
+  RunFacts run;
+  run.program = "covescan32";
+  run.options = {"/maxent:2", "/sectfile:caf\xe9.txt"};
+  run.searchEnd = SearchEnd::COMPLETE;
+  run.settings.fromSector = 14;
+  std::vector<BubbleFacts> bubbles = someFacts();
+  bubbles.push_back(bubbles[0]);
+  bubbles[1].number = 2;
+  addOverlaps(bubbles);
+  const json lists = {{"order", "sector"}, {"deadEnds", json::array({{{"sector", 14}}})}};
+  const json scout = json::parse(R"([{"sector": 13, "bubbles": [1, 2], "warpsFromStardock": null,
+      "plotOnly": false, "unexplored": true}])");
+  for (std::size_t count : {0U, 1U, 2U}) {
+    const std::vector<BubbleFacts> some(bubbles.begin(),
+                                        bubbles.begin() + static_cast<std::ptrdiff_t>(count));
+    std::ostringstream out;
+    writeJsonReport(out, run, some, lists, scout);
+    EXPECT_EQ(
+        out.str(),
+        jsonReport(run, some, lists, scout).dump(-1, ' ', false, json::error_handler_t::replace) +
+            "\n")
+        << count << " bubbles";
+  }
+}
+
 TEST(JsonReportTest, ListsGoWhereTheCallerPutsThem) {
   const json lists = {{"deadEnds", json::array({1, 2})}};
   const json report = jsonReport(RunFacts{}, {}, lists);
