@@ -4,9 +4,11 @@
 Usage: tools/check-json.py [--schema SCHEMA] FILE_OR_FOLDER...
 
 A folder stands for every *.json file below it. The schema is
-doc/covescope-bubbles.schema.json unless --schema names another. Prints one
-line per file that does not fit, with each error's place in the document, and
-ends with a count. Exit status: 0 when every file fits, 1 when one does not
+doc/covescope-bubbles.schema.json unless --schema names another. Each file must
+also be written as the program writes it: on one line ended by a line feed,
+without blanks between tokens, the keys of every object in alphabetical order.
+Prints one line per file that does not fit, with each error's place in the
+document, and ends with a count. Exit status: 0 when every file fits, 1 when one does not
 (or is no JSON at all, or no file was found), 2 for a bad command line, 77
 when Python's jsonschema is not installed (Debian: python3-jsonschema).
 """
@@ -66,13 +68,20 @@ def main():
         checked += 1
         try:
             with open(path, encoding="utf-8") as f:
-                document = json.load(f)
+                text = f.read()
+            document = json.loads(text)
         except (OSError, ValueError) as e:
             print(f"{path}: not a JSON file: {e}")
             bad += 1
             continue
         errors = sorted(validator.iter_errors(document), key=lambda e: list(e.absolute_path))
-        if errors:
+        canonical = json.dumps(document, sort_keys=True, separators=(",", ":"), ensure_ascii=False) + "\n"
+        if text != canonical:
+            at = next((i for i, (a, b) in enumerate(zip(text, canonical)) if a != b),
+                      min(len(text), len(canonical)))
+            print(f"{path}: not written as the program writes it (one line, no blanks, keys in "
+                  f"alphabetical order), from character {at}: {short(text[at:at + 60])!r}")
+        if errors or text != canonical:
             bad += 1
             for error in errors[:20]:
                 error = deepest(error)

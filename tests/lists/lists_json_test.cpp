@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "lists/lists_fixture.h"
 #include "lists/sector_lists.h"
@@ -13,12 +15,32 @@ namespace {
 
 using nlohmann::json;
 
+// What the writer gives, read back as a script reads it; the text must be
+// what a dump of the value gives.
+json asRead(const std::function<void(JsonWriter&)>& write) {
+  std::ostringstream out;
+  {
+    JsonWriter writer(out);
+    write(writer);
+  }
+  const json value = json::parse(out.str());
+  EXPECT_EQ(value.dump(), out.str());
+  return value;
+}
+
+json listsJson(const Universe& u, const SectorLists& lists) {
+  return asRead([&](JsonWriter& w) { writeListsJson(w, u, lists); });
+}
+
+json scoutJson(const SectorLists& lists) {
+  return asRead([&](JsonWriter& w) { writeScoutJson(w, lists); });
+}
+
 TEST(ListsJson, HandMadeUniverseWithBubbles) {
   const Universe u = handMadeUniverse();
   const std::vector<Bubble> bubbles = handMadeBubbles();
   const SectorLists lists = buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR);
-  // Through text and back, as a script reads it.
-  const json j = json::parse(listsJson(u, lists).dump());
+  const json j = listsJson(u, lists);
   EXPECT_EQ(j["order"], "sector");
   EXPECT_EQ(j["bubblesKnown"], true);
   ASSERT_EQ(j["deadEnds"].size(), 5U);
