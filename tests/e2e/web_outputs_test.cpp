@@ -145,7 +145,9 @@ TEST(WebOutputsTest, JsonAgreesWithTheReportOfTheSameRun) {
       // The report measures from the primary entrance, in sectors: its
       // figures are those of the first entrance's own, one more than the
       // warps (0 at the target itself), "?" for none or more than 255 warps.
-      for (const auto& [label, text] : e.distances) {
+      for (const auto& figure : e.distances) {
+        const std::string& label = figure.first;
+        const std::string& text = figure.second;
         const auto d = std::find_if(b["distances"].begin(), b["distances"].end(),
                                     [&](const json& x) { return reportLabel(x) == label; });
         ASSERT_NE(d, b["distances"].end()) << "bubble " << i + 1 << " " << label;
@@ -154,11 +156,11 @@ TEST(WebOutputsTest, JsonAgreesWithTheReportOfTheSameRun) {
         const std::size_t slash = text.find('/');
         const std::pair<std::string, const char*> sides[] = {{text.substr(0, slash), "there"},
                                                              {text.substr(slash + 1), "back"}};
-        for (const auto& [figure, way] : sides) {
-          if (figure == "?") {
+        for (const auto& [side, way] : sides) {
+          if (side == "?") {
             EXPECT_TRUE(primary[way].is_null() || primary[way] > 255) << label;
           } else {
-            EXPECT_EQ(primary[way], std::max(std::stoi(figure) - 1, 0)) << label;
+            EXPECT_EQ(primary[way], std::max(std::stoi(side) - 1, 0)) << label;
           }
         }
       }
