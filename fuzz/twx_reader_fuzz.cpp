@@ -66,8 +66,8 @@ std::string exportOf(const std::uint8_t* data, std::size_t size, std::uint8_t op
 
 // What a universe read from an export gives when written and read back: the
 // same warps in the same order; explored where it was explored or held a
-// port (an info code of a port says the sector was seen); the same ports,
-// but for a Stardock class beside the Stardock, which the header overrules.
+// port (an info code of a port says the sector was seen); the same ports and
+// the one Stardock.
 void compareReadBack(const Universe& first, const Universe& back) {
   if (back.sectorCount != first.sectorCount) {
     fuzzFinding("the export read back has another size");
@@ -90,9 +90,11 @@ void compareReadBack(const Universe& first, const Universe& back) {
     if ((b.explored != 0) != explored) {
       fuzzFinding("an explored flag changed in the round trip");
     }
-    const bool overruled = a.portClass == PORT_STARDOCK && k != first.stardockSector;
-    if (b.portClass != (overruled ? std::uint8_t{PORT_NONE} : a.portClass)) {
+    if (b.portClass != a.portClass) {
       fuzzFinding("a port changed in the round trip");
+    }
+    if (a.portClass == PORT_STARDOCK && k != first.stardockSector) {
+      fuzzFinding("a second Stardock was kept");
     }
     if (holdsClass0Slot(first, static_cast<std::uint16_t>(k)) !=
         holdsClass0Slot(back, static_cast<std::uint16_t>(k))) {
@@ -158,7 +160,9 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   Universe back;
   createUniverse(back, again.sectorCount);
   try {
-    readTwxExport(back, copy, {});
+    if (!readTwxExport(back, copy, {}).stardock.otherStardocks.empty()) {
+      fuzzFinding("an export just written marks more than one Stardock");
+    }
   } catch (const FatalStop&) {
     fuzzFinding("an export just written could not be read back");
   }

@@ -298,10 +298,11 @@ void explain(const std::string& text) {
   const ErrorRow& row = rowOf(code);
   consoleNewline();
   consoleNewline();
-  line("Bad " + std::string(what) + " data on line " + std::to_string(lineNumber) + ": " +
-       std::string(lineText));
+  // The line comes from the input: shown so that it cannot drive the terminal.
+  const std::string shown = caretNotation(lineText);
+  line("Bad " + std::string(what) + " data on line " + std::to_string(lineNumber) + ": " + shown);
   consoleNewline();
-  writeConsoleLines(fillIn(row.console, lineText, universeSize));
+  writeConsoleLines(fillIn(row.console, shown, universeSize));
   explain(located(lineNumber, causeOf(row, lineText, universeSize)));
   stopRun(row.exitCode);
 }
@@ -321,7 +322,9 @@ void writeConsoleLines(std::string_view text) {
 }
 
 std::string optionErrorText(OptionError code, std::string_view text) {
-  return fillIn(rowOf(code).console, text, 0);
+  // The refused argument, value or file name is shown as the player's input:
+  // in caret notation.
+  return fillIn(rowOf(code).console, caretNotation(text), 0);
 }
 
 int optionErrorExitCode(OptionError code) { return rowOf(code).exitCode; }

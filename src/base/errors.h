@@ -87,6 +87,10 @@ enum ExitCode : int {
   EXIT_FILE_ERROR = 4,
 };
 
+// Text from the input that a report shows (the bad line, the refused value)
+// is shown in caret notation (base/diagnostics.h), so that it cannot drive the
+// terminal.
+//
 // Every report prints its fixed text on standard output and one line on
 // standard error naming the current file (base/diagnostics.h), the line
 // where there is one, and the cause. Option errors are the exception: the

@@ -128,7 +128,8 @@ std::uint16_t checkDatabaseHeader(const std::uint8_t* bytes, std::size_t length,
   return count;
 }
 
-void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseReadOptions& options) {
+StardockSummary readBinaryDatabase(Universe& universe, std::istream& in,
+                                   const DatabaseReadOptions& options) {
   in.clear();
   in.seekg(static_cast<std::streamoff>(DATABASE_HEADER_SIZE), std::ios::beg);
   const std::uint32_t count = universe.sectorCount;
@@ -151,8 +152,9 @@ void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseRead
     }
     readRecord(universe, merge, options.narrowFields, static_cast<std::uint16_t>(k), record);
   }
-  endSourceMerge(merge);
+  StardockSummary stardock = endSourceMerge(merge);
   showCount(count);
+  return stardock;
 }
 
 void writeBinaryDatabase(const Universe& universe, std::ostream& out) {

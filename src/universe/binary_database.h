@@ -123,8 +123,11 @@ inline MergeOptions mergeOptionsOf(const DatabaseReadOptions& options) {
 
 // Merges every record of the database (positioned anywhere; reading starts at
 // byte 16) into the universe by the rules of sector_merge.h: a second
-// database adds to what the first said and never takes knowledge away.
-void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseReadOptions& options);
+// database adds to what the first said and never takes knowledge away. Of
+// several records marking the Stardock, the last is the Stardock; the
+// summary names the others, which have no port now.
+StardockSummary readBinaryDatabase(Universe& universe, std::istream& in,
+                                   const DatabaseReadOptions& options);
 
 // Writes the header and every record; error 203 when the output fails.
 void writeBinaryDatabase(const Universe& universe, std::ostream& out);

@@ -66,6 +66,13 @@ void warnOfNoData(const InputFile& input, std::string_view what) {
   queueWarning(std::move(text));
 }
 
+void warnOfOtherStardocks(const InputFile& input, const StardockSummary& summary) {
+  const std::string text = describeOtherStardocks(summary);
+  if (!text.empty()) {
+    queueWarning(input.path + ": " + text);
+  }
+}
+
 // Reads one input within its phase; the warnings it queues are printed as
 // the phase ends.
 void readInput(Universe& universe, InputKind kind, const InputFile& input,
@@ -73,7 +80,7 @@ void readInput(Universe& universe, InputKind kind, const InputFile& input,
   switch (kind) {
     case InputKind::DATABASE:
     case InputKind::AUX_DATABASE:
-      readBinaryDatabase(universe, *input.stream, options.database);
+      warnOfOtherStardocks(input, readBinaryDatabase(universe, *input.stream, options.database));
       break;
     case InputKind::TWX_EXPORT: {
       const TwxReadResult result =
@@ -85,6 +92,7 @@ void readInput(Universe& universe, InputKind kind, const InputFile& input,
                      " outside the universe of " + std::to_string(universe.sectorCount) +
                      " sectors");
       }
+      warnOfOtherStardocks(input, result.stardock);
       break;
     }
     case InputKind::PLOTS: {

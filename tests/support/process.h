@@ -58,6 +58,10 @@ class TempDir {
 bool dropRootPrivileges();
 // Makes a test folder (made 0700 by root) open to the user nobody.
 void openToEveryone(const std::string& path);
+// Checks a JSON file the program wrote against doc/covescope-bubbles.schema.json
+// with tools/check-json.py: a test failure with the checker's lines when it
+// does not fit, a note when Python's jsonschema is not installed.
+void expectJsonFitsSchema(const std::string& path);
 
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);

@@ -369,6 +369,40 @@ TEST_F(BinaryDatabaseTest, ReadOptionsReachTheMerge) {
   EXPECT_EQ(sectorAt(named, 40).portUnconfirmed, 1);
 }
 
+// One database, several Stardock records: the last one read is the Stardock
+// in either build, the others have no port, and the read says which.
+TEST_F(BinaryDatabaseTest, SeveralStardockRecordsLeaveOne) {
+  std::string image = emptyImage(100);
+  setRecord(image, 12, 1, PORT_STARDOCK, {13});
+  setRecord(image, 40, 0, PORT_STARDOCK);
+  setRecord(image, 77, 1, PORT_STARDOCK);
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "16-bit build" : "32-bit build");
+    DatabaseReadOptions options;
+    options.narrowFields = narrow;
+    Universe universe;
+    createUniverse(universe, 100);
+    std::istringstream in(image);
+    const StardockSummary summary = readBinaryDatabase(universe, in, options);
+    EXPECT_EQ(universe.stardockSector, 77);
+    EXPECT_EQ(summary.stardock, 77);
+    EXPECT_EQ(summary.otherStardocks, (std::vector<std::uint16_t>{12, 40}));
+    EXPECT_EQ(sectorAt(universe, 12).portClass, PORT_NONE);
+    EXPECT_EQ(sectorAt(universe, 40).portClass, PORT_NONE);
+    EXPECT_EQ(sectorAt(universe, 77).portClass, PORT_STARDOCK);
+    // The rest of the record is kept.
+    EXPECT_EQ(outTargets(universe, 12), std::vector<std::uint16_t>{13});
+    EXPECT_EQ(sectorAt(universe, 12).explored, 1);
+    // What is written back has one Stardock.
+    const Universe back = readImage(100, imageOf(universe), options);
+    EXPECT_EQ(back.stardockSector, 77);
+    std::istringstream again(imageOf(universe));
+    Universe reread;
+    createUniverse(reread, 100);
+    EXPECT_TRUE(readBinaryDatabase(reread, again, options).otherStardocks.empty());
+  }
+}
+
 // --- Merging a second database ------------------------------------------------
 
 TEST_F(BinaryDatabaseTest, SecondDatabaseUnitesWarpsAndMergesAsASource) {
