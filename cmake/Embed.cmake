@@ -4,9 +4,7 @@
 # changes. See cmake/EmbedFile.cmake.
 function(covescope_embed target file function)
   set(input "${CMAKE_SOURCE_DIR}/${file}")
-  # One generated source per target, so that two libraries built from the
-  # same sources (the fuzz targets' own) each embed the file.
-  set(output "${CMAKE_BINARY_DIR}/embedded/${target}/${function}.cpp")
+  set(output "${CMAKE_BINARY_DIR}/embedded/${function}.cpp")
   add_custom_command(
     OUTPUT "${output}"
     COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DFUNCTION=${function}
