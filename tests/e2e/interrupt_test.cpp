@@ -213,7 +213,12 @@ TEST(Interrupt, DuringTheReportLeavesWholeLines) {
   RunningProgram child = startProgram(COVESCAN32_PATH, cut, work.path());
   const int report = open(work.file("cut.lst").c_str(), O_RDONLY);
   ASSERT_GE(report, 0);
-  ASSERT_GE(fcntl(report, F_SETPIPE_SZ, 4096), 0);
+  // The smallest buffer; a machine whose pipes already use up the user's
+  // share of pipe memory refuses to resize but then hands out pipes of a page
+  // or two, which serve as well: the report is many times larger.
+  if (fcntl(report, F_SETPIPE_SZ, 4096) < 0) {
+    ASSERT_LE(fcntl(report, F_GETPIPE_SZ), 8192);
+  }
   std::string received;
   std::string seen;
   ASSERT_TRUE(readUntil(child.output, seen, "Writing bubbles..."));
