@@ -434,10 +434,12 @@ int runPipeline(int argc, const char* const* argv, BuildVariant build) {
   const Settings settings = parseCommandLine(argc, argv, build);
   const RunOptions run = runOptionsFrom(settings);
   setQuietConsole(run.quiet);
+  std::unique_ptr<MapWorkers> mapWorkers = startMapWorkers(run);
 
   RunInputs inputs = openInputs(settings, run);
   RunOutputs outputs;
   openOutputs(run, inputs, outputs);
+  outputs.web.mapWorkers = std::move(mapWorkers);
 
   Universe universe;
   createUniverse(universe, inputs.universeSize);

@@ -239,6 +239,23 @@ void addMemberWarps(MapGraph& graph, const MapContext& map) {
   }
 }
 
+// A sector outside's node: its number in grey, no box. A stub (a one-way
+// exit's target, a back door's source) is darker than a sector that only
+// neighbours an entrance.
+MapElement outsideElement(const MapContext& map, std::uint16_t t, bool stub) {
+  MapElement node;
+  node.name = stubName(t);
+  node.attributes = {{"id", map.prefix + "o" + std::to_string(t)},
+                     {"class", stub ? "stub" : "outside"},
+                     {"label", std::to_string(t)},
+                     {"shape", "plaintext"},
+                     {"peripheries", "0"},
+                     {"style", ""},
+                     {"fontcolor", stub ? "#777777" : "#9a9a9a"},
+                     {"fontsize", "10"}};
+  return node;
+}
+
 // Stubs: one per sector outside that a one-way warp leads to or comes from,
 // ascending, then an arrow per one-way exit and per one-way entry.
 void addStubs(MapGraph& graph, const MapContext& map) {
@@ -253,17 +270,7 @@ void addStubs(MapGraph& graph, const MapContext& map) {
   std::sort(outside.begin(), outside.end());
   outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
   for (std::uint16_t t : outside) {
-    MapElement node;
-    node.name = stubName(t);
-    node.attributes = {{"id", map.prefix + "o" + std::to_string(t)},
-                       {"class", "stub"},
-                       {"label", std::to_string(t)},
-                       {"shape", "plaintext"},
-                       {"peripheries", "0"},
-                       {"style", ""},
-                       {"fontcolor", "#777777"},
-                       {"fontsize", "10"}};
-    graph.nodes.push_back(std::move(node));
+    graph.nodes.push_back(outsideElement(map, t, true));
   }
   for (const WarpFact& w : f.oneWayExits) {
     const std::uint32_t l = map.layer[map.slotOf[w.from] - 1];
@@ -278,6 +285,66 @@ void addStubs(MapGraph& graph, const MapContext& map) {
     addEdge(graph, map.prefix, stubName(w.from), l == 0 ? 0 : l - 1, memberName(w.to), l, true,
             "warp oneway entry");
     graph.edges.back().attributes.emplace_back("color", "#b2182b");
+  }
+}
+
+// Where each entrance leads: the sectors outside one warp from an entrance,
+// by a two-way warp or by a one-way warp into it (its one-way exits are
+// stubs already), drawn faded above the entrance with a line or an arrow.
+// A sector that is a stub already gets the edge and no second node.
+void addOutsideNeighbours(MapGraph& graph, const MapContext& map) {
+  const BubbleFacts& f = map.facts;
+  std::vector<std::uint16_t> stubs;
+  for (const WarpFact& w : f.oneWayExits) {
+    stubs.push_back(w.to);
+  }
+  for (const WarpFact& w : f.oneWayEntries) {
+    stubs.push_back(w.from);
+  }
+  std::sort(stubs.begin(), stubs.end());
+  struct Link {
+    std::uint16_t outside;
+    std::uint16_t entrance;
+    bool oneWayIn;
+  };
+  std::vector<Link> links;
+  for (std::uint16_t e : f.entrances) {
+    if (map.slotOf[e] == 0) {
+      continue;
+    }
+    for (const Warp& warp : outWarpsOf(map.universe, e)) {
+      if (map.slotOf[warp.sector] == 0 && warp.oneWay == 0) {
+        links.push_back({warp.sector, e, false});
+      }
+    }
+    for (const Warp& warp : inWarpsOf(map.universe, e)) {
+      if (map.slotOf[warp.sector] == 0 && warp.oneWay != 0) {
+        links.push_back({warp.sector, e, true});
+      }
+    }
+  }
+  std::vector<std::uint16_t> fresh;
+  for (const Link& link : links) {
+    if (!std::binary_search(stubs.begin(), stubs.end(), link.outside)) {
+      fresh.push_back(link.outside);
+    }
+  }
+  std::sort(fresh.begin(), fresh.end());
+  fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
+  for (std::uint16_t t : fresh) {
+    graph.nodes.push_back(outsideElement(map, t, false));
+  }
+  for (const Link& link : links) {
+    MapElement edge;
+    edge.name = stubName(link.outside);
+    edge.head = memberName(link.entrance);
+    edge.attributes = {{"id", map.prefix + "e" + std::to_string(graph.edges.size() + 1)},
+                       {"class", link.oneWayIn ? "warp oneway outside" : "warp twoway outside"},
+                       {"color", "#b0b0b0"}};
+    if (!link.oneWayIn) {
+      edge.attributes.emplace_back("dir", "none");
+    }
+    graph.edges.push_back(std::move(edge));
   }
 }
 
@@ -322,6 +389,7 @@ MapGraph bubbleMapGraph(const Universe& universe, const BubbleFacts& f, WarpWalk
   addMemberNodes(graph, map);
   addMemberWarps(graph, map);
   addStubs(graph, map);
+  addOutsideNeighbours(graph, map);
   return graph;
 }
 
@@ -349,6 +417,120 @@ std::string mapDot(const MapGraph& graph) {
   }
   dot += "}\n";
   return dot;
+}
+
+namespace {
+
+// The serialized graph: each string as its length (4 bytes, least
+// significant first) and its bytes; each list as its count, then its items.
+void putCount(std::string& out, std::size_t n) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    out.push_back(static_cast<char>((n >> shift) & 0xFFU));
+  }
+}
+
+void putString(std::string& out, const std::string& text) {
+  putCount(out, text.size());
+  out += text;
+}
+
+void putAttributes(std::string& out, const MapAttributes& attributes) {
+  putCount(out, attributes.size());
+  for (const auto& [name, value] : attributes) {
+    putString(out, name);
+    putString(out, value);
+  }
+}
+
+void putElements(std::string& out, const std::vector<MapElement>& elements) {
+  putCount(out, elements.size());
+  for (const MapElement& e : elements) {
+    putString(out, e.name);
+    putString(out, e.head);
+    putAttributes(out, e.attributes);
+  }
+}
+
+// Reads back what the put functions wrote; every count is checked against
+// the bytes left, so that a damaged message fails instead of overrunning.
+class GraphReader {
+ public:
+  explicit GraphReader(std::string_view data) : data_(data) {}
+  bool count(std::size_t& n) {
+    if (data_.size() - at_ < 4) {
+      return false;
+    }
+    n = 0;
+    for (int i = 0; i < 4; ++i) {
+      n |= static_cast<std::size_t>(static_cast<unsigned char>(data_[at_ + i])) << (8 * i);
+    }
+    at_ += 4;
+    return true;
+  }
+  bool string(std::string& text) {
+    std::size_t n = 0;
+    if (!count(n) || n > data_.size() - at_) {
+      return false;
+    }
+    text.assign(data_.substr(at_, n));
+    at_ += n;
+    return true;
+  }
+  bool attributes(MapAttributes& attributes) {
+    std::size_t n = 0;
+    if (!count(n) || n > (data_.size() - at_) / 8) {
+      return false;
+    }
+    attributes.resize(n);
+    for (auto& [name, value] : attributes) {
+      if (!string(name) || !string(value)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool elements(std::vector<MapElement>& elements) {
+    std::size_t n = 0;
+    if (!count(n) || n > (data_.size() - at_) / 12) {
+      return false;
+    }
+    elements.resize(n);
+    for (MapElement& e : elements) {
+      if (!string(e.name) || !string(e.head) || !attributes(e.attributes)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool atEnd() const { return at_ == data_.size(); }
+
+ private:
+  std::string_view data_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::string serializeMapGraph(const MapGraph& graph) {
+  std::string out;
+  putString(out, graph.name);
+  putAttributes(out, graph.graphAttributes);
+  putAttributes(out, graph.nodeDefaults);
+  putAttributes(out, graph.edgeDefaults);
+  putElements(out, graph.nodes);
+  putElements(out, graph.edges);
+  return out;
+}
+
+std::optional<MapGraph> parseMapGraph(std::string_view data) {
+  MapGraph graph;
+  GraphReader in(data);
+  if (!in.string(graph.name) || !in.attributes(graph.graphAttributes) ||
+      !in.attributes(graph.nodeDefaults) || !in.attributes(graph.edgeDefaults) ||
+      !in.elements(graph.nodes) || !in.elements(graph.edges) || !in.atEnd()) {
+    return std::nullopt;
+  }
+  return graph;
 }
 
 namespace {
@@ -563,23 +745,27 @@ std::string svgElement(const char* data, std::size_t length) {
 }  // namespace
 
 std::optional<std::string> MapRenderer::render(const Universe& universe, const BubbleFacts& f) {
-  state_->messages.clear();
-  state_->lastError.clear();
-  std::optional<std::string> svg = draw(universe, f);
-  state_->lastError = state_->messages.lastError();
-  return svg;
-}
-
-std::optional<std::string> MapRenderer::draw(const Universe& universe, const BubbleFacts& f) {
-  GVC_t* const context = state_->context;
-  if (context == nullptr) {
-    return std::nullopt;
-  }
   if (state_->walkUniverse != &universe || state_->walk->sectorCount() != universe.sectorCount) {
     state_->walk = std::make_unique<WarpWalk>(universe);
     state_->walkUniverse = &universe;
   }
   MapGraph map = bubbleMapGraph(universe, f, *state_->walk);
+  return render(map);
+}
+
+std::optional<std::string> MapRenderer::render(MapGraph& map) {
+  state_->messages.clear();
+  state_->lastError.clear();
+  std::optional<std::string> svg = draw(map);
+  state_->lastError = state_->messages.lastError();
+  return svg;
+}
+
+std::optional<std::string> MapRenderer::draw(MapGraph& map) {
+  GVC_t* const context = state_->context;
+  if (context == nullptr) {
+    return std::nullopt;
+  }
   const GraphHandle graph = cgraphOf(map);
   if (!graph || gvLayout(context, graph.get(), state_->layoutEngine.c_str()) != 0) {
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "universe/port_names.h"
 #include "web/bubble_map.h"
 #include "web/html_writer.h"
+#include "web/map_workers.h"
 #include "web/page_files.h"
 
 namespace covescope {
@@ -350,34 +351,48 @@ struct BubbleMap {
   std::string noMapReason;
 };
 
-// The maps of one page, and what went wrong with those Graphviz could not
-// draw.
+// The maps of one page, laid out by the workers when there are any, and what
+// went wrong with those Graphviz could not draw.
 class PageMaps {
  public:
-  PageMaps(const Universe& universe, const HtmlOptions& options)
-      : universe_(universe), options_(options), renderer_(options.mapLayoutEngine) {}
+  PageMaps(const Universe& universe, const std::vector<BubbleFacts>& facts,
+           const HtmlOptions& options)
+      : options_(options), walk_(universe) {
+    slot_.assign(facts.size(), NO_MAP);
+    std::vector<const BubbleFacts*> drawn;
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+      if (facts[i].members.size() <= options.mapMemberLimit) {
+        slot_[i] = drawn.size();
+        drawn.push_back(&facts[i]);
+      }
+    }
+    batch_ = std::make_unique<MapBatch>(
+        options.mapWorkers, drawn.size(),
+        [this, &universe, drawn](std::size_t k) {
+          return bubbleMapGraph(universe, *drawn[k], walk_);
+        },
+        options.mapLayoutEngine);
+  }
 
-  // The map of the index-th bubble of the summary.
+  // The map of the index-th bubble of the summary. Requires: index ascending.
   BubbleMap of(std::size_t index, const BubbleFacts& f) {
     BubbleMap map;
-    if (index >= options_.mapLimit) {
-      map.noMapReason = "No map: maps are drawn for the first " +
-                        std::to_string(options_.mapLimit) + " bubbles of the summary only.";
-    } else if (f.members.size() > options_.mapMemberLimit) {
+    if (slot_[index] == NO_MAP) {
       map.noMapReason = "No map: its " + std::to_string(f.members.size()) +
                         " sectors are more than a map shows legibly (at most " +
                         std::to_string(options_.mapMemberLimit) + ").";
-    } else {
-      map.svg = renderer_.render(universe_, f);
-      if (!map.svg) {
-        ++failures_;
-        map.noMapReason = "No map: Graphviz could not lay this bubble out";
-        if (!renderer_.lastError().empty()) {
-          lastError_ = renderer_.lastError();
-          map.noMapReason += " (" + lastError_ + ")";
-        }
-        map.noMapReason += ".";
+      return map;
+    }
+    MapLayout layout = batch_->take(slot_[index]);
+    map.svg = std::move(layout.svg);
+    if (!map.svg) {
+      ++failures_;
+      map.noMapReason = "No map: Graphviz could not lay this bubble out";
+      if (!layout.error.empty()) {
+        lastError_ = layout.error;
+        map.noMapReason += " (" + lastError_ + ")";
       }
+      map.noMapReason += ".";
     }
     return map;
   }
@@ -399,9 +414,11 @@ class PageMaps {
   }
 
  private:
-  const Universe& universe_;
+  static constexpr std::size_t NO_MAP = static_cast<std::size_t>(-1);
   const HtmlOptions& options_;
-  MapRenderer renderer_;
+  WarpWalk walk_;
+  std::vector<std::size_t> slot_;  // per bubble, its map's place in the batch
+  std::unique_ptr<MapBatch> batch_;
   std::size_t failures_ = 0;
   std::string lastError_;
 };
@@ -456,7 +473,7 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   w.flushTo(out);
 
   // Each bubble goes out as it is written: a page of many maps is large.
-  PageMaps maps(universe, options);
+  PageMaps maps(universe, facts, options);
   for (std::size_t i = 0; i < facts.size() && i < bubbles.size(); ++i) {
     writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), options.report);
     w.flushTo(out);

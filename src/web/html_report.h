@@ -5,9 +5,8 @@
 //
 // The page needs nothing but itself: its style and script are inline and it
 // loads no fonts, pictures or scripts. Every text that comes from the user's
-// files or command line is escaped. Maps are drawn for the first mapLimit
-// bubbles of the summary's order and for bubbles of at most mapMemberLimit
-// sectors; the others carry a note saying why they have none. When Graphviz
+// files or command line is escaped. Every bubble of at most mapMemberLimit
+// sectors has a map; a larger one carries a note saying why it has none. When Graphviz
 // cannot draw some map, the bubble's note names Graphviz's error and one
 // line on standard error tells how many maps failed, with the last error.
 #pragma once
@@ -25,14 +24,6 @@
 
 namespace covescope {
 
-// Laying out and rendering a map costs about 1.5 ms on one core for the
-// bubbles a default search finds (5 to 50 sectors; 0.5 ms at 10 sectors, 4 ms
-// at 50): on the 65,535-sector benchmark universe 300 maps added 0.45 s. 200
-// maps keep a page within about 0.3 s of the run without it, however many
-// bubbles the search finds, so that it stays within half a second on a
-// slower or busier machine; the rest of the page and the JSON file cost
-// little (see bench/README.md).
-constexpr std::size_t DEFAULT_MAP_LIMIT = 200;
 // Beyond this many sectors a map is too dense to read on a screen, and dot
 // needs a tenth of a second or more for it.
 constexpr std::size_t MAP_MEMBER_LIMIT = 300;
@@ -47,8 +38,9 @@ struct ExtraTable {
   std::vector<std::vector<std::uint16_t>> rowSectors;  // per row, the sectors it holds
 };
 
+class MapWorkers;
+
 struct HtmlOptions {
-  std::size_t mapLimit = DEFAULT_MAP_LIMIT;
   std::size_t mapMemberLimit = MAP_MEMBER_LIMIT;
   ReportOptions report;  // how the report text beside each map was written
   // The page's file, named in the warning about maps Graphviz could not
@@ -57,6 +49,8 @@ struct HtmlOptions {
   // The Graphviz layout engine that draws the maps (tests name one Graphviz
   // lacks to see a map fail).
   std::string mapLayoutEngine = "dot";
+  // The processes that lay the maps out; none: this process draws them.
+  MapWorkers* mapWorkers = nullptr;
 };
 
 // The report's own entry for b with the figures the report measured for it

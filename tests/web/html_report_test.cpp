@@ -12,6 +12,7 @@
 #include "support/process.h"
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
+#include "web/map_workers.h"
 #include "web/page_files.h"
 
 namespace covescope {
@@ -112,16 +113,10 @@ TEST_F(HtmlReportTest, EachBubbleHasASummaryRowAMapAndItsReportText) {
   EXPECT_EQ(occurrences(html, "id=\"node1\""), 0U);
 }
 
-TEST_F(HtmlReportTest, BubblesPastTheLimitsGetANoteInPlaceOfAMap) {
-  HtmlOptions byCount;
-  byCount.mapLimit = 1;
-  std::string html = page(RunFacts{}, {}, byCount);
-  EXPECT_EQ(occurrences(html, "<svg"), 1U);
-  EXPECT_NE(html.find("No map: maps are drawn for the first 1 bubbles"), std::string::npos);
-
+TEST_F(HtmlReportTest, ABubbleTooLargeToReadGetsANoteInPlaceOfAMap) {
   HtmlOptions bySize;
   bySize.mapMemberLimit = 6;
-  html = page(RunFacts{}, {}, bySize);
+  const std::string html = page(RunFacts{}, {}, bySize);
   EXPECT_EQ(occurrences(html, "<svg"), 1U);
   EXPECT_NE(html.find("No map: its 7 sectors are more than a map shows legibly (at most 6)"),
             std::string::npos);
@@ -129,20 +124,24 @@ TEST_F(HtmlReportTest, BubblesPastTheLimitsGetANoteInPlaceOfAMap) {
 
 TEST_F(HtmlReportTest, AMapGraphvizCannotDrawGetsItsErrorInTheNoteAndOneWarning) {
   struct Case {
-    std::size_t mapLimit;
+    unsigned workers;  // the error crosses from a worker as it comes from this process
+    std::size_t memberLimit;
     std::string warning;  // after "<program>: page.html: "
   };
   const std::string error = "Layout type: \"nonesuch\" not recognized. Use one of:";
   const Case cases[] = {
-      {HtmlOptions().mapLimit, "Graphviz could not lay out 2 maps; the last error: " + error},
-      {1, "Graphviz could not lay out 1 map; the last error: " + error},
+      {0, MAP_MEMBER_LIMIT, "Graphviz could not lay out 2 maps; the last error: " + error},
+      {2, MAP_MEMBER_LIMIT, "Graphviz could not lay out 2 maps; the last error: " + error},
+      {2, 6, "Graphviz could not lay out 1 map; the last error: " + error},
   };
   setProgramName("covescan");  // the name every line begins with
   for (const Case& c : cases) {
+    MapWorkers workers(c.workers);
     HtmlOptions options;
     options.pageName = "page.html";
     options.mapLayoutEngine = "nonesuch";
-    options.mapLimit = c.mapLimit;
+    options.mapMemberLimit = c.memberLimit;
+    options.mapWorkers = &workers;
     ::testing::internal::CaptureStderr();
     const std::string html = page(RunFacts{}, {}, options);
     const std::string errors = ::testing::internal::GetCapturedStderr();
@@ -150,7 +149,7 @@ TEST_F(HtmlReportTest, AMapGraphvizCannotDrawGetsItsErrorInTheNoteAndOneWarning)
     EXPECT_EQ(occurrences(html,
                           "<p class=\"no-map\">No map: Graphviz could not lay this bubble out "
                           "(Layout type: &quot;nonesuch&quot; not recognized. Use one of:"),
-              c.mapLimit == 1 ? 1U : 2U);
+              c.memberLimit == 6 ? 1U : 2U);
     EXPECT_EQ(errors.rfind("covescan: page.html: " + c.warning, 0), 0U) << errors;
     EXPECT_EQ(occurrences(errors, "\n"), 1U) << errors;
     EXPECT_EQ(errors.back(), '\n');
