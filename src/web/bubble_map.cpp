@@ -134,7 +134,7 @@ MapGraph styledGraph(const BubbleFacts& f, const std::string& prefix) {
                            {"ranksep", "0.35"},
                            {"bgcolor", "transparent"}};
   graph.nodeDefaults = {
-      {"class", "sector"},     {"shape", "box"},          {"style", "rounded,filled"},
+      {"class", "sector"},     {"shape", "box"},          {"style", "filled"},
       {"fillcolor", "white"},  {"fontname", "Helvetica"}, {"fontsize", "11"},
       {"margin", "0.08,0.03"}, {"height", "0.3"},         {"width", "0.4"},
       {"color", "black"},      {"fontcolor", "black"},    {"peripheries", "1"},
@@ -179,10 +179,10 @@ MapElement memberElement(const MapContext& map, std::uint16_t s, MemberKind kind
   }
   if (kind.plotOnly) {
     classes += " plot-only";
-    node.attributes.emplace_back("style", "rounded,filled,dotted");
+    node.attributes.emplace_back("style", "filled,dotted");
     node.attributes.emplace_back("penwidth", "1.6");
   } else if (kind.unexplored) {
-    node.attributes.emplace_back("style", "rounded,filled,dashed");
+    node.attributes.emplace_back("style", "filled,dashed");
   }
   if (kind.unexplored) {
     classes += " unexplored";

@@ -63,21 +63,6 @@ std::string warpList(const std::vector<WarpFact>& warps) {
   return text;
 }
 
-std::string distancesText(const BubbleFacts& f) {
-  std::string text;
-  for (const DistanceFact& d : f.distances) {
-    if (!text.empty()) {
-      text += ", ";
-    }
-    text += d.target;
-    if (d.target != "Terra") {
-      text += " " + std::to_string(d.sector);
-    }
-    text += " " + d.text;
-  }
-  return text;
-}
-
 std::vector<const MarkInfo*> marksOf(const BubbleFacts& f) {
   std::vector<const MarkInfo*> marks;
   if (!f.marks.plotOnly.empty()) marks.push_back(&MARK_PLOT_ONLY);
@@ -154,6 +139,13 @@ void writeRun(HtmlWriter& w, const RunFacts& run) {
   auto item = [&w](std::string_view label, std::string_view text) {
     w.element("dt", label).element("dd", text);
   };
+  item("Universe", std::to_string(run.universeSize) + " sectors, " +
+                       std::to_string(run.knownSectors) + " with known warps");
+  item("Search", searchText(run));
+  w.close();
+  // The command line and the files can be long: folded, so that the summary
+  // is on the first screen.
+  w.open("details").element("summary", "Date, options and inputs").open("dl");
   if (!run.date.empty()) {
     item("Date", run.date);
   }
@@ -176,14 +168,12 @@ void writeRun(HtmlWriter& w, const RunFacts& run) {
         .element("code", run.inputs[i].file);
   }
   w.close();
-  item("Universe", std::to_string(run.universeSize) + " sectors, " +
-                       std::to_string(run.knownSectors) + " with known warps");
-  item("Search", searchText(run));
-  w.close().close().text("\n");  // dl, header
+  w.close().close().close().text("\n");  // dl, details, header
 }
 
 void writeLegend(HtmlWriter& w) {
-  w.open("section", {{"id", "legend"}}).element("h2", "Legend").open("dl", {{"class", "legend"}});
+  w.open("section", {{"id", "legend"}}).open("details").open("summary");
+  w.element("h2", "Legend").close().open("dl", {{"class", "legend"}});
   for (const MarkInfo* mark : {&MARK_PLOT_ONLY, &MARK_UNEXPLORED, &MARK_BACK_DOOR, &MARK_TERRA,
                                &MARK_STARDOCK, &MARK_OVER_HALF}) {
     w.open("div").open("dt").element("span", {{"class", mark->classes}}, mark->badge).close();
@@ -194,9 +184,12 @@ void writeLegend(HtmlWriter& w) {
   w.element("span", {{"class", "swatch unexplored"}}, "7").text("unexplored; ");
   w.element("span", {{"class", "swatch plot-only"}}, "8").text("known only from plots; ");
   w.element("span", {{"class", "swatch stub"}}, "356")
+      .text("a sector outside that a one-way warp leads to or comes from; ");
+  w.element("span", {{"class", "swatch outside"}}, "410")
       .text(
-          "a sector outside. A line is a two-way warp, an arrow a one-way warp; red arrows are "
-          "back doors. Rows go down one warp at a time from the primary entrance.");
+          "where an entrance leads, faded. A line is a two-way warp, an arrow a one-way warp; red "
+          "arrows are back doors. Rows go down one warp at a time from the primary entrance. "
+          "Full window opens a map to zoom (wheel, buttons, two fingers) and pan (drag).");
   w.close().close();  // dd, div
   w.open("div", {{"class", "wide"}}).element("dt", "Port colours").open("dd");
   for (unsigned c = 1; c <= PORT_CLASS0; ++c) {
@@ -208,18 +201,104 @@ void writeLegend(HtmlWriter& w) {
   w.text(" B buys, S sells: Fuel Ore, Organics, Equipment. * after the letters: a port from the ");
   // The page has always carried this apostrophe as it is, not as a reference.
   w.markup("database that this run's port capture did not list.");
-  w.close().close();             // dd, div
-  w.close().close().text("\n");  // dl, section
+  w.close().close();                     // dd, div
+  w.close().close().close().text("\n");  // dl, details, section
 }
 
-void writeFilter(HtmlWriter& w) {
+// One numeric column of the summary per distance target: the fewest warps
+// from the bubble to the target ("there", what the column sorts by) and
+// from the target back to the bubble.
+struct TargetColumn {
+  std::string key;      // in the address: sort=<key>
+  std::string heading;  // "Terra", "Stardock 123", ...
+};
+
+struct TargetFigures {
+  std::optional<unsigned> there;
+  std::optional<unsigned> back;
+};
+
+std::vector<TargetColumn> targetColumns(const std::vector<BubbleFacts>& facts) {
+  std::vector<TargetColumn> columns;
+  if (facts.empty()) {
+    return columns;
+  }
+  unsigned class0 = 0;
+  for (const DistanceFact& d : facts[0].distances) {
+    TargetColumn c;
+    if (d.target == "Terra") {
+      c = {"terra", "Terra"};
+    } else if (d.target == "Stardock") {
+      c = {"stardock", "Stardock " + std::to_string(d.sector)};
+    } else if (d.target == "Class 0") {
+      c = {"class0-" + std::to_string(++class0), "Class 0 " + std::to_string(d.sector)};
+    } else {
+      c = {"from", "From " + std::to_string(d.sector)};
+    }
+    columns.push_back(std::move(c));
+  }
+  return columns;
+}
+
+std::vector<TargetFigures> targetFigures(const BubbleFacts& f) {
+  std::vector<TargetFigures> figures;
+  for (const DistanceFact& d : f.distances) {
+    figures.push_back({d.thereWarps, d.backWarps});
+  }
+  return figures;
+}
+
+// The column of the "near" filter: the Stardock's, else Terra's; none when
+// the run measured neither.
+std::optional<std::size_t> homeColumn(const std::vector<TargetColumn>& columns) {
+  for (const char* key : {"stardock", "terra"}) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i].key == key) {
+        return i;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::string figureText(const std::optional<unsigned>& warps) {
+  return warps ? std::to_string(*warps) : "?";
+}
+
+void writeFilter(HtmlWriter& w, const std::vector<TargetColumn>& columns) {
   w.open("div", {{"class", "filter"}});
-  w.element("label", {{"for", "sector-filter"}}, "Show the bubbles holding sector ");
+  w.element("label", {{"for", "sector-filter"}}, "Sector");
   w.voidElement("input", {{"id", "sector-filter"},
                           {"type", "search"},
                           {"inputmode", "numeric"},
                           {"autocomplete", "off"},
-                          {"placeholder", "number"}});
+                          {"placeholder", "number"},
+                          {"aria-label", "Show only what holds this sector"}});
+  w.open("details", {{"class", "filters"}}).element("summary", "Filters");
+  w.open("div", {{"class", "choices"}});
+  struct Choice {
+    const char* id;
+    const char* text;
+  };
+  for (const Choice& c :
+       {Choice{"filter-unexplored", "Hide bubbles with unexplored sectors"},
+        Choice{"filter-plotonly", "Hide bubbles with sectors known only from plots"},
+        Choice{"filter-backdoor", "Hide bubbles with back doors"},
+        Choice{"filter-ports", "Only bubbles with ports"},
+        Choice{"filter-pairs", "Only bubbles with trading pairs"}}) {
+    w.open("label").voidElement("input", {{"type", "checkbox"}, {"id", c.id}});
+    w.text(" ").text(c.text).close();
+  }
+  if (const std::optional<std::size_t> home = homeColumn(columns)) {
+    w.open("label").text("At most ");
+    w.voidElement("input", {{"type", "number"},
+                            {"id", "near-filter"},
+                            {"min", "0"},
+                            {"inputmode", "numeric"},
+                            {"placeholder", "any"}});
+    w.text(" warps to and from " + columns[*home].heading).close();
+  }
+  w.close().close();  // div, details
   w.element("output", {{"id", "filter-status"}, {"for", "sector-filter"}}, "");
   w.close().text("\n");
 }
@@ -232,52 +311,96 @@ void writeCell(HtmlWriter& w, std::string_view text, bool numeric,
             text);
 }
 
-void writeSummary(HtmlWriter& w, const std::vector<BubbleFacts>& facts) {
-  w.open("section", {{"id", "summary"}})
-      .element("h2", "Summary")
-      .open("div", {{"class", "table-wrap"}});
+// The classes of the ports inside, in sector order.
+std::string portClasses(const BubbleFacts& f) {
+  std::string classes;
+  for (const PortFact& p : f.ports) {
+    classes += " ";
+    classes += portClassName(p.portClass);
+  }
+  return classes;
+}
+
+void writeSummaryRow(HtmlWriter& w, const BubbleFacts& f,
+                     const std::optional<std::size_t>& home) {
+  const std::string n = std::to_string(f.number);
+  const std::vector<TargetFigures> figures = targetFigures(f);
+  std::string homeValue;
+  if (home && *home < figures.size() && figures[*home].there && figures[*home].back) {
+    homeValue = std::to_string(std::max(*figures[*home].there, *figures[*home].back));
+  }
+  w.open("tr", {{"id", "row-" + n},
+                {"data-sectors", numberList(f.members, " ")},
+                {"data-unexplored", "1", !f.marks.unexplored.empty()},
+                {"data-plotonly", "1", !f.marks.plotOnly.empty()},
+                {"data-backdoor", "1", f.marks.backDoor},
+                {"data-ports", std::to_string(f.ports.size())},
+                {"data-pairs", std::to_string(f.pairs.size())},
+                {"data-home", homeValue, !homeValue.empty()}});
+  w.open("td", {{"class", "num"}, {"data-value", n}}).element("a", {{"href", "#bubble-" + n}}, n);
+  w.close();
+  // By the number of entrances, then by the first.
+  const std::string entranceKey =
+      std::to_string(f.entrances.size() * 100000 + (f.entrances.empty() ? 0 : f.entrances[0]));
+  writeCell(w, numberList(f.entrances, ", "), false, &entranceKey);
+  writeCell(w, std::to_string(f.size), true);
+  writeCell(w, std::to_string(f.depth), true);
+  // The classes after the count, which a narrow screen leaves out.
+  const std::string portCount = std::to_string(f.ports.size());
+  w.open("td", {{"data-value", portCount}}).text(portCount);
+  if (!f.ports.empty()) {
+    w.element("span", {{"class", "classes"}}, ":" + portClasses(f));
+  }
+  w.close();
+  writeCell(w, std::to_string(f.pairs.size()), true);
+  for (const TargetFigures& t : figures) {
+    const std::string value = t.there ? std::to_string(*t.there) : "";
+    writeCell(w, figureText(t.there) + " / " + figureText(t.back), true, &value);
+  }
+  const std::string markCount = std::to_string(marksOf(f).size());
+  w.open("td", {{"data-value", markCount}});
+  writeBadges(w, f);
+  w.close().close().text("\n");  // td, tr
+}
+
+void writeSummary(HtmlWriter& w, const std::vector<BubbleFacts>& facts,
+                  const std::vector<TargetColumn>& columns) {
+  w.open("section", {{"id", "summary"}}).element("h2", "Summary");
+  if (facts.empty()) {
+    w.element("p", {{"class", "empty"}}, "No bubble was found.");
+    w.close().text("\n");
+    return;
+  }
+  w.element("p", {{"class", "note"}},
+            "Distances are in warps, from the nearest entrance: there (to the target) / back "
+            "(from it); ? when no course is known. Click a heading to sort.");
+  w.open("div", {{"class", "table-wrap"}});
   w.open("table", {{"class", "sortable"}, {"id", "summary-table"}}).open("thead").open("tr");
   struct Heading {
-    const char* text;
+    std::string key;
+    std::string text;
     bool numeric;
+    std::string title;
   };
-  for (const Heading& h :
-       {Heading{"#", true}, Heading{"Entrance(s)", false}, Heading{"Size", true},
-        Heading{"Depth", true}, Heading{"Deepest", false}, Heading{"Ports", false},
-        Heading{"Pairs", true}, Heading{"Distances", false}, Heading{"Marks", false}}) {
-    w.element("th", {{"class", "num", h.numeric}}, h.text);
+  std::vector<Heading> headings = {
+      {"number", "#", true, "The bubble's number, in the report's order"},
+      {"entrances", "Entrances", false, "Sorted by their number, then by the first"},
+      {"size", "Size", true, "Sectors inside, entrances left out"},
+      {"depth", "Depth", true, "Most warps from the primary entrance to a sector inside"},
+      {"ports", "Ports", false, "Ports inside and their classes"},
+      {"pairs", "Pairs", true, "Trading pairs inside"}};
+  for (const TargetColumn& c : columns) {
+    headings.push_back({c.key, c.heading, true, "Warps there / back, from the nearest entrance"});
+  }
+  headings.push_back({"marks", "Marks", false, "Reasons to doubt the bubble"});
+  for (const Heading& h : headings) {
+    w.element("th", {{"class", "num", h.numeric}, {"data-key", h.key}, {"title", h.title}},
+              h.text);
   }
   w.close().close().open("tbody").text("\n");  // tr, thead
+  const std::optional<std::size_t> home = homeColumn(columns);
   for (const BubbleFacts& f : facts) {
-    const std::string n = std::to_string(f.number);
-    w.open("tr", {{"id", "row-" + n}, {"data-sectors", numberList(f.members, " ")}});
-    w.open("td", {{"class", "num"}, {"data-value", n}}).element("a", {{"href", "#bubble-" + n}}, n);
-    w.close();
-    const std::string firstEntrance = std::to_string(f.entrances.empty() ? 0 : f.entrances[0]);
-    writeCell(w, numberList(f.entrances, ", "), false, &firstEntrance);
-    writeCell(w, std::to_string(f.size), true);
-    writeCell(w, std::to_string(f.depth), true);
-    const std::string firstDeepest = f.deepest.empty() ? "" : std::to_string(f.deepest[0]);
-    writeCell(w, numberList(f.deepest, ", "), false, &firstDeepest);
-    std::string ports = std::to_string(f.ports.size());
-    if (!f.ports.empty()) {
-      ports += ":";
-      for (const PortFact& p : f.ports) {
-        ports += " ";
-        ports += portClassName(p.portClass);
-      }
-    }
-    const std::string portCount = std::to_string(f.ports.size());
-    writeCell(w, ports, false, &portCount);
-    writeCell(w, std::to_string(f.pairs.size()), true);
-    std::string firstDistance;
-    if (!f.distances.empty() && f.distances[0].thereWarps) {
-      firstDistance = std::to_string(*f.distances[0].thereWarps);
-    }
-    writeCell(w, distancesText(f), false, &firstDistance);
-    w.open("td");
-    writeBadges(w, f);
-    w.close().close().text("\n");  // td, tr
+    writeSummaryRow(w, f, home);
   }
   w.close().close().close().close().text("\n");  // tbody, table, div, section
 }
@@ -310,7 +433,7 @@ void writeFact(HtmlWriter& w, std::string_view label, std::string_view text) {
   }
 }
 
-void writeFacts(HtmlWriter& w, const BubbleFacts& f) {
+void writeFacts(HtmlWriter& w, const BubbleFacts& f, const std::vector<TargetColumn>& columns) {
   w.open("dl", {{"class", "facts"}});
   std::string depth = std::to_string(f.depth) + (f.depth == 1 ? " warp" : " warps");
   if (!f.deepest.empty()) {
@@ -337,7 +460,13 @@ void writeFacts(HtmlWriter& w, const BubbleFacts& f) {
              commodityList(p.secondSells) + " back";
   }
   writeFact(w, "Trading pairs", pairs);
-  writeFact(w, "Distances", distancesText(f));
+  std::string distances;
+  const std::vector<TargetFigures> figures = targetFigures(f);
+  for (std::size_t i = 0; i < figures.size() && i < columns.size(); ++i) {
+    distances += (distances.empty() ? "" : "; ") + columns[i].heading + " " +
+                 figureText(figures[i].there) + " there, " + figureText(figures[i].back) + " back";
+  }
+  writeFact(w, "Warps from the nearest entrance", distances);
   writeFact(w, "One-way exits", warpList(f.oneWayExits));
   writeFact(w, "Back doors", warpList(f.oneWayEntries));
   writeFact(w, "Known only from plots", numberList(f.marks.plotOnly, ", "));
@@ -423,28 +552,55 @@ class PageMaps {
   std::string lastError_;
 };
 
+// The map's width as Graphviz gave it ("123pt"), which the page keeps as
+// the smallest it shrinks the map to, less a fifth; "" when none is found.
+std::string svgWidth(const std::string& svg) {
+  const std::size_t tagEnd = svg.find('>');
+  const std::size_t at = svg.find(" width=\"");
+  if (at == std::string::npos || at > tagEnd) {
+    return {};
+  }
+  const std::size_t start = at + 8;
+  const std::size_t end = svg.find('"', start);
+  std::string width = svg.substr(start, end - start);
+  const bool plain = !width.empty() && width.find_first_not_of("0123456789.pt") == std::string::npos;
+  return plain ? width : std::string();
+}
+
+void writeMap(HtmlWriter& w, const std::string& n, const BubbleMap& map) {
+  if (!map.svg) {
+    w.element("p", {{"class", "no-map"}}, map.noMapReason);
+    return;
+  }
+  const std::string width = svgWidth(*map.svg);
+  w.open("figure", {{"class", "map"}, {"aria-label", "Map of bubble " + n}});
+  w.element("button", {{"type", "button"}, {"class", "enlarge"}}, "Full window");
+  // Graphviz escapes the labels it draws; the sector numbers and port
+  // letters it is given hold no markup anyway.
+  w.open("div", {{"class", "map-frame"}, {"style", "--map-width:" + width, !width.empty()}})
+      .markup(*map.svg);
+  w.close().close();  // div, figure
+}
+
 void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const BubbleFacts& f,
-                 const BubbleMap& map, const ReportOptions& report) {
+                 const BubbleMap& map, const ReportOptions& report,
+                 const std::vector<TargetColumn>& columns) {
   const std::string n = std::to_string(f.number);
   w.open(
       "article",
       {{"class", "bubble"}, {"id", "bubble-" + n}, {"data-sectors", numberList(f.members, " ")}});
+  w.element("a", {{"class", "back"}, {"href", "#row-" + n}}, "Back to the summary");
   w.element("h3", "Bubble " + n + ": " + std::to_string(f.size) + " sectors, " +
                       (f.entrances.size() == 1 ? "entrance " : "entrances ") +
                       numberList(f.entrances, ", "));
   writeBadges(w, f);
-  writeFacts(w, f);
-  w.open("div", {{"class", "bubble-body"}});
-  if (map.svg) {
-    // Graphviz escapes the labels it draws; the sector numbers and port
-    // letters it is given hold no markup anyway.
-    w.open("figure", {{"class", "map"}, {"aria-label", "Map of bubble " + n}}).markup(*map.svg);
-    w.close();
-  } else {
-    w.element("p", {{"class", "no-map"}}, map.noMapReason);
-  }
+  writeFacts(w, f, columns);
+  writeMap(w, n, map);
+  w.open("details", {{"class", "report"}}).element("summary", "The report's entry");
+  w.element("p", {{"class", "note"}},
+            "The report counts sectors, both ends included, from the first entrance.");
   w.element("pre", {{"class", "report-text"}}, bubbleReportText(universe, b, f.courses, report));
-  w.close().close().text("\n");  // div, article
+  w.close().close().text("\n");  // details, article
 }
 
 }  // namespace
@@ -463,19 +619,20 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
                      const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
                      const std::vector<ExtraTable>& extras, const HtmlOptions& options) {
   HtmlWriter w;
+  const std::vector<TargetColumn> columns = targetColumns(facts);
   writeHead(w, facts.size());
   writeRun(w, run);
   w.open("main");
+  writeFilter(w, columns);
+  writeSummary(w, facts, columns);
   writeLegend(w);
-  writeFilter(w);
-  writeSummary(w, facts);
   w.open("section", {{"id", "bubbles"}}).element("h2", "Bubbles").text("\n");
   w.flushTo(out);
 
   // Each bubble goes out as it is written: a page of many maps is large.
   PageMaps maps(universe, facts, options);
   for (std::size_t i = 0; i < facts.size() && i < bubbles.size(); ++i) {
-    writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), options.report);
+    writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), options.report, columns);
     w.flushTo(out);
   }
   w.close().text("\n");  // section
