@@ -101,12 +101,25 @@ void writeWebOutputs(WebOutputs& outputs, const RunOptions& options, const Unive
   run.searchEnd = searchEndOf(search.outcome.end);
   run.lastEntrance = search.outcome.lastEntrance;
   run.entrancesSearched = search.outcome.entrancesSearched;
+  run.settings.stardock.reset();
+  if (universe.stardockSector != 0) {
+    run.settings.stardock = universe.stardockSector;
+  }
+  run.settings.class0.clear();
+  for (std::uint16_t class0 : universe.class0Sectors) {
+    if (class0 != 0) {
+      run.settings.class0.push_back(class0);
+    }
+  }
+  const std::unique_ptr<TargetTables> targets =
+      buildTargetTables(universe, options.distances.fromSector);
   std::vector<BubbleFacts> facts;
   facts.reserve(found.count());
-  BubbleFactsMaker maker(universe, run.knownSectors);
+  BubbleFactsMaker maker(universe, run.knownSectors, targets.get());
   for (std::size_t i = 0; i < found.items.size(); ++i) {
     facts.push_back(maker.make(found.items[i], static_cast<std::uint32_t>(i + 1), distances[i]));
   }
+  addOverlaps(facts);
   if (outputs.page) {
     const std::vector<ExtraTable> tables =
         lists != nullptr ? listTables(universe, *lists) : std::vector<ExtraTable>{};
@@ -118,7 +131,8 @@ void writeWebOutputs(WebOutputs& outputs, const RunOptions& options, const Unive
   }
   if (outputs.json) {
     writeJsonReport(outputs.json->stream(), run, facts,
-                    lists != nullptr ? listsJson(universe, *lists) : nlohmann::json());
+                    lists != nullptr ? listsJson(universe, *lists) : nlohmann::json(),
+                    lists != nullptr ? scoutJson(*lists) : nlohmann::json());
     finish(*outputs.json, options.jsonFile, JSON_WRITE_ERROR);
   }
 }

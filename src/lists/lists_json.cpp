@@ -83,10 +83,10 @@ nlohmann::json listsJson(const Universe& universe, const SectorLists& lists) {
   for (const PortPair& pair : lists.portPairs) {
     json ports = json::array();
     for (unsigned i = 0; i < 2; ++i) {
-      ports.push_back({{"sector", pair.sectors[i]},
-                       {"class", portClassLetters(pair.classes[i])},
-                       {"confirmed", sectorAt(universe, pair.sectors[i]).portUnconfirmed == 0},
-                       {"sells", commodityArray(pair.sells[i])}});
+      json port = portJson(pair.sectors[i], pair.classes[i],
+                           sectorAt(universe, pair.sectors[i]).portUnconfirmed == 0);
+      port["sells"] = commodityArray(pair.sells[i]);
+      ports.push_back(std::move(port));
     }
     portPairs.push_back({{"ports", std::move(ports)},
                          {"terraWarps", terraOrNull(pair.terraWarps)},
@@ -98,6 +98,28 @@ nlohmann::json listsJson(const Universe& universe, const SectorLists& lists) {
           {"tunnels", std::move(tunnels)},
           {"oneWayWarps", std::move(oneWayWarps)},
           {"portPairs", std::move(portPairs)}};
+}
+
+nlohmann::json scoutJson(const SectorLists& lists) {
+  if (!lists.membershipKnown) {
+    return nullptr;
+  }
+  json scout = json::array();
+  for (const ScoutSector& s : lists.scout) {
+    scout.push_back({{"sector", s.sector},
+                     {"bubbles", bubbleNumbers(lists, s.sector)},
+                     {"warpsFromStardock", terraOrNull(s.warpsFromStardock)},
+                     {"plotOnly", s.plotOnly},
+                     {"unexplored", s.unexplored}});
+  }
+  return scout;
+}
+
+nlohmann::json portJson(std::uint16_t sector, unsigned portClass, bool confirmed) {
+  return {{"sector", sector},
+          {"class", portClass},
+          {"label", std::string(portClassName(portClass))},
+          {"confirmed", confirmed}};
 }
 
 }  // namespace covescope

@@ -1,5 +1,10 @@
 #include "web/json_report.h"
 
+#include <array>
+#include <charconv>
+#include <cstdlib>
+
+#include "lists/lists_json.h"
 #include "universe/port_names.h"
 
 namespace covescope {
@@ -8,7 +13,10 @@ namespace {
 
 using nlohmann::json;
 
-json optionalNumber(const std::optional<std::uint32_t>& value) {
+constexpr const char* FORMAT_NAME = "covescope-bubbles";
+
+template <class T>
+json optionalValue(const std::optional<T>& value) {
   return value ? json(*value) : json();
 }
 
@@ -28,6 +36,39 @@ json warpList(const std::vector<WarpFact>& warps) {
   return list;
 }
 
+json linkList(const std::vector<WarpLink>& links) {
+  json list = json::array();
+  for (const WarpLink& w : links) {
+    list.push_back({{"from", w.from}, {"to", w.to}, {"twoWay", w.twoWay}});
+  }
+  return list;
+}
+
+json wayJson(const std::optional<WayFact>& way) {
+  return way ? json{{"warps", way->warps}, {"entrance", way->entrance}} : json();
+}
+
+json distanceJson(const TargetDistanceFact& d) {
+  json byEntrance = json::array();
+  for (const EntranceWays& e : d.byEntrance) {
+    byEntrance.push_back({{"entrance", e.entrance},
+                          {"there", optionalValue(e.there)},
+                          {"back", optionalValue(e.back)}});
+  }
+  return {{"target", d.target},
+          {"sector", d.sector},
+          {"there", wayJson(d.there)},
+          {"back", wayJson(d.back)},
+          {"byEntrance", std::move(byEntrance)}};
+}
+
+json courseJson(const CourseFact& c) {
+  return {{"from", c.from},
+          {"start", c.start},
+          {"there", optionalValue(c.there)},
+          {"back", optionalValue(c.back)}};
+}
+
 const char* searchEndText(SearchEnd end) {
   switch (end) {
     case SearchEnd::COMPLETE: return "complete";
@@ -35,6 +76,29 @@ const char* searchEndText(SearchEnd end) {
     case SearchEnd::SPACE_BAR: return "space bar";
   }
   return "complete";
+}
+
+json settingsJson(const RunSettings& s) {
+  return {
+      {"min", s.min},
+      {"max", s.max},
+      {"maxEntrances", s.maxEntrances},
+      {"entranceMultiplier", s.entranceMultiplier},
+      {"bogus", s.bogus},
+      {"tunnel", s.tunnel},
+      {"avoidUnexplored", s.avoidUnexplored},
+      {"stardock", optionalValue(s.stardock)},
+      {"class0", s.class0},
+      {"fromSector", optionalValue(s.fromSector)},
+      {"maxBubbles", s.maxBubbles},
+  };
+}
+
+// The one way every value of the file is written.
+void dumpTo(std::ostream& out, const json& value) {
+  // File names and options come from the user and need not be UTF-8: bytes
+  // that are not become U+FFFD rather than stopping the write.
+  out << value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -46,8 +110,8 @@ json runJson(const RunFacts& run) {
   }
   json search = {
       {"end", run.searchEnd ? json(searchEndText(*run.searchEnd)) : json()},
-      {"lastEntrance", run.lastEntrance ? json(*run.lastEntrance) : json()},
-      {"entrancesSearched", optionalNumber(run.entrancesSearched)},
+      {"lastEntrance", optionalValue(run.lastEntrance)},
+      {"entrancesSearched", optionalValue(run.entrancesSearched)},
   };
   return {
       {"program", run.program},
@@ -60,26 +124,22 @@ json runJson(const RunFacts& run) {
       {"potentialBubbles", run.potentialBubbles},
       {"foundBubbles", run.foundBubbles},
       {"search", search},
+      {"settings", settingsJson(run.settings)},
   };
 }
 
 json bubbleJson(const BubbleFacts& f) {
   json distances = json::array();
-  for (const DistanceFact& d : f.distances) {
-    distances.push_back({
-        {"target", d.target},
-        {"sector", d.sector},
-        {"text", d.text},
-        {"thereWarps", d.thereWarps ? json(*d.thereWarps) : json()},
-        {"backWarps", d.backWarps ? json(*d.backWarps) : json()},
-    });
+  for (const TargetDistanceFact& d : f.targetDistances) {
+    distances.push_back(distanceJson(d));
+  }
+  json course = json::array();
+  for (const CourseFact& c : f.routes) {
+    course.push_back(courseJson(c));
   }
   json ports = json::array();
   for (const PortFact& p : f.ports) {
-    ports.push_back({{"sector", p.sector},
-                     {"class", p.portClass},
-                     {"label", std::string(portClassName(p.portClass))},
-                     {"unconfirmed", p.unconfirmed}});
+    ports.push_back(portJson(p.sector, p.portClass, p.confirmed()));
   }
   json pairs = json::array();
   for (const TradingPairFact& p : f.pairs) {
@@ -99,14 +159,20 @@ json bubbleJson(const BubbleFacts& f) {
       {"entrances", f.entrances},
       {"size", f.size},
       {"members", f.members},
+      {"warps", {{"inside", linkList(f.warps.inside)}, {"out", linkList(f.warps.out)}}},
       {"oneWayExits", warpList(f.oneWayExits)},
       {"oneWayEntries", warpList(f.oneWayEntries)},
-      {"distances", distances},
+      {"distances", std::move(distances)},
+      {"course", std::move(course)},
+      {"overlaps",
+       {{"contains", f.overlaps.contains},
+        {"inside", f.overlaps.inside},
+        {"overlaps", f.overlaps.overlaps}}},
       {"depth", f.depth},
       {"deepest", f.deepest},
-      {"unreached", unreached},
-      {"ports", ports},
-      {"pairs", pairs},
+      {"unreached", std::move(unreached)},
+      {"ports", std::move(ports)},
+      {"pairs", std::move(pairs)},
       {"marks",
        {
            {"plotOnly", m.plotOnly},
@@ -119,26 +185,41 @@ json bubbleJson(const BubbleFacts& f) {
   };
 }
 
-json jsonReport(const RunFacts& run, const std::vector<BubbleFacts>& bubbles, const json& lists) {
+json jsonReport(const RunFacts& run, const std::vector<BubbleFacts>& bubbles, const json& lists,
+                const json& scout) {
   json list = json::array();
   for (const BubbleFacts& f : bubbles) {
     list.push_back(bubbleJson(f));
   }
   return {
-      {"format", "covescope-bubbles"},
-      {"version", JSON_REPORT_VERSION},
-      {"run", runJson(run)},
-      {"bubbles", list},
-      {"lists", lists},
+      {"format", FORMAT_NAME}, {"version", JSON_REPORT_VERSION},
+      {"run", runJson(run)},   {"bubbles", std::move(list)},
+      {"lists", lists},        {"scout", scout},
   };
 }
 
+// The top level's members in the order a dump of the whole document gives
+// them, its keys' alphabetical order: bubbles, format, lists, run, scout,
+// version.
 void writeJsonReport(std::ostream& out, const RunFacts& run,
-                     const std::vector<BubbleFacts>& bubbles, const json& lists) {
-  // File names and options come from the user and need not be UTF-8: bytes
-  // that are not become U+FFFD rather than stopping the write.
-  out << jsonReport(run, bubbles, lists).dump(-1, ' ', false, json::error_handler_t::replace)
-      << '\n';
+                     const std::vector<BubbleFacts>& bubbles, const json& lists,
+                     const json& scout) {
+  out << "{\"bubbles\":[";
+  for (std::size_t i = 0; i < bubbles.size(); ++i) {
+    if (i != 0) {
+      out << ',';
+    }
+    dumpTo(out, bubbleJson(bubbles[i]));
+  }
+  out << "],\"format\":";
+  dumpTo(out, FORMAT_NAME);
+  out << ",\"lists\":";
+  dumpTo(out, lists);
+  out << ",\"run\":";
+  dumpTo(out, runJson(run));
+  out << ",\"scout\":";
+  dumpTo(out, scout);
+  out << ",\"version\":" << JSON_REPORT_VERSION << "}\n";
 }
 
 }  // namespace covescope

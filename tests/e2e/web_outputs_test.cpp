@@ -141,16 +141,24 @@ TEST(WebOutputsTest, JsonAgreesWithTheReportOfTheSameRun) {
       EXPECT_EQ(b["entrances"], json(e.entrances)) << "bubble " << i + 1;
       EXPECT_EQ(b["members"], json(e.members)) << "bubble " << i + 1;
       EXPECT_EQ(b["size"], e.size) << "bubble " << i + 1;
-      ASSERT_EQ(b["distances"].size(), e.distances.size()) << "bubble " << i + 1;
-      for (std::size_t d = 0; d < e.distances.size(); ++d) {
-        const json& distance = b["distances"][d];
-        EXPECT_EQ(reportLabel(distance), e.distances[d].first);
-        EXPECT_EQ(distance["text"], e.distances[d].second);
-        const std::string there = e.distances[d].second.substr(0, e.distances[d].second.find('/'));
-        if (there == "?") {
-          EXPECT_TRUE(distance["thereWarps"].is_null());
-        } else {
-          EXPECT_EQ(distance["thereWarps"], std::max(std::stoi(there) - 1, 0));
+      // The report measures from the primary entrance, in sectors: its
+      // figures are those of the first entrance's own, one more than the
+      // warps (0 at the target itself), "?" for none or more than 255 warps.
+      for (const auto& [label, text] : e.distances) {
+        const auto d = std::find_if(b["distances"].begin(), b["distances"].end(),
+                                    [&](const json& x) { return reportLabel(x) == label; });
+        ASSERT_NE(d, b["distances"].end()) << "bubble " << i + 1 << " " << label;
+        const json& primary = (*d)["byEntrance"][0];
+        EXPECT_EQ(primary["entrance"], e.entrances[0]);
+        const std::size_t slash = text.find('/');
+        const std::pair<std::string, const char*> sides[] = {{text.substr(0, slash), "there"},
+                                                             {text.substr(slash + 1), "back"}};
+        for (const auto& [figure, way] : sides) {
+          if (figure == "?") {
+            EXPECT_TRUE(primary[way].is_null() || primary[way] > 255) << label;
+          } else {
+            EXPECT_EQ(primary[way], std::max(std::stoi(figure) - 1, 0)) << label;
+          }
         }
       }
     }

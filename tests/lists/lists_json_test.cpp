@@ -37,8 +37,9 @@ TEST(ListsJson, HandMadeUniverseWithBubbles) {
       {"from": 64, "to": 1, "terraWarps": 5, "toExplored": true, "fromBubbles": [2],
        "toBubbles": [], "backDoorOf": null}])"));
   EXPECT_EQ(j["portPairs"][0], json::parse(R"({"ports": [
-      {"sector": 12, "class": "SBB", "confirmed": true, "sells": ["Fuel Ore"]},
-      {"sector": 13, "class": "BSS", "confirmed": false, "sells": ["Organics", "Equipment"]}],
+      {"sector": 12, "class": 3, "label": "SBB", "confirmed": true, "sells": ["Fuel Ore"]},
+      {"sector": 13, "class": 6, "label": "BSS", "confirmed": false,
+       "sells": ["Organics", "Equipment"]}],
       "terraWarps": 4, "confirmed": false})"));
   EXPECT_EQ(j["portPairs"].size(), 2U);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,16 +20,18 @@ std::vector<BubbleFacts> someFacts() {
   Universe universe = buildUniverse(50, "1-10 10-11 11-12 12-13 13-14 14>30 30-1 31>12 31-1");
   sectorAt(universe, 11).portClass = 1;
   sectorAt(universe, 12).portClass = 2;
+  sectorAt(universe, 12).portUnconfirmed = 1;
   ConsoleCapture quiet;  // the one-way pass shows its counter
   sortOutWarps(universe);
   setOneWayStatus(universe, 1);
   Bubble b;
   b.members = {10, 11, 12, 13, 14};
   b.entrances = {10};
-  BubbleDistances distances;
-  distances.terra = TargetCourse{1, {1, std::nullopt}};
-  BubbleFactsMaker maker(universe, countKnownSectors(universe));
-  return {maker.make(b, 1, distances)};
+  const std::unique_ptr<TargetTables> targets = buildTargetTables(universe, 0);
+  BubbleFactsMaker maker(universe, countKnownSectors(universe), targets.get());
+  std::vector<BubbleFacts> facts = {maker.make(b, 1)};
+  addOverlaps(facts);
+  return facts;
 }
 
 TEST(JsonReportTest, BubblesCarryTheirFactsAsNumbersListsAndMarks) {
@@ -36,11 +39,19 @@ TEST(JsonReportTest, BubblesCarryTheirFactsAsNumbersListsAndMarks) {
   run.universeSize = 50;
   run.foundBubbles = 1;
   run.inputs = {{"sector capture", "sectors.txt"}};
+  run.settings.stardock = 7;
+  run.settings.class0 = {9};
+  run.settings.entranceMultiplier = 2.5;
   const json report = jsonReport(run, someFacts());
   EXPECT_EQ(report["version"], JSON_REPORT_VERSION);
   EXPECT_TRUE(report["lists"].is_null());
+  EXPECT_TRUE(report["scout"].is_null());
   EXPECT_EQ(report["run"]["universeSize"], 50);
   EXPECT_EQ(report["run"]["inputs"][0]["file"], "sectors.txt");
+  EXPECT_EQ(report["run"]["settings"]["stardock"], 7);
+  EXPECT_EQ(report["run"]["settings"]["class0"], json({9}));
+  EXPECT_TRUE(report["run"]["settings"]["fromSector"].is_null());
+  EXPECT_EQ(report["run"]["settings"]["entranceMultiplier"], 2.5);
   // The search's end is not known to this run record.
   EXPECT_TRUE(report["run"]["search"]["end"].is_null());
   ASSERT_EQ(report["bubbles"].size(), 1U);
@@ -53,13 +64,21 @@ TEST(JsonReportTest, BubblesCarryTheirFactsAsNumbersListsAndMarks) {
   EXPECT_EQ(b["deepest"], json({14}));
   EXPECT_EQ(b["oneWayExits"], json::parse(R"([{"from":14,"to":30}])"));
   EXPECT_EQ(b["oneWayEntries"], json::parse(R"([{"from":31,"to":12}])"));
-  EXPECT_EQ(b["distances"][0]["text"], "2/?");
-  EXPECT_EQ(b["distances"][0]["thereWarps"], 1);
-  EXPECT_TRUE(b["distances"][0]["backWarps"].is_null());
+  EXPECT_EQ(b["warps"], json::parse(R"({"inside": [{"from": 10, "to": 11, "twoWay": true},
+      {"from": 11, "to": 12, "twoWay": true}, {"from": 12, "to": 13, "twoWay": true},
+      {"from": 13, "to": 14, "twoWay": true}], "out": [{"from": 10, "to": 1, "twoWay": true}]})"));
+  // 10 -> 1 one warp; 1 -> 10 one warp too.
+  EXPECT_EQ(b["distances"], json::parse(R"([{"target": "Terra", "sector": 1,
+      "there": {"warps": 1, "entrance": 10}, "back": {"warps": 1, "entrance": 10},
+      "byEntrance": [{"entrance": 10, "there": 1, "back": 1}]}])"));
+  EXPECT_EQ(b["course"], json::parse(R"([{"from": "Terra", "start": 1, "there": [1, 10],
+      "back": [10, 1]}])"));
+  EXPECT_EQ(b["overlaps"], json::parse(R"({"contains": [], "inside": [], "overlaps": []})"));
   EXPECT_EQ(b["pairs"][0]["sectors"], json({11, 12}));
   EXPECT_EQ(b["pairs"][0]["firstSells"], json({"Equipment"}));
   EXPECT_EQ(b["pairs"][0]["secondSells"], json({"Organics"}));
-  EXPECT_EQ(b["ports"][1]["label"], "BSB");
+  EXPECT_EQ(b["ports"][1],
+            json::parse(R"({"sector": 12, "class": 2, "label": "BSB", "confirmed": false})"));
   EXPECT_EQ(b["marks"]["backDoor"], true);
   EXPECT_EQ(b["marks"]["holdsTerra"], false);
 }
