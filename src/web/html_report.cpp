@@ -36,6 +36,14 @@ constexpr MarkInfo MARK_TERRA = {
 constexpr MarkInfo MARK_STARDOCK = {
     "mark m-stardock", "Stardock",
     "The bubble holds the Stardock: traders come and go all the time."};
+constexpr MarkInfo MARK_NESTED = {
+    "mark m-overlap", "nested",
+    "It holds all the sectors of another bubble found, or lies inside one: the two are one "
+    "pocket seen from different entrances (see Other bubbles)."};
+constexpr MarkInfo MARK_OVERLAPS = {
+    "mark m-overlap", "overlaps",
+    "It shares sectors with another bubble found, neither holding the other (see Other "
+    "bubbles)."};
 constexpr MarkInfo MARK_OVER_HALF = {
     "mark m-overhalf", "most of the map",
     "More than half of the known sectors are inside: this is the rest of the universe seen "
@@ -71,6 +79,8 @@ std::vector<const MarkInfo*> marksOf(const BubbleFacts& f) {
   if (f.marks.holdsTerra) marks.push_back(&MARK_TERRA);
   if (f.marks.holdsStardock) marks.push_back(&MARK_STARDOCK);
   if (f.marks.overHalf) marks.push_back(&MARK_OVER_HALF);
+  if (!f.overlaps.contains.empty() || !f.overlaps.inside.empty()) marks.push_back(&MARK_NESTED);
+  if (!f.overlaps.overlaps.empty()) marks.push_back(&MARK_OVERLAPS);
   return marks;
 }
 
@@ -175,7 +185,7 @@ void writeLegend(HtmlWriter& w) {
   w.open("section", {{"id", "legend"}}).open("details").open("summary");
   w.element("h2", "Legend").close().open("dl", {{"class", "legend"}});
   for (const MarkInfo* mark : {&MARK_PLOT_ONLY, &MARK_UNEXPLORED, &MARK_BACK_DOOR, &MARK_TERRA,
-                               &MARK_STARDOCK, &MARK_OVER_HALF}) {
+                               &MARK_STARDOCK, &MARK_OVER_HALF, &MARK_NESTED, &MARK_OVERLAPS}) {
     w.open("div").open("dt").element("span", {{"class", mark->classes}}, mark->badge).close();
     w.element("dd", mark->meaning).close();
   }
@@ -214,36 +224,43 @@ struct TargetColumn {
 };
 
 struct TargetFigures {
-  std::optional<unsigned> there;
-  std::optional<unsigned> back;
+  std::optional<std::uint32_t> there;
+  std::optional<std::uint32_t> back;
 };
 
+// Every bubble has the run's targets, in the run's order.
 std::vector<TargetColumn> targetColumns(const std::vector<BubbleFacts>& facts) {
   std::vector<TargetColumn> columns;
   if (facts.empty()) {
     return columns;
   }
   unsigned class0 = 0;
-  for (const DistanceFact& d : facts[0].distances) {
-    TargetColumn c;
+  for (const TargetDistanceFact& d : facts[0].targetDistances) {
+    const std::string sector = std::to_string(d.sector);
     if (d.target == "Terra") {
-      c = {"terra", "Terra"};
+      columns.push_back({"terra", "Terra"});
     } else if (d.target == "Stardock") {
-      c = {"stardock", "Stardock " + std::to_string(d.sector)};
+      columns.push_back({"stardock", "Stardock " + sector});
     } else if (d.target == "Class 0") {
-      c = {"class0-" + std::to_string(++class0), "Class 0 " + std::to_string(d.sector)};
+      columns.push_back({"class0-" + std::to_string(++class0), "Class 0 " + sector});
     } else {
-      c = {"from", "From " + std::to_string(d.sector)};
+      columns.push_back({"from", "Sector " + sector});
     }
-    columns.push_back(std::move(c));
   }
   return columns;
 }
 
 std::vector<TargetFigures> targetFigures(const BubbleFacts& f) {
   std::vector<TargetFigures> figures;
-  for (const DistanceFact& d : f.distances) {
-    figures.push_back({d.thereWarps, d.backWarps});
+  for (const TargetDistanceFact& d : f.targetDistances) {
+    TargetFigures t;
+    if (d.there) {
+      t.there = d.there->warps;
+    }
+    if (d.back) {
+      t.back = d.back->warps;
+    }
+    figures.push_back(t);
   }
   return figures;
 }
@@ -261,7 +278,7 @@ std::optional<std::size_t> homeColumn(const std::vector<TargetColumn>& columns) 
   return std::nullopt;
 }
 
-std::string figureText(const std::optional<unsigned>& warps) {
+std::string figureText(const std::optional<std::uint32_t>& warps) {
   return warps ? std::to_string(*warps) : "?";
 }
 
@@ -321,8 +338,7 @@ std::string portClasses(const BubbleFacts& f) {
   return classes;
 }
 
-void writeSummaryRow(HtmlWriter& w, const BubbleFacts& f,
-                     const std::optional<std::size_t>& home) {
+void writeSummaryRow(HtmlWriter& w, const BubbleFacts& f, const std::optional<std::size_t>& home) {
   const std::string n = std::to_string(f.number);
   const std::vector<TargetFigures> figures = targetFigures(f);
   std::string homeValue;
@@ -363,11 +379,27 @@ void writeSummaryRow(HtmlWriter& w, const BubbleFacts& f,
   w.close().close().text("\n");  // td, tr
 }
 
-void writeSummary(HtmlWriter& w, const std::vector<BubbleFacts>& facts,
+// Why a search may find nothing: the limits a bubble had to meet.
+std::string limitsText(const RunSettings& s) {
+  std::string text =
+      "No bubble was found within the limits of this run: /min:" + std::to_string(s.min) +
+      " (at least " + std::to_string(s.min) + " sectors inside), /max:" + std::to_string(s.max) +
+      " (at most " + std::to_string(s.max) +
+      " sectors), /maxent:" + std::to_string(s.maxEntrances) + " (at most " +
+      std::to_string(s.maxEntrances) + (s.maxEntrances == 1 ? " entrance)" : " entrances)");
+  text += s.bogus ? ", /bogus (only pockets that one-way warps from outside lead into)."
+                  : "; without /bogus a pocket that a one-way warp from outside leads into is "
+                    "no bubble.";
+  text += " A smaller /min, a larger /max or /maxent";
+  text += s.bogus ? ", or a run without /bogus, may find some." : ", or /bogus, may find some.";
+  return text;
+}
+
+void writeSummary(HtmlWriter& w, const RunFacts& run, const std::vector<BubbleFacts>& facts,
                   const std::vector<TargetColumn>& columns) {
   w.open("section", {{"id", "summary"}}).element("h2", "Summary");
   if (facts.empty()) {
-    w.element("p", {{"class", "empty"}}, "No bubble was found.");
+    w.element("p", {{"class", "empty"}}, limitsText(run.settings));
     w.close().text("\n");
     return;
   }
@@ -394,8 +426,7 @@ void writeSummary(HtmlWriter& w, const std::vector<BubbleFacts>& facts,
   }
   headings.push_back({"marks", "Marks", false, "Reasons to doubt the bubble"});
   for (const Heading& h : headings) {
-    w.element("th", {{"class", "num", h.numeric}, {"data-key", h.key}, {"title", h.title}},
-              h.text);
+    w.element("th", {{"class", "num", h.numeric}, {"data-key", h.key}, {"title", h.title}}, h.text);
   }
   w.close().close().open("tbody").text("\n");  // tr, thead
   const std::optional<std::size_t> home = homeColumn(columns);
@@ -433,6 +464,105 @@ void writeFact(HtmlWriter& w, std::string_view label, std::string_view text) {
   }
 }
 
+std::string wayText(const std::optional<WayFact>& way, const char* direction, const char* joint,
+                    bool withEntrance) {
+  if (!way) {
+    return std::string("no known course ") + direction;
+  }
+  std::string text = std::to_string(way->warps) + " " + direction;
+  if (withEntrance) {
+    text += std::string(" ") + joint + " " + std::to_string(way->entrance);
+  }
+  return text;
+}
+
+// Per target: the warps there and back from the nearest entrance, naming the
+// entrance when there are several; then each entrance's own figures, folded.
+void writeDistances(HtmlWriter& w, const BubbleFacts& f, const std::vector<TargetColumn>& columns) {
+  if (f.targetDistances.empty()) {
+    return;
+  }
+  const bool several = f.entrances.size() > 1;
+  w.element("dt", "Warps to and from").open("dd").open("ul", {{"class", "ways"}});
+  for (std::size_t i = 0; i < f.targetDistances.size() && i < columns.size(); ++i) {
+    const TargetDistanceFact& d = f.targetDistances[i];
+    w.open("li").element("b", columns[i].heading).text(": ");
+    w.text(wayText(d.there, "there", "from", several) + ", " +
+           wayText(d.back, "back", "to", several));
+    if (several && !d.byEntrance.empty()) {
+      std::string each;
+      for (const EntranceWays& e : d.byEntrance) {
+        each += (each.empty() ? "" : ", ") + std::to_string(e.entrance) + ": " +
+                figureText(e.there) + " / " + figureText(e.back);
+      }
+      w.text(" ").element("span", {{"class", "by-entrance"}}, "(by entrance " + each + ")");
+    }
+    w.close();  // li
+  }
+  w.close().close();  // ul, dd
+}
+
+std::string courseText(const std::vector<std::uint16_t>& sectors) {
+  return numberList(sectors, " \u2192 ");
+}
+
+std::string warpsText(std::size_t warps) {
+  return std::to_string(warps) + (warps == 1 ? " warp" : " warps");
+}
+
+// The way there from the Stardock (else Terra) and from the /from sector,
+// and home again, sector by sector: folded, the count of warps showing.
+void writeRoutes(HtmlWriter& w, const BubbleFacts& f) {
+  for (const CourseFact& c : f.routes) {
+    const std::string start = c.from == "Terra"    ? std::string("Terra")
+                              : c.from == "Sector" ? "sector " + std::to_string(c.start)
+                                                   : "the Stardock " + std::to_string(c.start);
+    w.element("dt", "Course from " + start).open("dd");
+    if (!c.there && !c.back) {
+      w.text("none known").close();
+      continue;
+    }
+    std::string heading = c.there ? warpsText(c.there->size() - 1) + " there" : "none there";
+    heading += c.back ? ", " + warpsText(c.back->size() - 1) + " back" : ", none back";
+    w.open("details", {{"class", "course"}}).element("summary", heading);
+    if (c.there) {
+      w.element("p", "There: " + courseText(*c.there));
+    }
+    if (c.back) {
+      w.element("p", "Back: " + courseText(*c.back));
+    }
+    w.close().close();  // details, dd
+  }
+}
+
+void writeBubbleLinks(HtmlWriter& w, const std::vector<std::uint32_t>& numbers) {
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const std::string n = std::to_string(numbers[i]);
+    w.text(i == 0 ? " " : ", ").element("a", {{"href", "#bubble-" + n}}, n);
+  }
+}
+
+void writeOverlaps(HtmlWriter& w, const BubbleFacts& f) {
+  const OverlapFact& o = f.overlaps;
+  if (o.contains.empty() && o.inside.empty() && o.overlaps.empty()) {
+    return;
+  }
+  w.element("dt", "Other bubbles").open("dd");
+  bool first = true;
+  for (const auto& [label, numbers] :
+       {std::pair<const char*, const std::vector<std::uint32_t>*>{"holds all of", &o.contains},
+        {"lies inside", &o.inside},
+        {"shares sectors with", &o.overlaps}}) {
+    if (numbers->empty()) {
+      continue;
+    }
+    w.text(first ? "" : "; ").text(label);
+    writeBubbleLinks(w, *numbers);
+    first = false;
+  }
+  w.close();
+}
+
 void writeFacts(HtmlWriter& w, const BubbleFacts& f, const std::vector<TargetColumn>& columns) {
   w.open("dl", {{"class", "facts"}});
   std::string depth = std::to_string(f.depth) + (f.depth == 1 ? " warp" : " warps");
@@ -460,17 +590,13 @@ void writeFacts(HtmlWriter& w, const BubbleFacts& f, const std::vector<TargetCol
              commodityList(p.secondSells) + " back";
   }
   writeFact(w, "Trading pairs", pairs);
-  std::string distances;
-  const std::vector<TargetFigures> figures = targetFigures(f);
-  for (std::size_t i = 0; i < figures.size() && i < columns.size(); ++i) {
-    distances += (distances.empty() ? "" : "; ") + columns[i].heading + " " +
-                 figureText(figures[i].there) + " there, " + figureText(figures[i].back) + " back";
-  }
-  writeFact(w, "Warps from the nearest entrance", distances);
+  writeDistances(w, f, columns);
+  writeRoutes(w, f);
   writeFact(w, "One-way exits", warpList(f.oneWayExits));
   writeFact(w, "Back doors", warpList(f.oneWayEntries));
   writeFact(w, "Known only from plots", numberList(f.marks.plotOnly, ", "));
   writeFact(w, "Unexplored", numberList(f.marks.unexplored, ", "));
+  writeOverlaps(w, f);
   w.close();
 }
 
@@ -563,7 +689,8 @@ std::string svgWidth(const std::string& svg) {
   const std::size_t start = at + 8;
   const std::size_t end = svg.find('"', start);
   std::string width = svg.substr(start, end - start);
-  const bool plain = !width.empty() && width.find_first_not_of("0123456789.pt") == std::string::npos;
+  const bool plain =
+      !width.empty() && width.find_first_not_of("0123456789.pt") == std::string::npos;
   return plain ? width : std::string();
 }
 
@@ -624,7 +751,7 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   writeRun(w, run);
   w.open("main");
   writeFilter(w, columns);
-  writeSummary(w, facts, columns);
+  writeSummary(w, run, facts, columns);
   writeLegend(w);
   w.open("section", {{"id", "bubbles"}}).element("h2", "Bubbles").text("\n");
   w.flushTo(out);

@@ -219,9 +219,9 @@ TEST(WorkerProcessTest, EachWorkerEndsWhenItsSocketClosesWhateverOtherWorkersHol
   const int firstPid = first.pid;
   close(first.socket);
   EXPECT_TRUE(ended(firstPid));
-  // A message longer than the reader allows is refused, and the worker gone
-  // is no SIGPIPE for the sender.
-  ASSERT_TRUE(sendMessage(second.socket, std::string(2000, 'x')));
+  // A message longer than the reader allows is refused (the worker may be
+  // gone before the sender is done, which is no SIGPIPE for the sender).
+  static_cast<void>(sendMessage(second.socket, std::string(2000, 'x')));
   EXPECT_FALSE(receiveMessage(second.socket, answer, 1000));
   stopWorkerProcess(second);
   EXPECT_EQ(second.pid, -1);
