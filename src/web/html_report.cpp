@@ -440,6 +440,9 @@ void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
   // Folded by default: the page is about the bubbles, the lists come after.
   w.open("section", {{"id", safeId(table.id)}}).open("details").open("summary");
   w.element("h2", table.title + " (" + std::to_string(table.rows.size()) + ")").close();
+  if (!table.note.empty()) {
+    w.element("p", {{"class", "note"}}, table.note);
+  }
   w.open("div", {{"class", "table-wrap"}}).open("table", {{"class", "sortable"}});
   w.open("thead").open("tr");
   for (const std::string& heading : table.headings) {
@@ -486,7 +489,7 @@ void writeDistances(HtmlWriter& w, const BubbleFacts& f, const std::vector<Targe
   w.element("dt", "Warps to and from").open("dd").open("ul", {{"class", "ways"}});
   for (std::size_t i = 0; i < f.targetDistances.size() && i < columns.size(); ++i) {
     const TargetDistanceFact& d = f.targetDistances[i];
-    w.open("li").element("b", columns[i].heading).text(": ");
+    w.open("li").element("strong", columns[i].heading).text(": ");
     w.text(wayText(d.there, "there", "from", several) + ", " +
            wayText(d.back, "back", "to", several));
     if (several && !d.byEntrance.empty()) {

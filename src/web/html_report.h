@@ -33,6 +33,7 @@ constexpr std::size_t MAP_MEMBER_LIMIT = 300;
 struct ExtraTable {
   std::string id;  // element id; characters other than letters, digits, '-' and '_' become '-'
   std::string title;
+  std::string note;  // a line under the title; none when empty
   std::vector<std::string> headings;
   std::vector<std::vector<std::string>> rows;          // cell texts, one vector per row
   std::vector<std::vector<std::uint16_t>> rowSectors;  // per row, the sectors it holds
