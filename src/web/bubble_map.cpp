@@ -709,8 +709,28 @@ const std::string& MapRenderer::lastError() const { return state_->lastError; }
 
 namespace {
 
-// The <svg> element alone: the prolog, DOCTYPE and comments before it and the
-// comments inside it go.
+// Removes every `part` from line.
+void eraseAll(std::string& line, std::string_view part) {
+  for (std::size_t at = line.find(part); at != std::string::npos; at = line.find(part, at)) {
+    line.erase(at, part.size());
+  }
+}
+
+// What the page's style sheet says once for every map rather than each
+// element: the labels' font and centring, and that a warp's line is not
+// filled. A warp's title (its two node names) goes too: the nodes have
+// theirs. A page of a thousand maps is a fifth smaller for it.
+void slimLine(std::string& line, bool inEdge) {
+  if (line.rfind("<text ", 0) == 0) {
+    eraseAll(line, " text-anchor=\"middle\"");
+    eraseAll(line, " font-family=\"Helvetica,sans-Serif\"");
+  } else if (inEdge && line.rfind("<path fill=\"none\" ", 0) == 0) {
+    line.erase(5, 12);
+  }
+}
+
+// The <svg> element alone, slimmed: the prolog, DOCTYPE and comments before
+// it and the comments inside it go. Graphviz writes one element a line.
 std::string svgElement(const char* data, std::size_t length) {
   const std::string_view all(data, length);
   const std::size_t start = all.find("<svg");
@@ -719,22 +739,39 @@ std::string svgElement(const char* data, std::size_t length) {
   }
   std::string svg;
   svg.reserve(all.size() - start);
-  std::size_t at = start;
-  while (at < all.size()) {
-    const std::size_t comment = all.find("<!--", at);
-    if (comment == std::string_view::npos) {
-      svg.append(all.substr(at));
-      break;
+  bool inEdge = false;
+  bool edgeTitleNext = false;
+  std::string line;
+  for (std::size_t at = start; at < all.size();) {
+    std::size_t end = all.find('\n', at);
+    if (end == std::string_view::npos) {
+      end = all.size();
     }
-    svg.append(all.substr(at, comment - at));
-    const std::size_t close = all.find("-->", comment + 4);
-    if (close == std::string_view::npos) {
-      break;
+    line.assign(all.substr(at, end - at));
+    at = end + 1;
+    if (line.rfind("<!--", 0) == 0) {
+      // A comment, maybe of several lines.
+      if (line.find("-->") == std::string::npos) {
+        const std::size_t close = all.find("-->", at);
+        at = close == std::string_view::npos ? all.size() : all.find('\n', close);
+        at = at == std::string_view::npos ? all.size() : at + 1;
+      }
+      continue;
     }
-    at = close + 3;
-    if (at < all.size() && all[at] == '\n') {
-      ++at;
+    if (edgeTitleNext && line.rfind("<title>", 0) == 0) {
+      edgeTitleNext = false;
+      continue;
     }
+    edgeTitleNext = false;
+    if (line.rfind("<g id=", 0) == 0 && line.find(" class=\"edge") != std::string::npos) {
+      inEdge = true;
+      edgeTitleNext = true;
+    } else if (line == "</g>") {
+      inEdge = false;
+    }
+    slimLine(line, inEdge);
+    svg += line;
+    svg.push_back('\n');
   }
   while (!svg.empty() && (svg.back() == '\n' || svg.back() == '\0')) {
     svg.pop_back();
