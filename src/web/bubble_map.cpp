@@ -133,12 +133,11 @@ MapGraph styledGraph(const BubbleFacts& f, const std::string& prefix) {
                            {"nodesep", "0.25"},
                            {"ranksep", "0.35"},
                            {"bgcolor", "transparent"}};
-  graph.nodeDefaults = {
-      {"class", "sector"},     {"shape", "box"},          {"style", "filled"},
-      {"fillcolor", "white"},  {"fontname", "Helvetica"}, {"fontsize", "11"},
-      {"margin", "0.08,0.03"}, {"height", "0.3"},         {"width", "0.4"},
-      {"color", "black"},      {"fontcolor", "black"},    {"peripheries", "1"},
-      {"penwidth", "1"},       {"label", "\\N"}};
+  graph.nodeDefaults = {{"class", "sector"},     {"shape", "box"},          {"style", "filled"},
+                        {"fillcolor", "white"},  {"fontname", "Helvetica"}, {"fontsize", "11"},
+                        {"margin", "0.08,0.03"}, {"height", "0.3"},         {"width", "0.4"},
+                        {"color", "black"},      {"fontcolor", "black"},    {"peripheries", "1"},
+                        {"penwidth", "1"},       {"label", "\\N"}};
   graph.edgeDefaults = {{"id", ""},           {"class", ""},      {"color", "#555555"},
                         {"arrowsize", "0.7"}, {"dir", "forward"}, {"constraint", "true"}};
   return graph;
@@ -620,6 +619,43 @@ class LayoutGuard {
   Agraph_t* graph_;
 };
 
+// The attributes of one kind (nodes or edges) of a graph by name: cgraph
+// finds a name in a dictionary of strings, which for a dozen attributes on
+// every node costs more than the layout's own use of them; a map has few
+// names, each looked up here once.
+class AttributeSymbols {
+ public:
+  AttributeSymbols(Agraph_t* graph, int kind) : graph_(graph), kind_(kind) {}
+  // Declares the attribute with its default.
+  void declare(std::string& name, std::string& value) {
+    symbols_.emplace_back(name, agattr(graph_, kind_, name.data(), value.data()));
+  }
+  // The attribute's symbol, declared with an empty default when new.
+  Agsym_t* of(std::string& name) {
+    for (const auto& [known, symbol] : symbols_) {
+      if (known == name) {
+        return symbol;
+      }
+    }
+    char none[] = "";
+    symbols_.emplace_back(name, agattr(graph_, kind_, name.data(), none));
+    return symbols_.back().second;
+  }
+
+ private:
+  Agraph_t* graph_;
+  int kind_;
+  std::vector<std::pair<std::string, Agsym_t*>> symbols_;
+};
+
+void setAttributes(void* object, AttributeSymbols& symbols, MapAttributes& attributes) {
+  for (auto& [name, value] : attributes) {
+    if (Agsym_t* symbol = symbols.of(name); symbol != nullptr) {
+      agxset(object, symbol, value.data());
+    }
+  }
+}
+
 // The graph built through cgraph's calls rather than parsed from its dot
 // text: reading the text costs about a fifth of a map's time. cgraph takes
 // names and values as char*, hence the map taken by reference: cgraph copies
@@ -632,18 +668,17 @@ GraphHandle cgraphOf(MapGraph& map) {
   for (auto& [name, value] : map.graphAttributes) {
     agattr(graph.get(), AGRAPH, name.data(), value.data());
   }
+  AttributeSymbols nodeSymbols(graph.get(), AGNODE);
   for (auto& [name, value] : map.nodeDefaults) {
-    agattr(graph.get(), AGNODE, name.data(), value.data());
+    nodeSymbols.declare(name, value);
   }
+  AttributeSymbols edgeSymbols(graph.get(), AGEDGE);
   for (auto& [name, value] : map.edgeDefaults) {
-    agattr(graph.get(), AGEDGE, name.data(), value.data());
+    edgeSymbols.declare(name, value);
   }
-  char none[] = "";
   for (MapElement& element : map.nodes) {
     Agnode_t* node = agnode(graph.get(), element.name.data(), 1);
-    for (auto& [name, value] : element.attributes) {
-      agsafeset(node, name.data(), value.data(), none);
-    }
+    setAttributes(node, nodeSymbols, element.attributes);
   }
   for (MapElement& element : map.edges) {
     Agnode_t* tail = agnode(graph.get(), element.name.data(), 0);
@@ -652,9 +687,7 @@ GraphHandle cgraphOf(MapGraph& map) {
       continue;
     }
     Agedge_t* edge = agedge(graph.get(), tail, head, nullptr, 1);
-    for (auto& [name, value] : element.attributes) {
-      agsafeset(edge, name.data(), value.data(), none);
-    }
+    setAttributes(edge, edgeSymbols, element.attributes);
   }
   return graph;
 }
