@@ -199,8 +199,8 @@ struct MapBatch::State {
     }
     const std::vector<std::size_t> ready = waitReadable(sockets);
     // From the last so that losing a worker keeps the others' indexes.
-    for (auto it = ready.rbegin(); it != ready.rend(); ++it) {
-      const std::size_t w = owners[*it];
+    for (std::size_t r = ready.size(); r-- > 0;) {
+      const std::size_t w = owners[ready[r]];
       std::string message;
       std::optional<MapLayout> layout;
       if (receiveMessage(all[w].socket, message, MESSAGE_LIMIT)) {

@@ -219,8 +219,7 @@ TEST_F(HtmlReportTest, TheSummaryHasASortableNumberPerTargetAndWhatTheFiltersRea
   const std::string first = html.substr(row, html.find("</tr>", row) - row);
   EXPECT_NE(first.find("<td class=\"num\" data-value=\"1\">1 / 1</td>"), std::string::npos)
       << first;
-  EXPECT_NE(first.find("<td class=\"num\" data-value=\"\">? / ?</td>"), std::string::npos)
-      << first;
+  EXPECT_NE(first.find("<td class=\"num\" data-value=\"\">? / ?</td>"), std::string::npos) << first;
   // The near filter reads Terra's figure (no Stardock), the larger way.
   EXPECT_NE(first.find("data-ports=\"0\" data-pairs=\"0\" data-home=\"1\""), std::string::npos)
       << first;
