@@ -10,7 +10,6 @@
 #include "base/errors.h"
 #include "base/platform.h"
 #include "driver/settings.h"
-#include "lists/lists_json.h"
 #include "web/html_report.h"
 #include "web/json_report.h"
 #include "web/list_tables.h"
@@ -130,9 +129,7 @@ void writeWebOutputs(WebOutputs& outputs, const RunOptions& options, const Unive
     finish(*outputs.page, options.htmlFile, HTML_WRITE_ERROR);
   }
   if (outputs.json) {
-    writeJsonReport(outputs.json->stream(), run, facts,
-                    lists != nullptr ? listsJson(universe, *lists) : nlohmann::json(),
-                    lists != nullptr ? scoutJson(*lists) : nlohmann::json());
+    writeJsonReport(outputs.json->stream(), run, facts, &universe, lists);
     finish(*outputs.json, options.jsonFile, JSON_WRITE_ERROR);
   }
 }

@@ -43,9 +43,12 @@ WebOutputs openWebOutputs(const RunOptions& run);
 void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file);
 
 // Writes and commits both files, if any; a failed write is a file error.
-// distances are the report's figures, parallel to the found bubbles. lists,
-// when given, are the four lists built with the found bubbles: the
-// page shows them as tables and the JSON file holds them.
+// The true distances and courses of every bubble are measured here, to Terra,
+// the Stardock and Class 0 sectors the universe ended with and the /from
+// sector; distances are the report's own figures, parallel to the found
+// bubbles, for the report text the page shows. lists, when given, are the
+// lists built with the found bubbles: the page shows them as tables and the
+// JSON file holds them and where to scout.
 // Requires: the universe's one-way flags set, the report written.
 void writeWebOutputs(WebOutputs& outputs, const RunOptions& run, const Universe& universe,
                      const FoundBubbles& search, const std::vector<BubbleDistances>& distances,

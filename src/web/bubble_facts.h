@@ -241,14 +241,18 @@ struct DistanceTarget {
   const CourseTable* table = nullptr;  // null: the sector lies outside the universe
 };
 
+// Not copied: the targets point into its own tables.
 struct TargetTables {
+  TargetTables() = default;
+  TargetTables(const TargetTables&) = delete;
+  TargetTables& operator=(const TargetTables&) = delete;
+
   std::vector<CourseTable> tables;
   std::vector<DistanceTarget> targets;
   std::vector<DistanceTarget> courseStarts;  // name as CourseFact::from
 };
 
-// fromSector: /from, 0 when not given. Its pointers point into the result's
-// own tables, so it is returned whole and never copied.
+// fromSector: /from, 0 when not given.
 std::unique_ptr<TargetTables> buildTargetTables(const Universe& universe, std::uint16_t fromSector);
 
 // Works out the facts of many bubbles of one universe; keeps a working array

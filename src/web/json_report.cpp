@@ -1,8 +1,6 @@
 #include "web/json_report.h"
 
-#include <array>
-#include <charconv>
-#include <cstdlib>
+#include <string_view>
 
 #include "lists/lists_json.h"
 #include "universe/port_names.h"
@@ -13,60 +11,81 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* FORMAT_NAME = "covescope-bubbles";
+constexpr std::string_view FORMAT_NAME = "covescope-bubbles";
 
 template <class T>
 json optionalValue(const std::optional<T>& value) {
   return value ? json(*value) : json();
 }
 
-json commodityArray(unsigned bits) {
-  json names = json::array();
+void commodityArray(JsonWriter& out, unsigned bits) {
+  out.beginArray();
   for (std::string_view name : commodityNames(bits)) {
-    names.push_back(name);
+    out.string(name);
   }
-  return names;
+  out.endArray();
 }
 
-json warpList(const std::vector<WarpFact>& warps) {
-  json list = json::array();
+void warpList(JsonWriter& out, const std::vector<WarpFact>& warps) {
+  out.beginArray();
   for (const WarpFact& w : warps) {
-    list.push_back({{"from", w.from}, {"to", w.to}});
+    out.beginObject().key("from").number(w.from).key("to").number(w.to).endObject();
   }
-  return list;
+  out.endArray();
 }
 
-json linkList(const std::vector<WarpLink>& links) {
-  json list = json::array();
+void linkList(JsonWriter& out, const std::vector<WarpLink>& links) {
+  out.beginArray();
   for (const WarpLink& w : links) {
-    list.push_back({{"from", w.from}, {"to", w.to}, {"twoWay", w.twoWay}});
+    out.beginObject();
+    out.key("from").number(w.from).key("to").number(w.to).key("twoWay").boolean(w.twoWay);
+    out.endObject();
   }
-  return list;
+  out.endArray();
 }
 
-json wayJson(const std::optional<WayFact>& way) {
-  return way ? json{{"warps", way->warps}, {"entrance", way->entrance}} : json();
+void wayJson(JsonWriter& out, const std::optional<WayFact>& way) {
+  if (!way) {
+    out.null();
+    return;
+  }
+  out.beginObject().key("entrance").number(way->entrance).key("warps").number(way->warps);
+  out.endObject();
 }
 
-json distanceJson(const TargetDistanceFact& d) {
-  json byEntrance = json::array();
+void distanceJson(JsonWriter& out, const TargetDistanceFact& d) {
+  out.beginObject();
+  wayJson(out.key("back"), d.back);
+  out.key("byEntrance").beginArray();
   for (const EntranceWays& e : d.byEntrance) {
-    byEntrance.push_back({{"entrance", e.entrance},
-                          {"there", optionalValue(e.there)},
-                          {"back", optionalValue(e.back)}});
+    out.beginObject();
+    out.key("back").numberOrNull(e.back);
+    out.key("entrance").number(e.entrance);
+    out.key("there").numberOrNull(e.there);
+    out.endObject();
   }
-  return {{"target", d.target},
-          {"sector", d.sector},
-          {"there", wayJson(d.there)},
-          {"back", wayJson(d.back)},
-          {"byEntrance", std::move(byEntrance)}};
+  out.endArray();
+  out.key("sector").number(d.sector);
+  out.key("target").string(d.target);
+  wayJson(out.key("there"), d.there);
+  out.endObject();
 }
 
-json courseJson(const CourseFact& c) {
-  return {{"from", c.from},
-          {"start", c.start},
-          {"there", optionalValue(c.there)},
-          {"back", optionalValue(c.back)}};
+void courseSectors(JsonWriter& out, const std::optional<std::vector<std::uint16_t>>& sectors) {
+  if (sectors) {
+    out.numbers(*sectors);
+  } else {
+    out.null();
+  }
+}
+
+void courseJson(JsonWriter& out, const CourseFact& c) {
+  out.beginObject();
+  courseSectors(out.key("back"), c.back);
+  out.key("from").string(c.from);
+  out.key("start").number(c.start);
+  courseSectors(out.key("there"), c.there);
+  out.endObject();
 }
 
 const char* searchEndText(SearchEnd end) {
@@ -92,13 +111,6 @@ json settingsJson(const RunSettings& s) {
       {"fromSector", optionalValue(s.fromSector)},
       {"maxBubbles", s.maxBubbles},
   };
-}
-
-// The one way every value of the file is written.
-void dumpTo(std::ostream& out, const json& value) {
-  // File names and options come from the user and need not be UTF-8: bytes
-  // that are not become U+FFFD rather than stopping the write.
-  out << value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -128,98 +140,100 @@ json runJson(const RunFacts& run) {
   };
 }
 
-json bubbleJson(const BubbleFacts& f) {
-  json distances = json::array();
-  for (const TargetDistanceFact& d : f.targetDistances) {
-    distances.push_back(distanceJson(d));
-  }
-  json course = json::array();
+void writeBubbleJson(JsonWriter& out, const BubbleFacts& f) {
+  out.beginObject();
+  out.key("course").beginArray();
   for (const CourseFact& c : f.routes) {
-    course.push_back(courseJson(c));
+    courseJson(out, c);
   }
-  json ports = json::array();
-  for (const PortFact& p : f.ports) {
-    ports.push_back(portJson(p.sector, p.portClass, p.confirmed()));
+  out.endArray();
+  out.key("deepest").numbers(f.deepest);
+  out.key("depth").number(f.depth);
+  out.key("distances").beginArray();
+  for (const TargetDistanceFact& d : f.targetDistances) {
+    distanceJson(out, d);
   }
-  json pairs = json::array();
+  out.endArray();
+  out.key("entrances").numbers(f.entrances);
+  const TrustMarks& m = f.marks;
+  out.key("marks").beginObject();
+  out.key("backDoor").boolean(m.backDoor);
+  out.key("holdsStardock").boolean(m.holdsStardock);
+  out.key("holdsTerra").boolean(m.holdsTerra);
+  out.key("overHalf").boolean(m.overHalf);
+  out.key("plotOnly").numbers(m.plotOnly);
+  out.key("unexplored").numbers(m.unexplored);
+  out.endObject();
+  out.key("members").numbers(f.members);
+  out.key("number").number(f.number);
+  warpList(out.key("oneWayEntries"), f.oneWayEntries);
+  warpList(out.key("oneWayExits"), f.oneWayExits);
+  out.key("overlaps").beginObject();
+  out.key("contains").numbers(f.overlaps.contains);
+  out.key("inside").numbers(f.overlaps.inside);
+  out.key("overlaps").numbers(f.overlaps.overlaps);
+  out.endObject();
+  out.key("pairs").beginArray();
   for (const TradingPairFact& p : f.pairs) {
-    pairs.push_back({{"sectors", {p.first, p.second}},
-                     {"firstSells", commodityArray(p.firstSells)},
-                     {"secondSells", commodityArray(p.secondSells)}});
+    out.beginObject();
+    commodityArray(out.key("firstSells"), p.firstSells);
+    commodityArray(out.key("secondSells"), p.secondSells);
+    out.key("sectors").beginArray().number(p.first).number(p.second).endArray();
+    out.endObject();
   }
-  json unreached = json::array();
+  out.endArray();
+  out.key("ports").beginArray();
+  for (const PortFact& p : f.ports) {
+    out.beginObject();
+    writePortMembers(out, p.sector, p.portClass, p.confirmed());
+    out.endObject();
+  }
+  out.endArray();
+  out.key("size").number(f.size);
+  out.key("unreached").beginArray();
   for (std::size_t i = 0; i < f.members.size(); ++i) {
     if (!f.layers[i]) {
-      unreached.push_back(f.members[i]);
+      out.number(f.members[i]);
     }
   }
-  const TrustMarks& m = f.marks;
-  return {
-      {"number", f.number},
-      {"entrances", f.entrances},
-      {"size", f.size},
-      {"members", f.members},
-      {"warps", {{"inside", linkList(f.warps.inside)}, {"out", linkList(f.warps.out)}}},
-      {"oneWayExits", warpList(f.oneWayExits)},
-      {"oneWayEntries", warpList(f.oneWayEntries)},
-      {"distances", std::move(distances)},
-      {"course", std::move(course)},
-      {"overlaps",
-       {{"contains", f.overlaps.contains},
-        {"inside", f.overlaps.inside},
-        {"overlaps", f.overlaps.overlaps}}},
-      {"depth", f.depth},
-      {"deepest", f.deepest},
-      {"unreached", std::move(unreached)},
-      {"ports", std::move(ports)},
-      {"pairs", std::move(pairs)},
-      {"marks",
-       {
-           {"plotOnly", m.plotOnly},
-           {"unexplored", m.unexplored},
-           {"backDoor", m.backDoor},
-           {"holdsTerra", m.holdsTerra},
-           {"holdsStardock", m.holdsStardock},
-           {"overHalf", m.overHalf},
-       }},
-  };
+  out.endArray();
+  out.key("warps").beginObject();
+  linkList(out.key("inside"), f.warps.inside);
+  linkList(out.key("out"), f.warps.out);
+  out.endObject();
+  out.endObject();
 }
 
-json jsonReport(const RunFacts& run, const std::vector<BubbleFacts>& bubbles, const json& lists,
-                const json& scout) {
-  json list = json::array();
-  for (const BubbleFacts& f : bubbles) {
-    list.push_back(bubbleJson(f));
-  }
-  return {
-      {"format", FORMAT_NAME}, {"version", JSON_REPORT_VERSION},
-      {"run", runJson(run)},   {"bubbles", std::move(list)},
-      {"lists", lists},        {"scout", scout},
-  };
-}
-
-// The top level's members in the order a dump of the whole document gives
-// them, its keys' alphabetical order: bubbles, format, lists, run, scout,
-// version.
 void writeJsonReport(std::ostream& out, const RunFacts& run,
-                     const std::vector<BubbleFacts>& bubbles, const json& lists,
-                     const json& scout) {
-  out << "{\"bubbles\":[";
-  for (std::size_t i = 0; i < bubbles.size(); ++i) {
-    if (i != 0) {
-      out << ',';
-    }
-    dumpTo(out, bubbleJson(bubbles[i]));
+                     const std::vector<BubbleFacts>& bubbles, const Universe* universe,
+                     const SectorLists* lists) {
+  JsonWriter w(out);
+  w.beginObject();
+  w.key("bubbles").beginArray();
+  for (const BubbleFacts& f : bubbles) {
+    writeBubbleJson(w, f);
   }
-  out << "],\"format\":";
-  dumpTo(out, FORMAT_NAME);
-  out << ",\"lists\":";
-  dumpTo(out, lists);
-  out << ",\"run\":";
-  dumpTo(out, runJson(run));
-  out << ",\"scout\":";
-  dumpTo(out, scout);
-  out << ",\"version\":" << JSON_REPORT_VERSION << "}\n";
+  w.endArray();
+  w.key("format").string(FORMAT_NAME);
+  w.key("lists");
+  if (lists != nullptr && universe != nullptr) {
+    writeListsJson(w, *universe, *lists);
+  } else {
+    w.null();
+  }
+  // File names and options come from the user and need not be UTF-8: bytes
+  // that are not become U+FFFD rather than stopping the write.
+  w.key("run").raw(runJson(run).dump(-1, ' ', false, json::error_handler_t::replace));
+  w.key("scout");
+  if (lists != nullptr) {
+    writeScoutJson(w, *lists);
+  } else {
+    w.null();
+  }
+  w.key("version").number(JSON_REPORT_VERSION);
+  w.endObject();
+  w.raw("\n");
+  w.flush();
 }
 
 }  // namespace covescope

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -125,6 +128,20 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+void expectJsonFitsSchema(const std::string& path) {
+  // The checker's own skip code: Python's jsonschema is not installed.
+  constexpr int NOT_INSTALLED = 77;
+  const std::filesystem::path file = std::filesystem::absolute(path);
+  const ProcessResult check =
+      runProgram(PYTHON3_PATH, {CHECK_JSON_TOOL, file.string()}, file.parent_path().string());
+  if (check.exitCode == NOT_INSTALLED) {
+    std::cerr << "note: " << path << " not checked against the schema: " << check.errors;
+    return;
+  }
+  EXPECT_EQ(check.exitCode, 0) << path << " does not fit the schema:\n"
+                               << check.output << check.errors;
 }
 
 std::string readFileBytes(const std::string& path) {

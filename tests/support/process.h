@@ -51,6 +51,11 @@ class TempDir {
   std::string path_;
 };
 
+// Checks a JSON file the program wrote against doc/covescope-bubbles.schema.json
+// with tools/check-json.py: a test failure with the checker's lines when it
+// does not fit, a note when Python's jsonschema is not installed.
+void expectJsonFitsSchema(const std::string& path);
+
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/lists_fixture.h"
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
 
@@ -16,25 +17,44 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<BubbleFacts> someFacts() {
-  Universe universe = buildUniverse(50, "1-10 10-11 11-12 12-13 13-14 14>30 30-1 31>12 31-1");
-  sectorAt(universe, 11).portClass = 1;
-  sectorAt(universe, 12).portClass = 2;
-  sectorAt(universe, 12).portUnconfirmed = 1;
+// The facts of bubbles as a run makes them: sorted and marked warps, the
+// run's targets, the overlaps.
+std::vector<BubbleFacts> factsOf(Universe& universe, const std::vector<Bubble>& bubbles,
+                                 std::uint16_t fromSector = 0) {
   ConsoleCapture quiet;  // the one-way pass shows its counter
   sortOutWarps(universe);
   setOneWayStatus(universe, 1);
-  Bubble b;
-  b.members = {10, 11, 12, 13, 14};
-  b.entrances = {10};
-  const std::unique_ptr<TargetTables> targets = buildTargetTables(universe, 0);
+  const std::unique_ptr<TargetTables> targets = buildTargetTables(universe, fromSector);
   BubbleFactsMaker maker(universe, countKnownSectors(universe), targets.get());
-  std::vector<BubbleFacts> facts = {maker.make(b, 1)};
+  std::vector<BubbleFacts> facts;
+  for (std::size_t i = 0; i < bubbles.size(); ++i) {
+    facts.push_back(maker.make(bubbles[i], static_cast<std::uint32_t>(i + 1)));
+  }
   addOverlaps(facts);
   return facts;
 }
 
+Bubble bubbleWith(std::vector<std::uint16_t> members, std::vector<std::uint16_t> entrances) {
+  Bubble b;
+  b.members = std::move(members);
+  b.entrances = std::move(entrances);
+  return b;
+}
+
+std::string written(const RunFacts& run, const std::vector<BubbleFacts>& bubbles,
+                    const Universe* universe = nullptr, const SectorLists* lists = nullptr) {
+  std::ostringstream out;
+  writeJsonReport(out, run, bubbles, universe, lists);
+  return out.str();
+}
+
 TEST(JsonReportTest, BubblesCarryTheirFactsAsNumbersListsAndMarks) {
+  Universe universe = buildUniverse(50, "1-10 10-11 11-12 12-13 13-14 14>30 30-1 31>12 31-1");
+  sectorAt(universe, 11).portClass = 1;
+  sectorAt(universe, 12).portClass = 2;
+  sectorAt(universe, 12).portUnconfirmed = 1;
+  const std::vector<BubbleFacts> facts =
+      factsOf(universe, {bubbleWith({10, 11, 12, 13, 14}, {10})});
   RunFacts run;
   run.universeSize = 50;
   run.foundBubbles = 1;
@@ -42,8 +62,9 @@ TEST(JsonReportTest, BubblesCarryTheirFactsAsNumbersListsAndMarks) {
   run.settings.stardock = 7;
   run.settings.class0 = {9};
   run.settings.entranceMultiplier = 2.5;
-  const json report = jsonReport(run, someFacts());
+  const json report = json::parse(written(run, facts));
   EXPECT_EQ(report["version"], JSON_REPORT_VERSION);
+  EXPECT_EQ(report["format"], "covescope-bubbles");
   EXPECT_TRUE(report["lists"].is_null());
   EXPECT_TRUE(report["scout"].is_null());
   EXPECT_EQ(report["run"]["universeSize"], 50);
@@ -81,14 +102,44 @@ TEST(JsonReportTest, BubblesCarryTheirFactsAsNumbersListsAndMarks) {
             json::parse(R"({"sector": 12, "class": 2, "label": "BSB", "confirmed": false})"));
   EXPECT_EQ(b["marks"]["backDoor"], true);
   EXPECT_EQ(b["marks"]["holdsTerra"], false);
+  EXPECT_EQ(b["unreached"], json::array());
 }
 
-TEST(JsonReportTest, ListsGoWhereTheCallerPutsThem) {
-  const json lists = {{"deadEnds", json::array({1, 2})}};
-  const json report = jsonReport(RunFacts{}, {}, lists);
-  EXPECT_EQ(report["lists"], lists);
-  EXPECT_TRUE(report["bubbles"].is_array());
-  EXPECT_TRUE(report["bubbles"].empty());
+// Written as it is made, the file is still what one dump of the whole
+// document gives, byte for byte: on universes with every kind of list item,
+// bubbles with two entrances, overlaps, courses that do not exist and sectors
+// to scout.
+TEST(JsonReportTest, StreamedFileEqualsOneDumpOfTheDocument) {
+  struct Case {
+    const char* name;
+    Universe universe;
+    std::vector<Bubble> bubbles;
+    std::uint16_t fromSector;
+  };
+  Case cases[] = {
+      {"hand-made lists", handMadeUniverse(), handMadeBubbles(), 0},
+      {"scout", scoutUniverse(), scoutBubbles(), 90},
+      {"no bubbles", handMadeUniverse(), {}, 0},
+  };
+  cases[1].bubbles.push_back(bubbleWith({2, 10, 11, 12, 3, 20}, {2, 3}));
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<BubbleFacts> facts = factsOf(c.universe, c.bubbles, c.fromSector);
+    const SectorLists lists = buildSectorLists(c.universe, &c.bubbles, ListOrder::BY_SECTOR);
+    RunFacts run;
+    run.program = "covescan32";
+    run.options = {"/maxent:2", "/sectfile:caf\xe9.txt"};
+    run.searchEnd = SearchEnd::COMPLETE;
+    run.settings.fromSector = c.fromSector;
+    run.settings.entranceMultiplier = 1.1;
+    for (const SectorLists* withLists : {&lists, static_cast<const SectorLists*>(nullptr)}) {
+      const std::string text = written(run, facts, &c.universe, withLists);
+      const json doc = json::parse(text);
+      EXPECT_EQ(doc.dump(-1, ' ', false, json::error_handler_t::replace) + "\n", text);
+      EXPECT_EQ(doc["bubbles"].size(), c.bubbles.size());
+      EXPECT_EQ(doc["lists"].is_null(), withLists == nullptr);
+    }
+  }
 }
 
 TEST(JsonReportTest, TextsThatAreNotUtf8StillGiveValidJson) {
@@ -97,9 +148,7 @@ TEST(JsonReportTest, TextsThatAreNotUtf8StillGiveValidJson) {
   run.inputs = {{"sector capture", "caf\xe9.txt"}};
   run.searchEnd = SearchEnd::STORE_FULL;
   run.lastEntrance = 77;
-  std::ostringstream out;
-  writeJsonReport(out, run, {});
-  const std::string text = out.str();
+  const std::string text = written(run, {});
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
   const json back = json::parse(text);
