@@ -1,5 +1,6 @@
 #include "web/bubble_map.h"
 
+#include <dlfcn.h>
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
@@ -588,12 +589,37 @@ class GraphvizMessages {
   std::string lastError_;
 };
 
+// A context with only the two plugins the maps use, dot's layout and the
+// core renderers (SVG among them), given as built-ins; null when either
+// cannot be loaded. Without the pango plugin Graphviz sizes each label by its
+// own metrics of Helvetica, which suit sector numbers and port letters: a
+// map then costs a quarter to a third less (pango's text layout was that
+// share of it), and its layout is the same on every machine whatever fonts
+// it has. The plugins stay loaded for the life of the process.
+GVC_t* mapsOnlyContext() {
+  void* dot = dlopen(COVESCOPE_GVPLUGIN_DOT, RTLD_NOW | RTLD_LOCAL);
+  void* core = dlopen(COVESCOPE_GVPLUGIN_CORE, RTLD_NOW | RTLD_LOCAL);
+  void* dotLibrary = dot != nullptr ? dlsym(dot, "gvplugin_dot_layout_LTX_library") : nullptr;
+  void* coreLibrary = core != nullptr ? dlsym(core, "gvplugin_core_LTX_library") : nullptr;
+  if (dotLibrary == nullptr || coreLibrary == nullptr) {
+    return nullptr;
+  }
+  static const lt_symlist_t builtins[] = {{"gvplugin_dot_layout_LTX_library", dotLibrary},
+                                          {"gvplugin_core_LTX_library", coreLibrary},
+                                          {nullptr, nullptr}};
+  return gvContextPlugins(builtins, 0);
+}
+
 // One Graphviz context for the life of the process, never freed: the text
 // layout of Graphviz 2.42 keeps a pointer to the last font name, which
 // freeing a context frees, so that a second context in the same process
-// would read freed memory.
+// would read freed memory. Where the plugins are not where the build found
+// them, Graphviz's own configuration gives them.
 GVC_t* processContext() {
-  static GVC_t* const context = gvContext();
+  static GVC_t* const context = [] {
+    GVC_t* own = mapsOnlyContext();
+    return own != nullptr ? own : gvContext();
+  }();
   return context;
 }
 
