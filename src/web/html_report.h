@@ -1,14 +1,21 @@
-// The bubbles of a run as one self-contained web page: the run, a legend of
-// the marks, a summary table (sortable by any heading, filtered by a sector
-// number), any extra tables a caller adds, and for each bubble its facts,
-// its map and the report's own text for it.
+// The bubbles of a run as one self-contained web page, in the order a player
+// reads it: the run; a bar that stays in view with the sector filter and the
+// filters; the summary (one row per bubble, a numeric column per distance
+// target, sortable by any heading), whose sort and filters the page keeps in
+// its address; the legend, folded; for each bubble its facts, its map and
+// the report's own text for it, folded; then any extra tables a caller adds
+// (the lists, where to scout). A page without bubbles names the limits that
+// held them back.
 //
 // The page needs nothing but itself: its style and script are inline and it
 // loads no fonts, pictures or scripts. Every text that comes from the user's
-// files or command line is escaped. Every bubble of at most mapMemberLimit
-// sectors has a map; a larger one carries a note saying why it has none. When Graphviz
-// cannot draw some map, the bubble's note names Graphviz's error and one
-// line on standard error tells how many maps failed, with the last error.
+// files or command line is escaped. Distances are in warps (the facts' true
+// distances); the report's own figures appear only in its text. Every bubble
+// of at most mapMemberLimit sectors has a map, laid out by the map workers
+// when there are any; a larger one carries a note saying why it has none.
+// When Graphviz cannot draw some map, the bubble's note names Graphviz's
+// error and one line on standard error tells how many maps failed, with the
+// last error.
 #pragma once
 
 #include <cstddef>
