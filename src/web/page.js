@@ -46,6 +46,7 @@
   function readAddress() {
     var hash = location.hash.replace(/^#/, '');
     if (hash.indexOf('=') < 0) { return; }
+    view = {sort: null, dir: 'asc', flags: [], near: null, sector: ''};
     hash.split('&').forEach(function (part) {
       var at = part.indexOf('=');
       if (at < 0) { return; }
@@ -117,6 +118,7 @@
   var input = document.getElementById('sector-filter');
   var status = document.getElementById('filter-status');
   var nearBox = document.getElementById('near-filter');
+  var filtersLabel = document.querySelector('details.filters > summary');
   var boxes = {};
   FLAGS.forEach(function (f) { boxes[f] = document.getElementById('filter-' + f); });
   var rowOf = {};
@@ -150,7 +152,9 @@
         if (show) { ++shown; }
       }
     });
-    var filtered = sector !== null || view.flags.length > 0 || view.near !== null;
+    var active = view.flags.length + (view.near !== null ? 1 : 0);
+    if (filtersLabel) { filtersLabel.textContent = active ? 'Filters (' + active + ' on)' : 'Filters'; }
+    var filtered = sector !== null || active > 0;
     if (input.value.trim() !== '' && sector === null) {
       status.textContent = 'Type a sector number.';
     } else if (!filtered) {
@@ -178,17 +182,25 @@
     writeAddress();
   }
 
-  if (input) {
+  // The view the address holds, on opening the page and when the address is
+  // changed by hand (the page's own changes replace it without an event).
+  function showAddress() {
     readAddress();
     showControls();
-    input.addEventListener('input', onChange);
-    if (nearBox) { nearBox.addEventListener('input', onChange); }
-    FLAGS.forEach(function (f) { if (boxes[f]) { boxes[f].addEventListener('change', onChange); } });
     if (summary && view.sort) {
       var column = headingColumn(summary, view.sort);
       if (column >= 0) { sortTable(summary, column, view.dir !== 'desc'); }
     }
     applyFilters();
+  }
+  if (input) {
+    input.addEventListener('input', onChange);
+    if (nearBox) { nearBox.addEventListener('input', onChange); }
+    FLAGS.forEach(function (f) { if (boxes[f]) { boxes[f].addEventListener('change', onChange); } });
+    showAddress();
+    window.addEventListener('hashchange', function () {
+      if (location.hash.indexOf('=') >= 0) { showAddress(); }
+    });
   }
 
   // Jumps inside the page scroll to their target and leave the address to
