@@ -1,20 +1,26 @@
 #include "web/map_workers.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/platform.h"
 #include "base/worker_process.h"
+#include "support/process.h"
 #include "support/test_support.h"
 #include "web/html_report.h"
 
@@ -230,6 +236,94 @@ TEST(WorkerProcessTest, EachWorkerEndsWhenItsSocketClosesWhateverOtherWorkersHol
   EXPECT_TRUE(ended(gone.pid));
   EXPECT_FALSE(sendMessage(gone.socket, std::string(1 << 20, 'x')));
   close(gone.socket);
+}
+
+// The program as a player runs it, on the bundled examples: the page from a
+// run pinned to one processor (no workers) and from one on all.
+TEST(MapWorkersRunTest, TheProgramsPageIsTheSameOnOneProcessorAndOnAll) {
+  TempDir work;
+  const std::string examples = EXAMPLES_DIR;
+  const std::vector<std::string> arguments = {"/unisize:700",
+                                              "/sectfile:" + examples + "/sectors.txt",
+                                              "/portfile:" + examples + "/ports.txt",
+                                              "/plotfile:" + examples + "/plots.txt",
+                                              "/ports",
+                                              "/maxent:3",
+                                              "/q",
+                                              "/htmlfile:page.html"};
+  const auto fixedDate = [] { setenv("SOURCE_DATE_EPOCH", "86400", 1); };
+  ASSERT_EQ(runProgram(COVESCAN32_PATH, arguments, work.path(), fixedDate).exitCode, 0);
+  const std::string all = readFileBytes(work.file("page.html"));
+  const ProcessResult one = runProgram(COVESCAN32_PATH, arguments, work.path(), [&] {
+    fixedDate();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(sched_getcpu(), &set);
+    sched_setaffinity(0, sizeof set, &set);
+  });
+  ASSERT_EQ(one.exitCode, 0) << one.errors;
+  EXPECT_EQ(readFileBytes(work.file("page.html")), all);
+  EXPECT_EQ(occurrences(all, "<svg"), occurrences(all, "<article class=\"bubble\""));
+  EXPECT_GT(occurrences(all, "<svg"), 5U);
+}
+
+// Whether some child of this process is still running after up to five
+// seconds; every child that ended meanwhile is reaped.
+bool childrenLeft() {
+  for (int i = 0; i < 500; ++i) {
+    const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+    if (pid < 0 && errno == ECHILD) {
+      return false;
+    }
+    if (pid == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  return true;
+}
+
+// Workers end with the program however it ends. This process takes in the
+// program's orphans (a subreaper), so that a worker left running would be
+// its child.
+TEST(MapWorkersRunTest, NoWorkerOutlivesTheProgramAfterAnInterruptOrAFatalStop) {
+  TempDir work;
+  ASSERT_EQ(
+      runProgram(COVEGEN_PATH,
+                 {"--seed", "3", "--size", "65535", "--explored", "0.9", "--out", "."}, work.path())
+          .exitCode,
+      0);
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  // An interrupt once the workers are there.
+  RunningProgram run = startProgram(
+      COVESCAN32_PATH,
+      {"/unisize:65535", "/sectfile:sectors.txt", "/portfile:ports.txt", "/plotfile:plots.txt",
+       "/min:2", "/maxent:5", "/maxbub:99999", "/q", "/htmlfile:page.html"},
+      work.path(), {}, 0, true);
+  const std::string children =
+      "/proc/" + std::to_string(run.pid) + "/task/" + std::to_string(run.pid) + "/children";
+  bool workers = false;
+  for (int i = 0; i < 500 && !workers; ++i) {
+    workers = !readFileBytes(children).empty();
+    if (!workers) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  kill(run.pid, SIGINT);
+  const int interrupted = waitForProgram(run);
+  close(run.output);
+  close(run.errors);
+  EXPECT_FALSE(childrenLeft()) << "after an interrupt";
+  if (availableProcessors() > 1) {
+    EXPECT_TRUE(workers);
+    EXPECT_EQ(interrupted, 1);
+  }
+  // A fatal stop after the workers started: a capture that is not there.
+  const ProcessResult stopped = runProgram(
+      COVESCAN32_PATH, {"/unisize:65535", "/sectfile:missing.txt", "/q", "/htmlfile:page.html"},
+      work.path());
+  EXPECT_EQ(stopped.exitCode, 1);
+  EXPECT_FALSE(childrenLeft()) << "after a fatal stop";
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace
