@@ -704,7 +704,8 @@ void writeMap(HtmlWriter& w, const std::string& n, const BubbleMap& map) {
   }
   const std::string width = svgWidth(*map.svg);
   w.open("figure", {{"class", "map"}, {"aria-label", "Map of bubble " + n}});
-  w.element("button", {{"type", "button"}, {"class", "enlarge"}}, "Full window");
+  w.open("div", {{"class", "map-tools"}});
+  w.element("button", {{"type", "button"}, {"class", "enlarge"}}, "Full window").close();
   // Graphviz escapes the labels it draws; the sector numbers and port
   // letters it is given hold no markup anyway.
   w.open("div", {{"class", "map-frame"}, {"style", "--map-width:" + width, !width.empty()}})

@@ -343,7 +343,7 @@ def check_viewer(driver, fail, label, page):
     buttons = driver.find_elements("css selector", "figure.map button.enlarge")
     if not buttons:
         return
-    figure = buttons[0].find_element("xpath", "..")
+    figure = buttons[0].find_element("xpath", "ancestor::figure[1]")
     for close in ("escape", "button"):
         driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", buttons[0])
         buttons[0].click()
