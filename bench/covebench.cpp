@@ -1,8 +1,8 @@
 // covebench: times covescan32 on universes written by covegen.
 //
 //   covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]
-//             [--no-lists] [--no-json] [--no-web] [--work DIR] [--covegen PATH]
-//             [--covescan32 PATH] [--baseline PATH]
+//             [--no-lists] [--no-json] [--no-web] [--web-only] [--work DIR]
+//             [--covegen PATH] [--covescan32 PATH] [--baseline PATH]
 //
 // For every size (default 1,000, 5,000, 20,000 and 65,535 sectors), fully and
 // partly (70 %) explored, it runs covescan32 with its default options and with
@@ -23,10 +23,11 @@
 // machine), up to all of them; what the list file (/listfile, with and
 // without /fromterra) adds to a run on one processor; what the JSON file and
 // the list file each add to a run on the 65,535-sector universes, on one
-// processor and on all, for the program and the baseline; and what the web page
-// and the JSON file add to a run on the fully explored 65,535-sector universe,
-// on one processor, each set timed with and without them side by side; and,
-// in this process, reading a TWX export of each 65,535-sector universe
+// processor and on all, for the program and the baseline; what the web page,
+// the JSON file and the list file together add to a wide search of the 90 %
+// explored 65,535-sector universe and to the default search of the fully
+// explored one, on all processors and on one, with the maps the page holds;
+// and, in this process, reading a TWX export of each 65,535-sector universe
 // against reading its binary database twice over (a main and an auxiliary
 // database, as a merge reads them).
 #include <fcntl.h>
@@ -40,7 +41,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -164,11 +167,18 @@ const std::vector<OptionSet>& optionSets() {
 }
 
 // The runs of the list file table: each with and without the list file.
-// The option sets of the web table, each run without and with the two files.
-const std::vector<OptionSet>& webOptionSets() {
-  static const std::vector<OptionSet> sets = {
-      {"(default)", {}}, {"/maxent:3 /maxbub:99999", {"/maxent:3", "/maxbub:99999"}}};
-  return sets;
+// The cases of the web table, each run without and with the three files: a
+// wide search of a universe 90 % explored, whose page has most maps, and
+// the default search of a fully explored one.
+struct WebCase {
+  const char* explored;
+  OptionSet set;
+};
+const std::vector<WebCase>& webCases() {
+  static const std::vector<WebCase> cases = {
+      {"0.9", {"/min:2 /maxent:5 /maxbub:99999", {"/min:2", "/maxent:5", "/maxbub:99999"}}},
+      {"1", {"(default)", {}}}};
+  return cases;
 }
 
 // The runs of the JSON and list file table: the default search of a fully
@@ -284,7 +294,7 @@ std::string searchText(double search) { return search < 0 ? "-" : fixed(search, 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "covebench: " << problem << "\n"
             << "usage: covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]\n"
-            << "                 [--no-lists] [--no-json] [--no-web] [--work DIR]\n"
+            << "                 [--no-lists] [--no-json] [--no-web] [--web-only] [--work DIR]\n"
             << "                 [--covegen PATH] [--covescan32 PATH] [--baseline PATH]\n";
   std::exit(1);
 }
@@ -297,6 +307,8 @@ struct Options {
   bool lists = true;
   bool json = true;
   bool web = true;
+  bool main = true;  // the first two tables
+  bool twx = true;
   std::string work;  // empty: a temporary folder, removed at the end
   std::string generator = COVEGEN_PATH;
   std::string scanner = COVESCAN32_PATH;
@@ -313,6 +325,11 @@ Options parseOptions(int argc, char** argv) {
     }
     if (name == "--no-web") {
       o.web = false;
+      continue;
+    }
+    if (name == "--web-only") {
+      o.main = o.scaling = o.lists = o.json = o.twx = false;
+      o.web = true;
       continue;
     }
     if (name == "--no-lists") {
@@ -390,33 +407,17 @@ bool prepareUniverse(const Options& options, const fs::path& work, std::uint32_t
   return true;
 }
 
-}  // namespace
-
-}  // namespace covescope
-
-int main(int argc, char** argv) {
-  using namespace covescope;
-  const Options options = parseOptions(argc, argv);
-  fs::path work;
-  if (options.work.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "covebench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("covebench: mkdtemp");
-      return 2;
-    }
-    work = pattern;
-  } else {
-    work = options.work;
-    fs::create_directories(work);
-  }
-
-  // Universes: every size, fully and 70 % explored.
+// The first two tables: every size, fully and 70 % explored, with every
+// option set; then the growth from size to size. False when covegen fails.
+bool mainTables(const Options& options, const fs::path& work,
+                const std::vector<std::string>& scanners) {
+  const bool compare = scanners.size() > 1;
   std::vector<Universe> universes;
   for (std::uint32_t size : options.sizes) {
     for (const char* explored : {"1", "0.7"}) {
       Universe u;
       if (!prepareUniverse(options, work, size, explored, u)) {
-        return 2;
+        return false;
       }
       universes.push_back(u);
     }
@@ -424,7 +425,6 @@ int main(int argc, char** argv) {
 
   std::cout << "covescan32 on covegen universes (seed " << options.seed << "), best of "
             << options.runs << " runs; wall = whole run, search = its \"Search time\"\n\n";
-  const bool compare = !options.baseline.empty();
   if (compare) {
     std::cout << "baseline = " << options.baseline
               << "; ratios are this build over the baseline\n\n";
@@ -437,10 +437,6 @@ int main(int argc, char** argv) {
   std::cout << "  Note\n";
   // timings[universe][option set]
   std::vector<std::vector<Timing>> timings(universes.size());
-  std::vector<std::string> scanners = {options.scanner};
-  if (compare) {
-    scanners.push_back(options.baseline);
-  }
   for (std::size_t u = 0; u < universes.size(); ++u) {
     for (const OptionSet& set : optionSets()) {
       const std::vector<Timing> both = timeScans(scanners, universes[u], set, options.runs);
@@ -492,6 +488,105 @@ int main(int argc, char** argv) {
     }
   }
 
+  return true;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// What the web page, the JSON file and the list file add to a run: each case
+// on all the processors this program may use and on one, without and with
+// the three files; the maps the page holds and the files' sizes from one more
+// run. False when covegen fails.
+bool webTable(const Options& options, const fs::path& work,
+              const std::vector<std::string>& scanners) {
+  const bool compare = scanners.size() > 1;
+  const std::vector<int> allowed = allowedProcessors();
+  const unsigned all = static_cast<unsigned>(allowed.size());
+  std::cout << "\nWeb page, JSON file and list file: " << SCALING_SIZE << " sectors, best of "
+            << options.runs << " runs; added = with the three files - without\n\n";
+  std::cout << "Explored  Options                          Cores  Bubbles   Maps  Without s  "
+               "With s  Added s  Page MB  JSON MB";
+  if (compare) {
+    std::cout << "  Base without s  Base with s  Base added s";
+  }
+  std::cout << "\n";
+  for (const WebCase& c : webCases()) {
+    Universe u;
+    if (!prepareUniverse(options, work, SCALING_SIZE, c.explored, u)) {
+      return false;
+    }
+    OptionSet withFiles = c.set;
+    for (const char* file :
+         {"/htmlfile:page.html", "/jsonfile:bubbles.json", "/listfile:lists.txt"}) {
+      withFiles.arguments.emplace_back(file);
+    }
+    for (unsigned cores : {all, 1U}) {
+      const std::vector<Timing> without =
+          timeScans(scanners, u, c.set, options.runs, allowed, cores);
+      const std::vector<Timing> with =
+          timeScans(scanners, u, withFiles, options.runs, allowed, cores);
+      // The files as this build writes them (the baseline's runs came last).
+      timeScan(options.scanner, u, withFiles, 1, allowed, cores);
+      std::error_code ignored;
+      std::string page;
+      {
+        std::ifstream in(fs::path(u.dir) / "page.html", std::ios::binary);
+        page.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      const double jsonMb =
+          static_cast<double>(fs::file_size(fs::path(u.dir) / "bubbles.json", ignored)) / 1e6;
+      std::cout << padLeft(c.explored, 8) << "  " << padRight(c.set.label, 31)
+                << padLeft(std::to_string(cores), 7)
+                << padLeft(with[0].bubbles < 0 ? "-" : std::to_string(with[0].bubbles), 9)
+                << padLeft(std::to_string(countOf(page, "<svg")), 7)
+                << padLeft(fixed(without[0].wall, 3), 11) << padLeft(fixed(with[0].wall, 3), 8)
+                << padLeft(fixed(with[0].wall - without[0].wall, 3), 9)
+                << padLeft(fixed(static_cast<double>(page.size()) / 1e6, 1), 9)
+                << padLeft(fixed(jsonMb, 1), 9);
+      if (compare) {
+        std::cout << padLeft(fixed(without[1].wall, 3), 16) << padLeft(fixed(with[1].wall, 3), 13)
+                  << padLeft(fixed(with[1].wall - without[1].wall, 3), 14);
+      }
+      std::cout << "  " << with[0].note << "\n" << std::flush;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+}  // namespace covescope
+
+int main(int argc, char** argv) {
+  using namespace covescope;
+  const Options options = parseOptions(argc, argv);
+  fs::path work;
+  if (options.work.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "covebench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("covebench: mkdtemp");
+      return 2;
+    }
+    work = pattern;
+  } else {
+    work = options.work;
+    fs::create_directories(work);
+  }
+
+  const bool compare = !options.baseline.empty();
+  std::vector<std::string> scanners = {options.scanner};
+  if (compare) {
+    scanners.push_back(options.baseline);
+  }
+  if (options.main && !mainTables(options, work, scanners)) {
+    return 2;
+  }
   if (options.scaling) {
     const std::vector<int> allowed = allowedProcessors();
     std::vector<unsigned> coreCounts;
@@ -556,10 +651,6 @@ int main(int argc, char** argv) {
     // programs take turns run by run, so that all meet the same load.
     const unsigned runs = options.runs * 3;
     const std::vector<int> allowed = allowedProcessors();
-    std::vector<std::string> scanners = {options.scanner};
-    if (!options.baseline.empty()) {
-      scanners.push_back(options.baseline);
-    }
     std::cout << "\nJSON file and list file: " << SCALING_SIZE << " sectors, best of " << runs
               << " runs; added = with the file - without\n\n";
     std::cout << "Explored  Options                          Program   Cores  Bubbles  Without s"
@@ -598,60 +689,40 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (options.work.empty()) {
-    std::error_code ignored;
-    fs::remove_all(work, ignored);
+  if (options.web && !webTable(options, work, scanners)) {
+    return 2;
   }
-  if (options.web) {
-    const std::vector<int> allowed = allowedProcessors();
-    Universe u;
-    if (!prepareUniverse(options, work, SCALING_SIZE, "1", u)) {
-      return 2;
-    }
-    std::cout << "\nWeb page and JSON file: " << SCALING_SIZE
-              << " sectors, fully explored, one processor; added = with - without\n\n";
-    std::cout << "Options                  Bubbles  Without s  With s  Added s  Page MB  JSON MB\n";
-    for (const OptionSet& set : webOptionSets()) {
-      OptionSet withFiles = set;
-      withFiles.arguments.emplace_back("/htmlfile:page.html");
-      withFiles.arguments.emplace_back("/jsonfile:bubbles.json");
-      const Timing without = timeScan(options.scanner, u, set, options.runs, allowed, 1);
-      const Timing with = timeScan(options.scanner, u, withFiles, options.runs, allowed, 1);
-      std::error_code ignored;
-      const double pageMb =
-          static_cast<double>(fs::file_size(fs::path(u.dir) / "page.html", ignored)) / 1e6;
-      const double jsonMb =
-          static_cast<double>(fs::file_size(fs::path(u.dir) / "bubbles.json", ignored)) / 1e6;
-      std::cout << padRight(set.label, 23)
-                << padLeft(with.bubbles < 0 ? "-" : std::to_string(with.bubbles), 9)
-                << padLeft(fixed(without.wall, 3), 11) << padLeft(fixed(with.wall, 3), 8)
-                << padLeft(fixed(with.wall - without.wall, 3), 9) << padLeft(fixed(pageMb, 1), 9)
-                << padLeft(fixed(jsonMb, 1), 9) << "  " << with.note << "\n"
+
+  if (options.twx) {
+    std::cout << "\nReading a TWX export against the binary database read twice over, "
+              << SCALING_SIZE << " sectors, in this process, best of " << options.runs
+              << " runs\n\n";
+    std::cout
+        << "Explored  Export MB  Export s  Database MB  Database x2 s  Export / database x2\n";
+    for (const char* explored : {"1", "0.7"}) {
+      Universe u;
+      if (!prepareUniverse(options, work, SCALING_SIZE, explored, u)) {
+        return 2;
+      }
+      const std::string& dir = u.dir;
+      const TwxTiming t =
+          timeTwxReading(dir, static_cast<std::uint16_t>(SCALING_SIZE), options.runs);
+      if (!t.problem.empty()) {
+        std::cerr << "covebench: TWX export timing failed: " << t.problem << "\n";
+        return 2;
+      }
+      std::cout << padLeft(explored, 8) << padLeft(fixed(t.exportBytes / 1e6, 2), 11)
+                << padLeft(fixed(t.exportSeconds, 4), 10)
+                << padLeft(fixed(t.databaseBytes / 1e6, 2), 13)
+                << padLeft(fixed(t.databaseSeconds, 4), 15)
+                << padLeft(ratio(t.exportSeconds, t.databaseSeconds), 22) << "\n"
                 << std::flush;
     }
   }
 
-  std::cout << "\nReading a TWX export against the binary database read twice over, "
-            << SCALING_SIZE << " sectors, in this process, best of " << options.runs << " runs\n\n";
-  std::cout << "Explored  Export MB  Export s  Database MB  Database x2 s  Export / database x2\n";
-  for (const char* explored : {"1", "0.7"}) {
-    Universe u;
-    if (!prepareUniverse(options, work, SCALING_SIZE, explored, u)) {
-      return 2;
-    }
-    const std::string& dir = u.dir;
-    const TwxTiming t = timeTwxReading(dir, static_cast<std::uint16_t>(SCALING_SIZE), options.runs);
-    if (!t.problem.empty()) {
-      std::cerr << "covebench: TWX export timing failed: " << t.problem << "\n";
-      return 2;
-    }
-    std::cout << padLeft(explored, 8) << padLeft(fixed(t.exportBytes / 1e6, 2), 11)
-              << padLeft(fixed(t.exportSeconds, 4), 10)
-              << padLeft(fixed(t.databaseBytes / 1e6, 2), 13)
-              << padLeft(fixed(t.databaseSeconds, 4), 15)
-              << padLeft(ratio(t.exportSeconds, t.databaseSeconds), 22) << "\n"
-              << std::flush;
+  if (options.work.empty()) {
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
   }
-
   return 0;
 }

@@ -555,6 +555,7 @@ int runPipeline(int argc, const char* const* argv, BuildVariant build) {
   const RunOptions run = runOptionsFrom(settings);
   setQuietConsole(run.quiet);
   refuseFilesNamedTwice(run);
+  std::unique_ptr<MapWorkers> mapWorkers = startMapWorkers(run);
 
   ReplacementLock databaseLock;
   lockDatabase(run, databaseLock);
@@ -564,6 +565,7 @@ int runPipeline(int argc, const char* const* argv, BuildVariant build) {
   }
   RunOutputs outputs;
   openOutputs(run, inputs, outputs);
+  outputs.web.mapWorkers = std::move(mapWorkers);
 
   Universe universe;
   createUniverse(universe, inputs.universeSize);

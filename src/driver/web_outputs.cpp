@@ -1,5 +1,6 @@
 #include "driver/web_outputs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,16 @@ SearchEnd searchEndOf(ProspectOutcome::End end) {
 
 }  // namespace
 
+std::unique_ptr<MapWorkers> startMapWorkers(const RunOptions& run) {
+  // More would only wait: the page is written by one process.
+  constexpr unsigned MOST_WORKERS = 64;
+  const unsigned processors = availableProcessors();
+  if (!run.search || run.htmlFile.empty() || processors <= 1) {
+    return nullptr;
+  }
+  return std::make_unique<MapWorkers>(std::min(processors, MOST_WORKERS));
+}
+
 WebOutputs openWebOutputs(const RunOptions& run) {
   WebOutputs outputs;
   outputs.page = openReplacement(run.build, run.htmlFile, "web page", BAD_HTML_FILE_NAME);
@@ -112,8 +123,10 @@ void writeWebOutputs(WebOutputs& outputs, const RunOptions& options, const Unive
   if (outputs.page) {
     const std::vector<ExtraTable> tables =
         lists != nullptr ? listTables(universe, *lists) : std::vector<ExtraTable>{};
-    writeHtmlReport(outputs.page->stream(), universe, run, found.items, facts, tables,
-                    options.page);
+    HtmlOptions page = options.page;
+    page.mapWorkers = outputs.mapWorkers.get();
+    writeHtmlReport(outputs.page->stream(), universe, run, found.items, facts, tables, page);
+    outputs.mapWorkers.reset();
     finish(*outputs.page, options.htmlFile, HTML_WRITE_ERROR);
   }
   if (outputs.json) {

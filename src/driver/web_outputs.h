@@ -19,14 +19,21 @@
 #include "search/find_bubbles.h"
 #include "universe/universe.h"
 #include "web/bubble_facts.h"
+#include "web/map_workers.h"
 
 namespace covescope {
 
 struct WebOutputs {
-  std::unique_ptr<FileReplacement> page;  // null when /htmlfile is not given
-  std::unique_ptr<FileReplacement> json;  // null when /jsonfile is not given
-  RunFacts run;                           // filled as the run goes on
+  std::unique_ptr<FileReplacement> page;   // null when /htmlfile is not given
+  std::unique_ptr<FileReplacement> json;   // null when /jsonfile is not given
+  RunFacts run;                            // filled as the run goes on
+  std::unique_ptr<MapWorkers> mapWorkers;  // null: the page's maps are drawn in this process
 };
+
+// The processes that lay out the page's maps, one per processor the run may
+// use, forked before any input is read, while the process is small; none
+// without a page, or on one processor.
+std::unique_ptr<MapWorkers> startMapWorkers(const RunOptions& run);
 
 // Opens the files the run names; one that cannot be written is an option
 // error. The run's facts start from those of the command line.

@@ -1,5 +1,6 @@
 #include "web/bubble_map.h"
 
+#include <dlfcn.h>
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
@@ -133,12 +134,11 @@ MapGraph styledGraph(const BubbleFacts& f, const std::string& prefix) {
                            {"nodesep", "0.25"},
                            {"ranksep", "0.35"},
                            {"bgcolor", "transparent"}};
-  graph.nodeDefaults = {
-      {"class", "sector"},     {"shape", "box"},          {"style", "rounded,filled"},
-      {"fillcolor", "white"},  {"fontname", "Helvetica"}, {"fontsize", "11"},
-      {"margin", "0.08,0.03"}, {"height", "0.3"},         {"width", "0.4"},
-      {"color", "black"},      {"fontcolor", "black"},    {"peripheries", "1"},
-      {"penwidth", "1"},       {"label", "\\N"}};
+  graph.nodeDefaults = {{"class", "sector"},     {"shape", "box"},          {"style", "filled"},
+                        {"fillcolor", "white"},  {"fontname", "Helvetica"}, {"fontsize", "11"},
+                        {"margin", "0.08,0.03"}, {"height", "0.3"},         {"width", "0.4"},
+                        {"color", "black"},      {"fontcolor", "black"},    {"peripheries", "1"},
+                        {"penwidth", "1"},       {"label", "\\N"}};
   graph.edgeDefaults = {{"id", ""},           {"class", ""},      {"color", "#555555"},
                         {"arrowsize", "0.7"}, {"dir", "forward"}, {"constraint", "true"}};
   return graph;
@@ -179,10 +179,10 @@ MapElement memberElement(const MapContext& map, std::uint16_t s, MemberKind kind
   }
   if (kind.plotOnly) {
     classes += " plot-only";
-    node.attributes.emplace_back("style", "rounded,filled,dotted");
+    node.attributes.emplace_back("style", "filled,dotted");
     node.attributes.emplace_back("penwidth", "1.6");
   } else if (kind.unexplored) {
-    node.attributes.emplace_back("style", "rounded,filled,dashed");
+    node.attributes.emplace_back("style", "filled,dashed");
   }
   if (kind.unexplored) {
     classes += " unexplored";
@@ -239,6 +239,23 @@ void addMemberWarps(MapGraph& graph, const MapContext& map) {
   }
 }
 
+// A sector outside's node: its number in grey, no box. A stub (a one-way
+// exit's target, a back door's source) is darker than a sector that only
+// neighbours an entrance.
+MapElement outsideElement(const MapContext& map, std::uint16_t t, bool stub) {
+  MapElement node;
+  node.name = stubName(t);
+  node.attributes = {{"id", map.prefix + "o" + std::to_string(t)},
+                     {"class", stub ? "stub" : "outside"},
+                     {"label", std::to_string(t)},
+                     {"shape", "plaintext"},
+                     {"peripheries", "0"},
+                     {"style", ""},
+                     {"fontcolor", stub ? "#777777" : "#9a9a9a"},
+                     {"fontsize", "10"}};
+  return node;
+}
+
 // Stubs: one per sector outside that a one-way warp leads to or comes from,
 // ascending, then an arrow per one-way exit and per one-way entry.
 void addStubs(MapGraph& graph, const MapContext& map) {
@@ -253,17 +270,7 @@ void addStubs(MapGraph& graph, const MapContext& map) {
   std::sort(outside.begin(), outside.end());
   outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
   for (std::uint16_t t : outside) {
-    MapElement node;
-    node.name = stubName(t);
-    node.attributes = {{"id", map.prefix + "o" + std::to_string(t)},
-                       {"class", "stub"},
-                       {"label", std::to_string(t)},
-                       {"shape", "plaintext"},
-                       {"peripheries", "0"},
-                       {"style", ""},
-                       {"fontcolor", "#777777"},
-                       {"fontsize", "10"}};
-    graph.nodes.push_back(std::move(node));
+    graph.nodes.push_back(outsideElement(map, t, true));
   }
   for (const WarpFact& w : f.oneWayExits) {
     const std::uint32_t l = map.layer[map.slotOf[w.from] - 1];
@@ -278,6 +285,66 @@ void addStubs(MapGraph& graph, const MapContext& map) {
     addEdge(graph, map.prefix, stubName(w.from), l == 0 ? 0 : l - 1, memberName(w.to), l, true,
             "warp oneway entry");
     graph.edges.back().attributes.emplace_back("color", "#b2182b");
+  }
+}
+
+// Where each entrance leads: the sectors outside one warp from an entrance,
+// by a two-way warp or by a one-way warp into it (its one-way exits are
+// stubs already), drawn faded above the entrance with a line or an arrow.
+// A sector that is a stub already gets the edge and no second node.
+void addOutsideNeighbours(MapGraph& graph, const MapContext& map) {
+  const BubbleFacts& f = map.facts;
+  std::vector<std::uint16_t> stubs;
+  for (const WarpFact& w : f.oneWayExits) {
+    stubs.push_back(w.to);
+  }
+  for (const WarpFact& w : f.oneWayEntries) {
+    stubs.push_back(w.from);
+  }
+  std::sort(stubs.begin(), stubs.end());
+  struct Link {
+    std::uint16_t outside;
+    std::uint16_t entrance;
+    bool oneWayIn;
+  };
+  std::vector<Link> links;
+  for (std::uint16_t e : f.entrances) {
+    if (map.slotOf[e] == 0) {
+      continue;
+    }
+    for (const Warp& warp : outWarpsOf(map.universe, e)) {
+      if (map.slotOf[warp.sector] == 0 && warp.oneWay == 0) {
+        links.push_back({warp.sector, e, false});
+      }
+    }
+    for (const Warp& warp : inWarpsOf(map.universe, e)) {
+      if (map.slotOf[warp.sector] == 0 && warp.oneWay != 0) {
+        links.push_back({warp.sector, e, true});
+      }
+    }
+  }
+  std::vector<std::uint16_t> fresh;
+  for (const Link& link : links) {
+    if (!std::binary_search(stubs.begin(), stubs.end(), link.outside)) {
+      fresh.push_back(link.outside);
+    }
+  }
+  std::sort(fresh.begin(), fresh.end());
+  fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
+  for (std::uint16_t t : fresh) {
+    graph.nodes.push_back(outsideElement(map, t, false));
+  }
+  for (const Link& link : links) {
+    MapElement edge;
+    edge.name = stubName(link.outside);
+    edge.head = memberName(link.entrance);
+    edge.attributes = {{"id", map.prefix + "e" + std::to_string(graph.edges.size() + 1)},
+                       {"class", link.oneWayIn ? "warp oneway outside" : "warp twoway outside"},
+                       {"color", "#b0b0b0"}};
+    if (!link.oneWayIn) {
+      edge.attributes.emplace_back("dir", "none");
+    }
+    graph.edges.push_back(std::move(edge));
   }
 }
 
@@ -322,6 +389,7 @@ MapGraph bubbleMapGraph(const Universe& universe, const BubbleFacts& f, WarpWalk
   addMemberNodes(graph, map);
   addMemberWarps(graph, map);
   addStubs(graph, map);
+  addOutsideNeighbours(graph, map);
   return graph;
 }
 
@@ -349,6 +417,120 @@ std::string mapDot(const MapGraph& graph) {
   }
   dot += "}\n";
   return dot;
+}
+
+namespace {
+
+// The serialized graph: each string as its length (4 bytes, least
+// significant first) and its bytes; each list as its count, then its items.
+void putCount(std::string& out, std::size_t n) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    out.push_back(static_cast<char>((n >> shift) & 0xFFU));
+  }
+}
+
+void putString(std::string& out, const std::string& text) {
+  putCount(out, text.size());
+  out += text;
+}
+
+void putAttributes(std::string& out, const MapAttributes& attributes) {
+  putCount(out, attributes.size());
+  for (const auto& [name, value] : attributes) {
+    putString(out, name);
+    putString(out, value);
+  }
+}
+
+void putElements(std::string& out, const std::vector<MapElement>& elements) {
+  putCount(out, elements.size());
+  for (const MapElement& e : elements) {
+    putString(out, e.name);
+    putString(out, e.head);
+    putAttributes(out, e.attributes);
+  }
+}
+
+// Reads back what the put functions wrote; every count is checked against
+// the bytes left, so that a damaged message fails instead of overrunning.
+class GraphReader {
+ public:
+  explicit GraphReader(std::string_view data) : data_(data) {}
+  bool count(std::size_t& n) {
+    if (data_.size() - at_ < 4) {
+      return false;
+    }
+    n = 0;
+    for (int i = 0; i < 4; ++i) {
+      n |= static_cast<std::size_t>(static_cast<unsigned char>(data_[at_ + i])) << (8 * i);
+    }
+    at_ += 4;
+    return true;
+  }
+  bool string(std::string& text) {
+    std::size_t n = 0;
+    if (!count(n) || n > data_.size() - at_) {
+      return false;
+    }
+    text.assign(data_.substr(at_, n));
+    at_ += n;
+    return true;
+  }
+  bool attributes(MapAttributes& attributes) {
+    std::size_t n = 0;
+    if (!count(n) || n > (data_.size() - at_) / 8) {
+      return false;
+    }
+    attributes.resize(n);
+    for (auto& [name, value] : attributes) {
+      if (!string(name) || !string(value)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool elements(std::vector<MapElement>& elements) {
+    std::size_t n = 0;
+    if (!count(n) || n > (data_.size() - at_) / 12) {
+      return false;
+    }
+    elements.resize(n);
+    for (MapElement& e : elements) {
+      if (!string(e.name) || !string(e.head) || !attributes(e.attributes)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool atEnd() const { return at_ == data_.size(); }
+
+ private:
+  std::string_view data_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::string serializeMapGraph(const MapGraph& graph) {
+  std::string out;
+  putString(out, graph.name);
+  putAttributes(out, graph.graphAttributes);
+  putAttributes(out, graph.nodeDefaults);
+  putAttributes(out, graph.edgeDefaults);
+  putElements(out, graph.nodes);
+  putElements(out, graph.edges);
+  return out;
+}
+
+std::optional<MapGraph> parseMapGraph(std::string_view data) {
+  MapGraph graph;
+  GraphReader in(data);
+  if (!in.string(graph.name) || !in.attributes(graph.graphAttributes) ||
+      !in.attributes(graph.nodeDefaults) || !in.attributes(graph.edgeDefaults) ||
+      !in.elements(graph.nodes) || !in.elements(graph.edges) || !in.atEnd()) {
+    return std::nullopt;
+  }
+  return graph;
 }
 
 namespace {
@@ -407,12 +589,37 @@ class GraphvizMessages {
   std::string lastError_;
 };
 
+// A context with only the two plugins the maps use, dot's layout and the
+// core renderers (SVG among them), given as built-ins; null when either
+// cannot be loaded. Without the pango plugin Graphviz sizes each label by its
+// own metrics of Helvetica, which suit sector numbers and port letters: a
+// map then costs a quarter to a third less (pango's text layout was that
+// share of it), and its layout is the same on every machine whatever fonts
+// it has. The plugins stay loaded for the life of the process.
+GVC_t* mapsOnlyContext() {
+  void* dot = dlopen(COVESCOPE_GVPLUGIN_DOT, RTLD_NOW | RTLD_LOCAL);
+  void* core = dlopen(COVESCOPE_GVPLUGIN_CORE, RTLD_NOW | RTLD_LOCAL);
+  void* dotLibrary = dot != nullptr ? dlsym(dot, "gvplugin_dot_layout_LTX_library") : nullptr;
+  void* coreLibrary = core != nullptr ? dlsym(core, "gvplugin_core_LTX_library") : nullptr;
+  if (dotLibrary == nullptr || coreLibrary == nullptr) {
+    return nullptr;
+  }
+  static const lt_symlist_t builtins[] = {{"gvplugin_dot_layout_LTX_library", dotLibrary},
+                                          {"gvplugin_core_LTX_library", coreLibrary},
+                                          {nullptr, nullptr}};
+  return gvContextPlugins(builtins, 0);
+}
+
 // One Graphviz context for the life of the process, never freed: the text
 // layout of Graphviz 2.42 keeps a pointer to the last font name, which
 // freeing a context frees, so that a second context in the same process
-// would read freed memory.
+// would read freed memory. Where the plugins are not where the build found
+// them, Graphviz's own configuration gives them.
 GVC_t* processContext() {
-  static GVC_t* const context = gvContext();
+  static GVC_t* const context = [] {
+    GVC_t* own = mapsOnlyContext();
+    return own != nullptr ? own : gvContext();
+  }();
   return context;
 }
 
@@ -438,6 +645,43 @@ class LayoutGuard {
   Agraph_t* graph_;
 };
 
+// The attributes of one kind (nodes or edges) of a graph by name: cgraph
+// finds a name in a dictionary of strings, which for a dozen attributes on
+// every node costs more than the layout's own use of them; a map has few
+// names, each looked up here once.
+class AttributeSymbols {
+ public:
+  AttributeSymbols(Agraph_t* graph, int kind) : graph_(graph), kind_(kind) {}
+  // Declares the attribute with its default.
+  void declare(std::string& name, std::string& value) {
+    symbols_.emplace_back(name, agattr(graph_, kind_, name.data(), value.data()));
+  }
+  // The attribute's symbol, declared with an empty default when new.
+  Agsym_t* of(std::string& name) {
+    for (const auto& [known, symbol] : symbols_) {
+      if (known == name) {
+        return symbol;
+      }
+    }
+    char none[] = "";
+    symbols_.emplace_back(name, agattr(graph_, kind_, name.data(), none));
+    return symbols_.back().second;
+  }
+
+ private:
+  Agraph_t* graph_;
+  int kind_;
+  std::vector<std::pair<std::string, Agsym_t*>> symbols_;
+};
+
+void setAttributes(void* object, AttributeSymbols& symbols, MapAttributes& attributes) {
+  for (auto& [name, value] : attributes) {
+    if (Agsym_t* symbol = symbols.of(name); symbol != nullptr) {
+      agxset(object, symbol, value.data());
+    }
+  }
+}
+
 // The graph built through cgraph's calls rather than parsed from its dot
 // text: reading the text costs about a fifth of a map's time. cgraph takes
 // names and values as char*, hence the map taken by reference: cgraph copies
@@ -450,18 +694,17 @@ GraphHandle cgraphOf(MapGraph& map) {
   for (auto& [name, value] : map.graphAttributes) {
     agattr(graph.get(), AGRAPH, name.data(), value.data());
   }
+  AttributeSymbols nodeSymbols(graph.get(), AGNODE);
   for (auto& [name, value] : map.nodeDefaults) {
-    agattr(graph.get(), AGNODE, name.data(), value.data());
+    nodeSymbols.declare(name, value);
   }
+  AttributeSymbols edgeSymbols(graph.get(), AGEDGE);
   for (auto& [name, value] : map.edgeDefaults) {
-    agattr(graph.get(), AGEDGE, name.data(), value.data());
+    edgeSymbols.declare(name, value);
   }
-  char none[] = "";
   for (MapElement& element : map.nodes) {
     Agnode_t* node = agnode(graph.get(), element.name.data(), 1);
-    for (auto& [name, value] : element.attributes) {
-      agsafeset(node, name.data(), value.data(), none);
-    }
+    setAttributes(node, nodeSymbols, element.attributes);
   }
   for (MapElement& element : map.edges) {
     Agnode_t* tail = agnode(graph.get(), element.name.data(), 0);
@@ -470,9 +713,7 @@ GraphHandle cgraphOf(MapGraph& map) {
       continue;
     }
     Agedge_t* edge = agedge(graph.get(), tail, head, nullptr, 1);
-    for (auto& [name, value] : element.attributes) {
-      agsafeset(edge, name.data(), value.data(), none);
-    }
+    setAttributes(edge, edgeSymbols, element.attributes);
   }
   return graph;
 }
@@ -527,8 +768,28 @@ const std::string& MapRenderer::lastError() const { return state_->lastError; }
 
 namespace {
 
-// The <svg> element alone: the prolog, DOCTYPE and comments before it and the
-// comments inside it go.
+// Removes every `part` from line.
+void eraseAll(std::string& line, std::string_view part) {
+  for (std::size_t at = line.find(part); at != std::string::npos; at = line.find(part, at)) {
+    line.erase(at, part.size());
+  }
+}
+
+// What the page's style sheet says once for every map rather than each
+// element: the labels' font and centring, and that a warp's line is not
+// filled. A warp's title (its two node names) goes too: the nodes have
+// theirs. A page of a thousand maps is a fifth smaller for it.
+void slimLine(std::string& line, bool inEdge) {
+  if (line.rfind("<text ", 0) == 0) {
+    eraseAll(line, " text-anchor=\"middle\"");
+    eraseAll(line, " font-family=\"Helvetica,sans-Serif\"");
+  } else if (inEdge && line.rfind("<path fill=\"none\" ", 0) == 0) {
+    line.erase(5, 12);
+  }
+}
+
+// The <svg> element alone, slimmed: the prolog, DOCTYPE and comments before
+// it and the comments inside it go. Graphviz writes one element a line.
 std::string svgElement(const char* data, std::size_t length) {
   const std::string_view all(data, length);
   const std::size_t start = all.find("<svg");
@@ -537,22 +798,39 @@ std::string svgElement(const char* data, std::size_t length) {
   }
   std::string svg;
   svg.reserve(all.size() - start);
-  std::size_t at = start;
-  while (at < all.size()) {
-    const std::size_t comment = all.find("<!--", at);
-    if (comment == std::string_view::npos) {
-      svg.append(all.substr(at));
-      break;
+  bool inEdge = false;
+  bool edgeTitleNext = false;
+  std::string line;
+  for (std::size_t at = start; at < all.size();) {
+    std::size_t end = all.find('\n', at);
+    if (end == std::string_view::npos) {
+      end = all.size();
     }
-    svg.append(all.substr(at, comment - at));
-    const std::size_t close = all.find("-->", comment + 4);
-    if (close == std::string_view::npos) {
-      break;
+    line.assign(all.substr(at, end - at));
+    at = end + 1;
+    if (line.rfind("<!--", 0) == 0) {
+      // A comment, maybe of several lines.
+      if (line.find("-->") == std::string::npos) {
+        const std::size_t close = all.find("-->", at);
+        at = close == std::string_view::npos ? all.size() : all.find('\n', close);
+        at = at == std::string_view::npos ? all.size() : at + 1;
+      }
+      continue;
     }
-    at = close + 3;
-    if (at < all.size() && all[at] == '\n') {
-      ++at;
+    if (edgeTitleNext && line.rfind("<title>", 0) == 0) {
+      edgeTitleNext = false;
+      continue;
     }
+    edgeTitleNext = false;
+    if (line.rfind("<g id=", 0) == 0 && line.find(" class=\"edge") != std::string::npos) {
+      inEdge = true;
+      edgeTitleNext = true;
+    } else if (line == "</g>") {
+      inEdge = false;
+    }
+    slimLine(line, inEdge);
+    svg += line;
+    svg.push_back('\n');
   }
   while (!svg.empty() && (svg.back() == '\n' || svg.back() == '\0')) {
     svg.pop_back();
@@ -563,23 +841,27 @@ std::string svgElement(const char* data, std::size_t length) {
 }  // namespace
 
 std::optional<std::string> MapRenderer::render(const Universe& universe, const BubbleFacts& f) {
-  state_->messages.clear();
-  state_->lastError.clear();
-  std::optional<std::string> svg = draw(universe, f);
-  state_->lastError = state_->messages.lastError();
-  return svg;
-}
-
-std::optional<std::string> MapRenderer::draw(const Universe& universe, const BubbleFacts& f) {
-  GVC_t* const context = state_->context;
-  if (context == nullptr) {
-    return std::nullopt;
-  }
   if (state_->walkUniverse != &universe || state_->walk->sectorCount() != universe.sectorCount) {
     state_->walk = std::make_unique<WarpWalk>(universe);
     state_->walkUniverse = &universe;
   }
   MapGraph map = bubbleMapGraph(universe, f, *state_->walk);
+  return render(map);
+}
+
+std::optional<std::string> MapRenderer::render(MapGraph& map) {
+  state_->messages.clear();
+  state_->lastError.clear();
+  std::optional<std::string> svg = draw(map);
+  state_->lastError = state_->messages.lastError();
+  return svg;
+}
+
+std::optional<std::string> MapRenderer::draw(MapGraph& map) {
+  GVC_t* const context = state_->context;
+  if (context == nullptr) {
+    return std::nullopt;
+  }
   const GraphHandle graph = cgraphOf(map);
   if (!graph || gvLayout(context, graph.get(), state_->layoutEngine.c_str()) != 0) {
     return std::nullopt;

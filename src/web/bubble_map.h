@@ -7,13 +7,17 @@
 // class as the node's colour (class "port-cN"); each of the bubble's own
 // warps once: a two-way pair as a plain line (class "twoway"), a one-way warp
 // as an arrow (class "oneway"); and every one-way exit and one-way entry as an
-// arrow to or from a stub (class "stub") labelled with the sector outside.
+// arrow to or from a stub (class "stub") labelled with the sector outside;
+// and where the entrances lead: the sectors outside joined to an entrance by
+// a two-way warp or a one-way warp into it, faded (class "outside"), their
+// edges with the class "outside" too.
 // Element ids start with "m<number>_" (Graphviz would write a '-' as a
 // character reference), so many maps can share one page.
 //
 // Graphviz keeps global state and is not thread-safe: one MapRenderer for the
 // whole page, all its calls on one thread (every renderer shares the one
-// Graphviz context of the process). While a renderer exists Graphviz's
+// Graphviz context of the process); map_workers.h lays maps out in other
+// processes, each with its own. While a renderer exists Graphviz's
 // messages go to it, not to the console, so the console stays as it is and a
 // map that fails can say why.
 #pragma once
@@ -57,6 +61,10 @@ MapGraph bubbleMapGraph(const Universe& universe, const BubbleFacts& facts, Warp
 // The same graph in Graphviz's dot language (for a look with Graphviz's own
 // tools).
 std::string mapDot(const MapGraph& graph);
+// The graph as bytes another process reads back with parseMapGraph; nothing
+// when the bytes are not such a graph, whole.
+std::string serializeMapGraph(const MapGraph& graph);
+std::optional<MapGraph> parseMapGraph(std::string_view data);
 
 class MapRenderer {
  public:
@@ -70,12 +78,15 @@ class MapRenderer {
   // The <svg> element of the map, without the XML prolog, DOCTYPE or
   // comments; nothing when Graphviz cannot lay it out.
   std::optional<std::string> render(const Universe& universe, const BubbleFacts& facts);
+  // The same for a graph made already (cgraph takes its strings as char*,
+  // hence the reference; they come back as they were).
+  std::optional<std::string> render(MapGraph& graph);
   // Graphviz's last error during the last render(), without "Error: " or
   // the line break; "" when it reported none.
   const std::string& lastError() const;
 
  private:
-  std::optional<std::string> draw(const Universe& universe, const BubbleFacts& facts);
+  std::optional<std::string> draw(MapGraph& graph);
 
   struct State;
   std::unique_ptr<State> state_;

@@ -5,6 +5,7 @@
 #include "universe/port_names.h"
 #include "web/bubble_map.h"
 #include "web/html_writer.h"
+#include "web/map_workers.h"
 #include "web/page_files.h"
 
 namespace covescope {
@@ -35,6 +36,14 @@ constexpr MarkInfo MARK_TERRA = {
 constexpr MarkInfo MARK_STARDOCK = {
     "mark m-stardock", "Stardock",
     "The bubble holds the Stardock: traders come and go all the time."};
+constexpr MarkInfo MARK_NESTED = {
+    "mark m-overlap", "nested",
+    "It holds all the sectors of another bubble found, or lies inside one: the two are one "
+    "pocket seen from different entrances (see Other bubbles)."};
+constexpr MarkInfo MARK_OVERLAPS = {
+    "mark m-overlap", "overlaps",
+    "It shares sectors with another bubble found, neither holding the other (see Other "
+    "bubbles)."};
 constexpr MarkInfo MARK_OVER_HALF = {
     "mark m-overhalf", "most of the map",
     "More than half of the known sectors are inside: this is the rest of the universe seen "
@@ -62,21 +71,6 @@ std::string warpList(const std::vector<WarpFact>& warps) {
   return text;
 }
 
-std::string distancesText(const BubbleFacts& f) {
-  std::string text;
-  for (const DistanceFact& d : f.distances) {
-    if (!text.empty()) {
-      text += ", ";
-    }
-    text += d.target;
-    if (d.target != "Terra") {
-      text += " " + std::to_string(d.sector);
-    }
-    text += " " + d.text;
-  }
-  return text;
-}
-
 std::vector<const MarkInfo*> marksOf(const BubbleFacts& f) {
   std::vector<const MarkInfo*> marks;
   if (!f.marks.plotOnly.empty()) marks.push_back(&MARK_PLOT_ONLY);
@@ -85,6 +79,8 @@ std::vector<const MarkInfo*> marksOf(const BubbleFacts& f) {
   if (f.marks.holdsTerra) marks.push_back(&MARK_TERRA);
   if (f.marks.holdsStardock) marks.push_back(&MARK_STARDOCK);
   if (f.marks.overHalf) marks.push_back(&MARK_OVER_HALF);
+  if (!f.overlaps.contains.empty() || !f.overlaps.inside.empty()) marks.push_back(&MARK_NESTED);
+  if (!f.overlaps.overlaps.empty()) marks.push_back(&MARK_OVERLAPS);
   return marks;
 }
 
@@ -153,6 +149,13 @@ void writeRun(HtmlWriter& w, const RunFacts& run) {
   auto item = [&w](std::string_view label, std::string_view text) {
     w.element("dt", label).element("dd", text);
   };
+  item("Universe", std::to_string(run.universeSize) + " sectors, " +
+                       std::to_string(run.knownSectors) + " with known warps");
+  item("Search", searchText(run));
+  w.close();
+  // The command line and the files can be long: folded, so that the summary
+  // is on the first screen.
+  w.open("details").element("summary", "Date, options and inputs").open("dl");
   if (!run.date.empty()) {
     item("Date", run.date);
   }
@@ -175,16 +178,14 @@ void writeRun(HtmlWriter& w, const RunFacts& run) {
         .element("code", run.inputs[i].file);
   }
   w.close();
-  item("Universe", std::to_string(run.universeSize) + " sectors, " +
-                       std::to_string(run.knownSectors) + " with known warps");
-  item("Search", searchText(run));
-  w.close().close().text("\n");  // dl, header
+  w.close().close().close().text("\n");  // dl, details, header
 }
 
 void writeLegend(HtmlWriter& w) {
-  w.open("section", {{"id", "legend"}}).element("h2", "Legend").open("dl", {{"class", "legend"}});
+  w.open("section", {{"id", "legend"}}).open("details").open("summary");
+  w.element("h2", "Legend").close().open("dl", {{"class", "legend"}});
   for (const MarkInfo* mark : {&MARK_PLOT_ONLY, &MARK_UNEXPLORED, &MARK_BACK_DOOR, &MARK_TERRA,
-                               &MARK_STARDOCK, &MARK_OVER_HALF}) {
+                               &MARK_STARDOCK, &MARK_OVER_HALF, &MARK_NESTED, &MARK_OVERLAPS}) {
     w.open("div").open("dt").element("span", {{"class", mark->classes}}, mark->badge).close();
     w.element("dd", mark->meaning).close();
   }
@@ -193,9 +194,12 @@ void writeLegend(HtmlWriter& w) {
   w.element("span", {{"class", "swatch unexplored"}}, "7").text("unexplored; ");
   w.element("span", {{"class", "swatch plot-only"}}, "8").text("known only from plots; ");
   w.element("span", {{"class", "swatch stub"}}, "356")
+      .text("a sector outside that a one-way warp leads to or comes from; ");
+  w.element("span", {{"class", "swatch outside"}}, "410")
       .text(
-          "a sector outside. A line is a two-way warp, an arrow a one-way warp; red arrows are "
-          "back doors. Rows go down one warp at a time from the primary entrance.");
+          "where an entrance leads, faded. A line is a two-way warp, an arrow a one-way warp; red "
+          "arrows are back doors. Rows go down one warp at a time from the primary entrance. "
+          "Full window opens a map to zoom (wheel, buttons, two fingers) and pan (drag).");
   w.close().close();  // dd, div
   w.open("div", {{"class", "wide"}}).element("dt", "Port colours").open("dd");
   for (unsigned c = 1; c <= PORT_CLASS0; ++c) {
@@ -207,18 +211,111 @@ void writeLegend(HtmlWriter& w) {
   w.text(" B buys, S sells: Fuel Ore, Organics, Equipment. * after the letters: a port from the ");
   // The page has always carried this apostrophe as it is, not as a reference.
   w.markup("database that this run's port capture did not list.");
-  w.close().close();             // dd, div
-  w.close().close().text("\n");  // dl, section
+  w.close().close();                     // dd, div
+  w.close().close().close().text("\n");  // dl, details, section
 }
 
-void writeFilter(HtmlWriter& w) {
+// One numeric column of the summary per distance target: the fewest warps
+// from the bubble to the target ("there", what the column sorts by) and
+// from the target back to the bubble.
+struct TargetColumn {
+  std::string key;      // in the address: sort=<key>
+  std::string heading;  // "Terra", "Stardock 123", ...
+};
+
+struct TargetFigures {
+  std::optional<std::uint32_t> there;
+  std::optional<std::uint32_t> back;
+};
+
+// Every bubble has the run's targets, in the run's order.
+std::vector<TargetColumn> targetColumns(const std::vector<BubbleFacts>& facts) {
+  std::vector<TargetColumn> columns;
+  if (facts.empty()) {
+    return columns;
+  }
+  unsigned class0 = 0;
+  for (const TargetDistanceFact& d : facts[0].targetDistances) {
+    const std::string sector = std::to_string(d.sector);
+    if (d.target == "Terra") {
+      columns.push_back({"terra", "Terra"});
+    } else if (d.target == "Stardock") {
+      columns.push_back({"stardock", "Stardock " + sector});
+    } else if (d.target == "Class 0") {
+      columns.push_back({"class0-" + std::to_string(++class0), "Class 0 " + sector});
+    } else {
+      columns.push_back({"from", "Sector " + sector});
+    }
+  }
+  return columns;
+}
+
+std::vector<TargetFigures> targetFigures(const BubbleFacts& f) {
+  std::vector<TargetFigures> figures;
+  for (const TargetDistanceFact& d : f.targetDistances) {
+    TargetFigures t;
+    if (d.there) {
+      t.there = d.there->warps;
+    }
+    if (d.back) {
+      t.back = d.back->warps;
+    }
+    figures.push_back(t);
+  }
+  return figures;
+}
+
+// The column of the "near" filter: the Stardock's, else Terra's; none when
+// the run measured neither.
+std::optional<std::size_t> homeColumn(const std::vector<TargetColumn>& columns) {
+  for (const char* key : {"stardock", "terra"}) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i].key == key) {
+        return i;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::string figureText(const std::optional<std::uint32_t>& warps) {
+  return warps ? std::to_string(*warps) : "?";
+}
+
+void writeFilter(HtmlWriter& w, const std::vector<TargetColumn>& columns) {
   w.open("div", {{"class", "filter"}});
-  w.element("label", {{"for", "sector-filter"}}, "Show the bubbles holding sector ");
+  w.element("label", {{"for", "sector-filter"}}, "Sector");
   w.voidElement("input", {{"id", "sector-filter"},
                           {"type", "search"},
                           {"inputmode", "numeric"},
                           {"autocomplete", "off"},
-                          {"placeholder", "number"}});
+                          {"placeholder", "number"},
+                          {"aria-label", "Show only what holds this sector"}});
+  w.open("details", {{"class", "filters"}}).element("summary", "Filters");
+  w.open("div", {{"class", "choices"}});
+  struct Choice {
+    const char* id;
+    const char* text;
+  };
+  for (const Choice& c :
+       {Choice{"filter-unexplored", "Hide bubbles with unexplored sectors"},
+        Choice{"filter-plotonly", "Hide bubbles with sectors known only from plots"},
+        Choice{"filter-backdoor", "Hide bubbles with back doors"},
+        Choice{"filter-ports", "Only bubbles with ports"},
+        Choice{"filter-pairs", "Only bubbles with trading pairs"}}) {
+    w.open("label").voidElement("input", {{"type", "checkbox"}, {"id", c.id}});
+    w.text(" ").text(c.text).close();
+  }
+  if (const std::optional<std::size_t> home = homeColumn(columns)) {
+    w.open("label").text("At most ");
+    w.voidElement("input", {{"type", "number"},
+                            {"id", "near-filter"},
+                            {"min", "0"},
+                            {"inputmode", "numeric"},
+                            {"placeholder", "any"}});
+    w.text(" warps to and from " + columns[*home].heading).close();
+  }
+  w.close().close();  // div, details
   w.element("output", {{"id", "filter-status"}, {"for", "sector-filter"}}, "");
   w.close().text("\n");
 }
@@ -231,52 +328,110 @@ void writeCell(HtmlWriter& w, std::string_view text, bool numeric,
             text);
 }
 
-void writeSummary(HtmlWriter& w, const std::vector<BubbleFacts>& facts) {
-  w.open("section", {{"id", "summary"}})
-      .element("h2", "Summary")
-      .open("div", {{"class", "table-wrap"}});
+// The classes of the ports inside, in sector order.
+std::string portClasses(const BubbleFacts& f) {
+  std::string classes;
+  for (const PortFact& p : f.ports) {
+    classes += " ";
+    classes += portClassName(p.portClass);
+  }
+  return classes;
+}
+
+void writeSummaryRow(HtmlWriter& w, const BubbleFacts& f, const std::optional<std::size_t>& home) {
+  const std::string n = std::to_string(f.number);
+  const std::vector<TargetFigures> figures = targetFigures(f);
+  std::string homeValue;
+  if (home && *home < figures.size() && figures[*home].there && figures[*home].back) {
+    homeValue = std::to_string(std::max(*figures[*home].there, *figures[*home].back));
+  }
+  w.open("tr", {{"id", "row-" + n},
+                {"data-sectors", numberList(f.members, " ")},
+                {"data-unexplored", "1", !f.marks.unexplored.empty()},
+                {"data-plotonly", "1", !f.marks.plotOnly.empty()},
+                {"data-backdoor", "1", f.marks.backDoor},
+                {"data-ports", std::to_string(f.ports.size())},
+                {"data-pairs", std::to_string(f.pairs.size())},
+                {"data-home", homeValue, !homeValue.empty()}});
+  w.open("td", {{"class", "num"}, {"data-value", n}}).element("a", {{"href", "#bubble-" + n}}, n);
+  w.close();
+  // By the number of entrances, then by the first.
+  const std::string entranceKey =
+      std::to_string(f.entrances.size() * 100000 + (f.entrances.empty() ? 0 : f.entrances[0]));
+  writeCell(w, numberList(f.entrances, ", "), false, &entranceKey);
+  writeCell(w, std::to_string(f.size), true);
+  writeCell(w, std::to_string(f.depth), true);
+  // The classes after the count, which a narrow screen leaves out.
+  const std::string portCount = std::to_string(f.ports.size());
+  w.open("td", {{"data-value", portCount}}).text(portCount);
+  if (!f.ports.empty()) {
+    w.element("span", {{"class", "classes"}}, ":" + portClasses(f));
+  }
+  w.close();
+  writeCell(w, std::to_string(f.pairs.size()), true);
+  for (const TargetFigures& t : figures) {
+    const std::string value = t.there ? std::to_string(*t.there) : "";
+    writeCell(w, figureText(t.there) + " / " + figureText(t.back), true, &value);
+  }
+  const std::string markCount = std::to_string(marksOf(f).size());
+  w.open("td", {{"data-value", markCount}});
+  writeBadges(w, f);
+  w.close().close().text("\n");  // td, tr
+}
+
+// Why a search may find nothing: the limits a bubble had to meet.
+std::string limitsText(const RunSettings& s) {
+  std::string text =
+      "No bubble was found within the limits of this run: /min:" + std::to_string(s.min) +
+      " (at least " + std::to_string(s.min) + " sectors inside), /max:" + std::to_string(s.max) +
+      " (at most " + std::to_string(s.max) +
+      " sectors), /maxent:" + std::to_string(s.maxEntrances) + " (at most " +
+      std::to_string(s.maxEntrances) + (s.maxEntrances == 1 ? " entrance)" : " entrances)");
+  text += s.bogus ? ", /bogus (only pockets that one-way warps from outside lead into)."
+                  : "; without /bogus a pocket that a one-way warp from outside leads into is "
+                    "no bubble.";
+  text += " A smaller /min, a larger /max or /maxent";
+  text += s.bogus ? ", or a run without /bogus, may find some." : ", or /bogus, may find some.";
+  return text;
+}
+
+void writeSummary(HtmlWriter& w, const RunFacts& run, const std::vector<BubbleFacts>& facts,
+                  const std::vector<TargetColumn>& columns) {
+  w.open("section", {{"id", "summary"}}).element("h2", "Summary");
+  if (facts.empty()) {
+    w.element("p", {{"class", "empty"}}, limitsText(run.settings));
+    w.close().text("\n");
+    return;
+  }
+  w.element("p", {{"class", "note"}},
+            "Distances are in warps, from the nearest entrance: there (to the target) / back "
+            "(from it); ? when no course is known. Click a heading to sort.");
+  w.open("div", {{"class", "table-wrap"}});
   w.open("table", {{"class", "sortable"}, {"id", "summary-table"}}).open("thead").open("tr");
   struct Heading {
-    const char* text;
+    std::string key;
+    std::string text;
     bool numeric;
+    std::string title;
   };
-  for (const Heading& h :
-       {Heading{"#", true}, Heading{"Entrance(s)", false}, Heading{"Size", true},
-        Heading{"Depth", true}, Heading{"Deepest", false}, Heading{"Ports", false},
-        Heading{"Pairs", true}, Heading{"Distances", false}, Heading{"Marks", false}}) {
-    w.element("th", {{"class", "num", h.numeric}}, h.text);
+  std::vector<Heading> headings = {
+      {"number", "#", true, "The bubble's number, in the report's order"},
+      {"entrances", "Entrances", false, "Sorted by their number, then by the first"},
+      {"size", "Size", true, "Sectors inside, entrances left out"},
+      {"depth", "Depth", true, "Most warps from the primary entrance to a sector inside"},
+      {"ports", "Ports", false, "Ports inside and their classes"},
+      {"pairs", "Pairs", true, "Trading pairs inside"}};
+  for (const TargetColumn& c : columns) {
+    headings.push_back({c.key, c.heading, true, "Warps there / back, from the nearest entrance"});
+  }
+  headings.push_back({"marks", "Marks", false, "Reasons to doubt the bubble"});
+  for (const Heading& h : headings) {
+    w.element("th", {{"class", "num", h.numeric}, {"data-key", h.key}, {"title", h.title}}, h.text);
   }
   w.close().close().open("tbody").text("\n");  // tr, thead
+  const std::optional<std::size_t> home = homeColumn(columns);
   for (const BubbleFacts& f : facts) {
-    const std::string n = std::to_string(f.number);
-    w.open("tr", {{"id", "row-" + n}, {"data-sectors", numberList(f.members, " ")}});
-    w.open("td", {{"class", "num"}, {"data-value", n}}).element("a", {{"href", "#bubble-" + n}}, n);
-    w.close();
-    const std::string firstEntrance = std::to_string(f.entrances.empty() ? 0 : f.entrances[0]);
-    writeCell(w, numberList(f.entrances, ", "), false, &firstEntrance);
-    writeCell(w, std::to_string(f.size), true);
-    writeCell(w, std::to_string(f.depth), true);
-    const std::string firstDeepest = f.deepest.empty() ? "" : std::to_string(f.deepest[0]);
-    writeCell(w, numberList(f.deepest, ", "), false, &firstDeepest);
-    std::string ports = std::to_string(f.ports.size());
-    if (!f.ports.empty()) {
-      ports += ":";
-      for (const PortFact& p : f.ports) {
-        ports += " ";
-        ports += portClassName(p.portClass);
-      }
-    }
-    const std::string portCount = std::to_string(f.ports.size());
-    writeCell(w, ports, false, &portCount);
-    writeCell(w, std::to_string(f.pairs.size()), true);
-    std::string firstDistance;
-    if (!f.distances.empty() && f.distances[0].thereWarps) {
-      firstDistance = std::to_string(*f.distances[0].thereWarps);
-    }
-    writeCell(w, distancesText(f), false, &firstDistance);
-    w.open("td");
-    writeBadges(w, f);
-    w.close().close().text("\n");  // td, tr
+    writeSummaryRow(w, f, home);
   }
   w.close().close().close().close().text("\n");  // tbody, table, div, section
 }
@@ -285,6 +440,9 @@ void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
   // Folded by default: the page is about the bubbles, the lists come after.
   w.open("section", {{"id", safeId(table.id)}}).open("details").open("summary");
   w.element("h2", table.title + " (" + std::to_string(table.rows.size()) + ")").close();
+  if (!table.note.empty()) {
+    w.element("p", {{"class", "note"}}, table.note);
+  }
   w.open("div", {{"class", "table-wrap"}}).open("table", {{"class", "sortable"}});
   w.open("thead").open("tr");
   for (const std::string& heading : table.headings) {
@@ -309,7 +467,106 @@ void writeFact(HtmlWriter& w, std::string_view label, std::string_view text) {
   }
 }
 
-void writeFacts(HtmlWriter& w, const BubbleFacts& f) {
+std::string wayText(const std::optional<WayFact>& way, const char* direction, const char* joint,
+                    bool withEntrance) {
+  if (!way) {
+    return std::string("no known course ") + direction;
+  }
+  std::string text = std::to_string(way->warps) + " " + direction;
+  if (withEntrance) {
+    text += std::string(" ") + joint + " " + std::to_string(way->entrance);
+  }
+  return text;
+}
+
+// Per target: the warps there and back from the nearest entrance, naming the
+// entrance when there are several; then each entrance's own figures, folded.
+void writeDistances(HtmlWriter& w, const BubbleFacts& f, const std::vector<TargetColumn>& columns) {
+  if (f.targetDistances.empty()) {
+    return;
+  }
+  const bool several = f.entrances.size() > 1;
+  w.element("dt", "Warps to and from").open("dd").open("ul", {{"class", "ways"}});
+  for (std::size_t i = 0; i < f.targetDistances.size() && i < columns.size(); ++i) {
+    const TargetDistanceFact& d = f.targetDistances[i];
+    w.open("li").element("strong", columns[i].heading).text(": ");
+    w.text(wayText(d.there, "there", "from", several) + ", " +
+           wayText(d.back, "back", "to", several));
+    if (several && !d.byEntrance.empty()) {
+      std::string each;
+      for (const EntranceWays& e : d.byEntrance) {
+        each += (each.empty() ? "" : ", ") + std::to_string(e.entrance) + ": " +
+                figureText(e.there) + " / " + figureText(e.back);
+      }
+      w.text(" ").element("span", {{"class", "by-entrance"}}, "(by entrance " + each + ")");
+    }
+    w.close();  // li
+  }
+  w.close().close();  // ul, dd
+}
+
+std::string courseText(const std::vector<std::uint16_t>& sectors) {
+  return numberList(sectors, " \u2192 ");
+}
+
+std::string warpsText(std::size_t warps) {
+  return std::to_string(warps) + (warps == 1 ? " warp" : " warps");
+}
+
+// The way there from the Stardock (else Terra) and from the /from sector,
+// and home again, sector by sector: folded, the count of warps showing.
+void writeRoutes(HtmlWriter& w, const BubbleFacts& f) {
+  for (const CourseFact& c : f.routes) {
+    const std::string start = c.from == "Terra"    ? std::string("Terra")
+                              : c.from == "Sector" ? "sector " + std::to_string(c.start)
+                                                   : "the Stardock " + std::to_string(c.start);
+    w.element("dt", "Course from " + start).open("dd");
+    if (!c.there && !c.back) {
+      w.text("none known").close();
+      continue;
+    }
+    std::string heading = c.there ? warpsText(c.there->size() - 1) + " there" : "none there";
+    heading += c.back ? ", " + warpsText(c.back->size() - 1) + " back" : ", none back";
+    w.open("details", {{"class", "course"}}).element("summary", heading);
+    if (c.there) {
+      w.element("p", "There: " + courseText(*c.there));
+    }
+    if (c.back) {
+      w.element("p", "Back: " + courseText(*c.back));
+    }
+    w.close().close();  // details, dd
+  }
+}
+
+void writeBubbleLinks(HtmlWriter& w, const std::vector<std::uint32_t>& numbers) {
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const std::string n = std::to_string(numbers[i]);
+    w.text(i == 0 ? " " : ", ").element("a", {{"href", "#bubble-" + n}}, n);
+  }
+}
+
+void writeOverlaps(HtmlWriter& w, const BubbleFacts& f) {
+  const OverlapFact& o = f.overlaps;
+  if (o.contains.empty() && o.inside.empty() && o.overlaps.empty()) {
+    return;
+  }
+  w.element("dt", "Other bubbles").open("dd");
+  bool first = true;
+  for (const auto& [label, numbers] :
+       {std::pair<const char*, const std::vector<std::uint32_t>*>{"holds all of", &o.contains},
+        {"lies inside", &o.inside},
+        {"shares sectors with", &o.overlaps}}) {
+    if (numbers->empty()) {
+      continue;
+    }
+    w.text(first ? "" : "; ").text(label);
+    writeBubbleLinks(w, *numbers);
+    first = false;
+  }
+  w.close();
+}
+
+void writeFacts(HtmlWriter& w, const BubbleFacts& f, const std::vector<TargetColumn>& columns) {
   w.open("dl", {{"class", "facts"}});
   std::string depth = std::to_string(f.depth) + (f.depth == 1 ? " warp" : " warps");
   if (!f.deepest.empty()) {
@@ -336,11 +593,13 @@ void writeFacts(HtmlWriter& w, const BubbleFacts& f) {
              commodityList(p.secondSells) + " back";
   }
   writeFact(w, "Trading pairs", pairs);
-  writeFact(w, "Distances", distancesText(f));
+  writeDistances(w, f, columns);
+  writeRoutes(w, f);
   writeFact(w, "One-way exits", warpList(f.oneWayExits));
   writeFact(w, "Back doors", warpList(f.oneWayEntries));
   writeFact(w, "Known only from plots", numberList(f.marks.plotOnly, ", "));
   writeFact(w, "Unexplored", numberList(f.marks.unexplored, ", "));
+  writeOverlaps(w, f);
   w.close();
 }
 
@@ -350,34 +609,48 @@ struct BubbleMap {
   std::string noMapReason;
 };
 
-// The maps of one page, and what went wrong with those Graphviz could not
-// draw.
+// The maps of one page, laid out by the workers when there are any, and what
+// went wrong with those Graphviz could not draw.
 class PageMaps {
  public:
-  PageMaps(const Universe& universe, const HtmlOptions& options)
-      : universe_(universe), options_(options), renderer_(options.mapLayoutEngine) {}
+  PageMaps(const Universe& universe, const std::vector<BubbleFacts>& facts,
+           const HtmlOptions& options)
+      : options_(options), walk_(universe) {
+    slot_.assign(facts.size(), NO_MAP);
+    std::vector<const BubbleFacts*> drawn;
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+      if (facts[i].members.size() <= options.mapMemberLimit) {
+        slot_[i] = drawn.size();
+        drawn.push_back(&facts[i]);
+      }
+    }
+    batch_ = std::make_unique<MapBatch>(
+        options.mapWorkers, drawn.size(),
+        [this, &universe, drawn](std::size_t k) {
+          return bubbleMapGraph(universe, *drawn[k], walk_);
+        },
+        options.mapLayoutEngine);
+  }
 
-  // The map of the index-th bubble of the summary.
+  // The map of the index-th bubble of the summary. Requires: index ascending.
   BubbleMap of(std::size_t index, const BubbleFacts& f) {
     BubbleMap map;
-    if (index >= options_.mapLimit) {
-      map.noMapReason = "No map: maps are drawn for the first " +
-                        std::to_string(options_.mapLimit) + " bubbles of the summary only.";
-    } else if (f.members.size() > options_.mapMemberLimit) {
+    if (slot_[index] == NO_MAP) {
       map.noMapReason = "No map: its " + std::to_string(f.members.size()) +
                         " sectors are more than a map shows legibly (at most " +
                         std::to_string(options_.mapMemberLimit) + ").";
-    } else {
-      map.svg = renderer_.render(universe_, f);
-      if (!map.svg) {
-        ++failures_;
-        map.noMapReason = "No map: Graphviz could not lay this bubble out";
-        if (!renderer_.lastError().empty()) {
-          lastError_ = renderer_.lastError();
-          map.noMapReason += " (" + lastError_ + ")";
-        }
-        map.noMapReason += ".";
+      return map;
+    }
+    MapLayout layout = batch_->take(slot_[index]);
+    map.svg = std::move(layout.svg);
+    if (!map.svg) {
+      ++failures_;
+      map.noMapReason = "No map: Graphviz could not lay this bubble out";
+      if (!layout.error.empty()) {
+        lastError_ = layout.error;
+        map.noMapReason += " (" + lastError_ + ")";
       }
+      map.noMapReason += ".";
     }
     return map;
   }
@@ -399,35 +672,66 @@ class PageMaps {
   }
 
  private:
-  const Universe& universe_;
+  static constexpr std::size_t NO_MAP = static_cast<std::size_t>(-1);
   const HtmlOptions& options_;
-  MapRenderer renderer_;
+  WarpWalk walk_;
+  std::vector<std::size_t> slot_;  // per bubble, its map's place in the batch
+  std::unique_ptr<MapBatch> batch_;
   std::size_t failures_ = 0;
   std::string lastError_;
 };
 
+// The map's width as Graphviz gave it ("123pt"), which the page keeps as
+// the smallest it shrinks the map to, less a fifth; "" when none is found.
+std::string svgWidth(const std::string& svg) {
+  const std::size_t tagEnd = svg.find('>');
+  const std::size_t at = svg.find(" width=\"");
+  if (at == std::string::npos || at > tagEnd) {
+    return {};
+  }
+  const std::size_t start = at + 8;
+  const std::size_t end = svg.find('"', start);
+  std::string width = svg.substr(start, end - start);
+  const bool plain =
+      !width.empty() && width.find_first_not_of("0123456789.pt") == std::string::npos;
+  return plain ? width : std::string();
+}
+
+void writeMap(HtmlWriter& w, const std::string& n, const BubbleMap& map) {
+  if (!map.svg) {
+    w.element("p", {{"class", "no-map"}}, map.noMapReason);
+    return;
+  }
+  const std::string width = svgWidth(*map.svg);
+  w.open("figure", {{"class", "map"}, {"aria-label", "Map of bubble " + n}});
+  w.open("div", {{"class", "map-tools"}});
+  w.element("button", {{"type", "button"}, {"class", "enlarge"}}, "Full window").close();
+  // Graphviz escapes the labels it draws; the sector numbers and port
+  // letters it is given hold no markup anyway.
+  w.open("div", {{"class", "map-frame"}, {"style", "--map-width:" + width, !width.empty()}})
+      .markup(*map.svg);
+  w.close().close();  // div, figure
+}
+
 void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const BubbleFacts& f,
-                 const BubbleMap& map, const ReportOptions& report) {
+                 const BubbleMap& map, const ReportOptions& report,
+                 const std::vector<TargetColumn>& columns) {
   const std::string n = std::to_string(f.number);
   w.open(
       "article",
       {{"class", "bubble"}, {"id", "bubble-" + n}, {"data-sectors", numberList(f.members, " ")}});
+  w.element("a", {{"class", "back"}, {"href", "#row-" + n}}, "Back to the summary");
   w.element("h3", "Bubble " + n + ": " + std::to_string(f.size) + " sectors, " +
                       (f.entrances.size() == 1 ? "entrance " : "entrances ") +
                       numberList(f.entrances, ", "));
   writeBadges(w, f);
-  writeFacts(w, f);
-  w.open("div", {{"class", "bubble-body"}});
-  if (map.svg) {
-    // Graphviz escapes the labels it draws; the sector numbers and port
-    // letters it is given hold no markup anyway.
-    w.open("figure", {{"class", "map"}, {"aria-label", "Map of bubble " + n}}).markup(*map.svg);
-    w.close();
-  } else {
-    w.element("p", {{"class", "no-map"}}, map.noMapReason);
-  }
+  writeFacts(w, f, columns);
+  writeMap(w, n, map);
+  w.open("details", {{"class", "report"}}).element("summary", "The report's entry");
+  w.element("p", {{"class", "note"}},
+            "The report counts sectors, both ends included, from the first entrance.");
   w.element("pre", {{"class", "report-text"}}, bubbleReportText(universe, b, f.courses, report));
-  w.close().close().text("\n");  // div, article
+  w.close().close().text("\n");  // details, article
 }
 
 }  // namespace
@@ -446,19 +750,20 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
                      const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
                      const std::vector<ExtraTable>& extras, const HtmlOptions& options) {
   HtmlWriter w;
+  const std::vector<TargetColumn> columns = targetColumns(facts);
   writeHead(w, facts.size());
   writeRun(w, run);
   w.open("main");
+  writeFilter(w, columns);
+  writeSummary(w, run, facts, columns);
   writeLegend(w);
-  writeFilter(w);
-  writeSummary(w, facts);
   w.open("section", {{"id", "bubbles"}}).element("h2", "Bubbles").text("\n");
   w.flushTo(out);
 
   // Each bubble goes out as it is written: a page of many maps is large.
-  PageMaps maps(universe, options);
+  PageMaps maps(universe, facts, options);
   for (std::size_t i = 0; i < facts.size() && i < bubbles.size(); ++i) {
-    writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), options.report);
+    writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), options.report, columns);
     w.flushTo(out);
   }
   w.close().text("\n");  // section

@@ -1,15 +1,21 @@
-// The bubbles of a run as one self-contained web page: the run, a legend of
-// the marks, a summary table (sortable by any heading, filtered by a sector
-// number), any extra tables a caller adds, and for each bubble its facts,
-// its map and the report's own text for it.
+// The bubbles of a run as one self-contained web page, in the order a player
+// reads it: the run; a bar that stays in view with the sector filter and the
+// filters; the summary (one row per bubble, a numeric column per distance
+// target, sortable by any heading), whose sort and filters the page keeps in
+// its address; the legend, folded; for each bubble its facts, its map and
+// the report's own text for it, folded; then any extra tables a caller adds
+// (the lists, where to scout). A page without bubbles names the limits that
+// held them back.
 //
 // The page needs nothing but itself: its style and script are inline and it
 // loads no fonts, pictures or scripts. Every text that comes from the user's
-// files or command line is escaped. Maps are drawn for the first mapLimit
-// bubbles of the summary's order and for bubbles of at most mapMemberLimit
-// sectors; the others carry a note saying why they have none. When Graphviz
-// cannot draw some map, the bubble's note names Graphviz's error and one
-// line on standard error tells how many maps failed, with the last error.
+// files or command line is escaped. Distances are in warps (the facts' true
+// distances); the report's own figures appear only in its text. Every bubble
+// of at most mapMemberLimit sectors has a map, laid out by the map workers
+// when there are any; a larger one carries a note saying why it has none.
+// When Graphviz cannot draw some map, the bubble's note names Graphviz's
+// error and one line on standard error tells how many maps failed, with the
+// last error.
 #pragma once
 
 #include <cstddef>
@@ -25,14 +31,6 @@
 
 namespace covescope {
 
-// Laying out and rendering a map costs about 1.5 ms on one core for the
-// bubbles a default search finds (5 to 50 sectors; 0.5 ms at 10 sectors, 4 ms
-// at 50): on the 65,535-sector benchmark universe 300 maps added 0.45 s. 200
-// maps keep a page within about 0.3 s of the run without it, however many
-// bubbles the search finds, so that it stays within half a second on a
-// slower or busier machine; the rest of the page and the JSON file cost
-// little (see bench/README.md).
-constexpr std::size_t DEFAULT_MAP_LIMIT = 200;
 // Beyond this many sectors a map is too dense to read on a screen, and dot
 // needs a tenth of a second or more for it.
 constexpr std::size_t MAP_MEMBER_LIMIT = 300;
@@ -42,13 +40,15 @@ constexpr std::size_t MAP_MEMBER_LIMIT = 300;
 struct ExtraTable {
   std::string id;  // element id; characters other than letters, digits, '-' and '_' become '-'
   std::string title;
+  std::string note;  // a line under the title; none when empty
   std::vector<std::string> headings;
   std::vector<std::vector<std::string>> rows;          // cell texts, one vector per row
   std::vector<std::vector<std::uint16_t>> rowSectors;  // per row, the sectors it holds
 };
 
+class MapWorkers;
+
 struct HtmlOptions {
-  std::size_t mapLimit = DEFAULT_MAP_LIMIT;
   std::size_t mapMemberLimit = MAP_MEMBER_LIMIT;
   ReportOptions report;  // how the report text beside each map was written
   // The page's file, named in the warning about maps Graphviz could not
@@ -57,6 +57,8 @@ struct HtmlOptions {
   // The Graphviz layout engine that draws the maps (tests name one Graphviz
   // lacks to see a map fail).
   std::string mapLayoutEngine = "dot";
+  // The processes that lay the maps out; none: this process draws them.
+  MapWorkers* mapWorkers = nullptr;
 };
 
 // The report's own entry for b with the figures the report measured for it

@@ -25,6 +25,7 @@ std::vector<ExtraTable> listTables(const Universe& universe, const SectorLists& 
     ExtraTable& table = tables.emplace_back();
     table.id = tableId(list.kind);
     table.title = std::move(list.title);
+    table.note = std::move(list.note);
     for (ListColumn& column : list.columns) {
       table.headings.push_back(std::move(column.heading));
     }

@@ -1,16 +1,22 @@
 (function () {
   'use strict';
+  var forEach = function (list, f) { Array.prototype.forEach.call(list, f); };
+
+  // Sorting. A cell sorts by its data-value, else its text; a column whose
+  // keys are all numbers (or empty) sorts numerically. An empty key is a
+  // figure not known: last, whichever way the column is sorted; ties keep
+  // the page's own order.
   function sortKey(cell) {
     var v = cell.getAttribute('data-value');
     return v !== null ? v : cell.textContent.trim();
   }
   function isNumber(text) { return text !== '' && isFinite(Number(text)); }
-  function sortTable(table, column, heading) {
+  function sortTable(table, column, ascending) {
     var body = table.tBodies[0];
     var rows = Array.prototype.slice.call(body.rows);
     var keys = rows.map(function (row) { return sortKey(row.cells[column]); });
     var numeric = keys.every(function (k) { return k === '' || isNumber(k); });
-    var ascending = heading.getAttribute('aria-sort') !== 'ascending';
+    var numbers = numeric ? keys.map(Number) : null;
     var order = rows.map(function (row, i) { return i; });
     order.sort(function (a, b) {
       var x = keys[a], y = keys[b];
@@ -18,28 +24,87 @@
         if (x === y) { return a - b; }
         return x === '' ? 1 : -1;
       }
-      var c = numeric ? Number(x) - Number(y) : x.localeCompare(y, undefined, {numeric: true});
+      var c = numeric ? numbers[a] - numbers[b] : x.localeCompare(y, undefined, {numeric: true});
       if (c === 0) { return a - b; }
       return ascending ? c : -c;
     });
-    Array.prototype.forEach.call(heading.parentNode.cells, function (th) {
-      th.removeAttribute('aria-sort');
-    });
-    heading.setAttribute('aria-sort', ascending ? 'ascending' : 'descending');
+    var headings = table.tHead.rows[0].cells;
+    forEach(headings, function (th) { th.removeAttribute('aria-sort'); });
+    headings[column].setAttribute('aria-sort', ascending ? 'ascending' : 'descending');
     var fragment = document.createDocumentFragment();
     order.forEach(function (i) { fragment.appendChild(rows[i]); });
     body.appendChild(fragment);
   }
-  Array.prototype.forEach.call(document.querySelectorAll('table.sortable'), function (table) {
+
+  // The view: the summary's sort and the filters, kept in the address
+  // (#sort=size&dir=desc&f=ports,pairs&near=8&sector=123) so that a bookmark
+  // opens the page as it was left.
+  var summary = document.getElementById('summary-table');
+  var view = {sort: null, dir: 'asc', flags: [], near: null, sector: ''};
+  var FLAGS = ['unexplored', 'plotonly', 'backdoor', 'ports', 'pairs'];
+
+  function readAddress() {
+    var hash = location.hash.replace(/^#/, '');
+    if (hash.indexOf('=') < 0) { return; }
+    view = {sort: null, dir: 'asc', flags: [], near: null, sector: ''};
+    hash.split('&').forEach(function (part) {
+      var at = part.indexOf('=');
+      if (at < 0) { return; }
+      var name = part.slice(0, at), value = decodeURIComponent(part.slice(at + 1));
+      if (name === 'sort') { view.sort = value; }
+      if (name === 'dir') { view.dir = value === 'desc' ? 'desc' : 'asc'; }
+      if (name === 'f') {
+        view.flags = value.split(',').filter(function (f) { return FLAGS.indexOf(f) >= 0; });
+      }
+      if (name === 'near' && /^[0-9]+$/.test(value)) { view.near = Number(value); }
+      if (name === 'sector' && /^[0-9]+$/.test(value)) { view.sector = value; }
+    });
+  }
+  function writeAddress() {
+    var parts = [];
+    if (view.sort) { parts.push('sort=' + encodeURIComponent(view.sort), 'dir=' + view.dir); }
+    if (view.flags.length) { parts.push('f=' + view.flags.join(',')); }
+    if (view.near !== null) { parts.push('near=' + view.near); }
+    if (view.sector !== '') { parts.push('sector=' + view.sector); }
+    var address = location.pathname + location.search + (parts.length ? '#' + parts.join('&') : '');
+    try {
+      history.replaceState(null, '', address);
+    } catch (e) {
+      // A page opened where the address cannot change still works.
+    }
+  }
+
+  function headingColumn(table, key) {
+    var cells = table.tHead ? table.tHead.rows[0].cells : [];
+    for (var i = 0; i < cells.length; ++i) {
+      if (cells[i].getAttribute('data-key') === key) { return i; }
+    }
+    return -1;
+  }
+
+  forEach(document.querySelectorAll('table.sortable'), function (table) {
     var headings = table.tHead ? table.tHead.rows[0].cells : [];
-    Array.prototype.forEach.call(headings, function (th, column) {
+    forEach(headings, function (th, column) {
       th.setAttribute('tabindex', '0');
-      th.addEventListener('click', function () { sortTable(table, column, th); });
+      function sortHere() {
+        var ascending = th.getAttribute('aria-sort') !== 'ascending';
+        sortTable(table, column, ascending);
+        if (table === summary) {
+          view.sort = th.getAttribute('data-key');
+          view.dir = ascending ? 'asc' : 'desc';
+          writeAddress();
+        }
+      }
+      th.addEventListener('click', sortHere);
       th.addEventListener('keydown', function (e) {
-        if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); sortTable(table, column, th); }
+        if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); sortHere(); }
       });
     });
   });
+
+  // Filters: the sector box shows only what holds the sector typed; the
+  // check boxes and the distance box hide bubbles by what their summary row
+  // says. A bubble's article follows its row.
   var holders = Array.prototype.slice.call(document.querySelectorAll('[data-sectors]'));
   var sets = new Map();
   function sectorsOf(element) {
@@ -52,24 +117,228 @@
   }
   var input = document.getElementById('sector-filter');
   var status = document.getElementById('filter-status');
-  function applyFilter() {
-    var text = input.value.trim();
+  var nearBox = document.getElementById('near-filter');
+  var filtersLabel = document.querySelector('details.filters > summary');
+  var boxes = {};
+  FLAGS.forEach(function (f) { boxes[f] = document.getElementById('filter-' + f); });
+  var rowOf = {};
+  if (summary) {
+    forEach(summary.tBodies[0].rows, function (row) { rowOf[row.id.slice(4)] = row; });
+  }
+
+  function passes(row) {
+    var d = row.dataset;
+    if (view.flags.indexOf('unexplored') >= 0 && d.unexplored) { return false; }
+    if (view.flags.indexOf('plotonly') >= 0 && d.plotonly) { return false; }
+    if (view.flags.indexOf('backdoor') >= 0 && d.backdoor) { return false; }
+    if (view.flags.indexOf('ports') >= 0 && d.ports === '0') { return false; }
+    if (view.flags.indexOf('pairs') >= 0 && d.pairs === '0') { return false; }
+    if (view.near !== null && (d.home === undefined || Number(d.home) > view.near)) { return false; }
+    return true;
+  }
+
+  function applyFilters() {
+    var text = view.sector;
     var sector = /^[0-9]+$/.test(text) ? Number(text) : null;
-    var bubbles = 0;
+    var shown = 0, total = 0;
     holders.forEach(function (element) {
       var show = sector === null || sectorsOf(element).has(sector);
-      element.hidden = !show;
-      if (show && element.classList.contains('bubble')) { ++bubbles; }
+      var row = element.tagName === 'TR' && element.parentNode.parentNode === summary ? element :
+                element.classList.contains('bubble') ? rowOf[element.id.slice(7)] : null;
+      if (row && !passes(row)) { show = false; }
+      if (element.hidden === show) { element.hidden = !show; }
+      if (element.classList.contains('bubble')) {
+        ++total;
+        if (show) { ++shown; }
+      }
     });
-    if (sector === null) {
-      status.textContent = text === '' ? '' : 'Type a sector number.';
+    var active = view.flags.length + (view.near !== null ? 1 : 0);
+    if (filtersLabel) { filtersLabel.textContent = active ? 'Filters (' + active + ' on)' : 'Filters'; }
+    var filtered = sector !== null || active > 0;
+    if (input.value.trim() !== '' && sector === null) {
+      status.textContent = 'Type a sector number.';
+    } else if (!filtered) {
+      status.textContent = '';
     } else {
-      status.textContent = bubbles === 1 ? '1 bubble holds sector ' + sector + '.'
-                                         : bubbles + ' bubbles hold sector ' + sector + '.';
+      status.textContent = shown + ' of ' + total + (total === 1 ? ' bubble' : ' bubbles') +
+                           ' shown' + (sector !== null ? ', holding sector ' + sector : '') + '.';
     }
   }
-  if (input) {
-    input.addEventListener('input', applyFilter);
-    applyFilter();
+
+  function readControls() {
+    view.sector = input.value.trim();
+    view.flags = FLAGS.filter(function (f) { return boxes[f] && boxes[f].checked; });
+    var near = nearBox ? nearBox.value.trim() : '';
+    view.near = /^[0-9]+$/.test(near) ? Number(near) : null;
   }
+  function showControls() {
+    input.value = view.sector;
+    FLAGS.forEach(function (f) { if (boxes[f]) { boxes[f].checked = view.flags.indexOf(f) >= 0; } });
+    if (nearBox) { nearBox.value = view.near === null ? '' : String(view.near); }
+  }
+  function onChange() {
+    readControls();
+    applyFilters();
+    writeAddress();
+  }
+
+  // The view the address holds, on opening the page and when the address is
+  // changed by hand (the page's own changes replace it without an event).
+  function showAddress() {
+    readAddress();
+    showControls();
+    if (summary && view.sort) {
+      var column = headingColumn(summary, view.sort);
+      if (column >= 0) { sortTable(summary, column, view.dir !== 'desc'); }
+    }
+    applyFilters();
+  }
+  if (input) {
+    input.addEventListener('input', onChange);
+    if (nearBox) { nearBox.addEventListener('input', onChange); }
+    FLAGS.forEach(function (f) { if (boxes[f]) { boxes[f].addEventListener('change', onChange); } });
+    showAddress();
+    window.addEventListener('hashchange', function () {
+      if (location.hash.indexOf('=') >= 0) { showAddress(); }
+    });
+  }
+
+  // Jumps inside the page scroll to their target and leave the address to
+  // the view, so that a bookmark keeps the sort and the filters.
+  document.addEventListener('click', function (e) {
+    var link = e.target.closest ? e.target.closest('a[href^="#"]') : null;
+    if (!link || e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey) { return; }
+    var target = document.getElementById(link.getAttribute('href').slice(1));
+    if (!target) { return; }
+    e.preventDefault();
+    target.scrollIntoView();
+    if (target.tabIndex < 0) { target.setAttribute('tabindex', '-1'); }
+    target.focus({preventScroll: true});
+  });
+
+  // The sticky bar's height, which every jump target leaves free above it.
+  var bar = document.querySelector('.filter');
+  function noteBarHeight() {
+    if (bar) {
+      document.documentElement.style.setProperty('--bar-height', bar.offsetHeight + 'px');
+    }
+  }
+  noteBarHeight();
+  window.addEventListener('resize', noteBarHeight);
+
+  // The full-window map: the map's own svg element moves into a dialog (so no id
+  // is doubled) and back when it closes. Wheel or buttons zoom, a drag pans,
+  // two fingers pinch; Escape or the Close button closes it.
+  var viewer = null;
+  function makeViewer() {
+    var dialog = document.createElement('dialog');
+    dialog.id = 'map-viewer';
+    dialog.innerHTML =
+        '<div class="viewer-bar"><span class="viewer-title"></span>' +
+        '<button type="button" data-zoom="out" aria-label="Zoom out">\u2212</button>' +
+        '<button type="button" data-zoom="in" aria-label="Zoom in">+</button>' +
+        '<button type="button" data-zoom="fit">Fit</button>' +
+        '<button type="button" class="viewer-close">Close</button></div>' +
+        '<div class="viewer-pane"></div>';
+    document.body.appendChild(dialog);
+    var pane = dialog.querySelector('.viewer-pane');
+    var state = {svg: null, home: null, scale: 1, x: 0, y: 0, width: 0, height: 0};
+    var pointers = new Map();
+    var pinch = null;
+    function apply() {
+      state.svg.style.transform =
+          'translate(' + state.x + 'px,' + state.y + 'px) scale(' + state.scale + ')';
+    }
+    function zoomAt(factor, cx, cy) {
+      var scale = Math.min(Math.max(state.scale * factor, 0.1), 20);
+      factor = scale / state.scale;
+      state.x = cx - (cx - state.x) * factor;
+      state.y = cy - (cy - state.y) * factor;
+      state.scale = scale;
+      apply();
+    }
+    function fit() {
+      var w = pane.clientWidth, h = pane.clientHeight;
+      state.scale = Math.min(w / state.width, h / state.height, 4);
+      state.x = (w - state.width * state.scale) / 2;
+      state.y = Math.max((h - state.height * state.scale) / 2, 0);
+      apply();
+    }
+    dialog.querySelector('.viewer-bar').addEventListener('click', function (e) {
+      var zoom = e.target.getAttribute('data-zoom');
+      if (zoom === 'fit') { fit(); }
+      if (zoom === 'in' || zoom === 'out') {
+        zoomAt(zoom === 'in' ? 1.25 : 0.8, pane.clientWidth / 2, pane.clientHeight / 2);
+      }
+      if (e.target.classList.contains('viewer-close')) { dialog.close(); }
+    });
+    pane.addEventListener('wheel', function (e) {
+      e.preventDefault();
+      var box = pane.getBoundingClientRect();
+      zoomAt(Math.exp(-e.deltaY * 0.0015), e.clientX - box.left, e.clientY - box.top);
+    }, {passive: false});
+    pane.addEventListener('pointerdown', function (e) {
+      pane.setPointerCapture(e.pointerId);
+      pointers.set(e.pointerId, {x: e.clientX, y: e.clientY});
+      pinch = null;
+    });
+    pane.addEventListener('pointermove', function (e) {
+      var last = pointers.get(e.pointerId);
+      if (!last) { return; }
+      var now = {x: e.clientX, y: e.clientY};
+      pointers.set(e.pointerId, now);
+      if (pointers.size === 1) {
+        state.x += now.x - last.x;
+        state.y += now.y - last.y;
+        apply();
+      } else if (pointers.size === 2) {
+        var p = Array.from(pointers.values());
+        var distance = Math.hypot(p[0].x - p[1].x, p[0].y - p[1].y);
+        var box = pane.getBoundingClientRect();
+        if (pinch) {
+          zoomAt(distance / pinch, (p[0].x + p[1].x) / 2 - box.left,
+                 (p[0].y + p[1].y) / 2 - box.top);
+        }
+        pinch = distance;
+      }
+    });
+    function release(e) { pointers.delete(e.pointerId); pinch = null; }
+    pane.addEventListener('pointerup', release);
+    pane.addEventListener('pointercancel', release);
+    dialog.addEventListener('close', function () {
+      if (state.svg) {
+        state.svg.style.transform = '';
+        state.svg.style.width = '';
+        state.svg.style.height = '';
+        state.home.appendChild(state.svg);
+        state.svg = null;
+      }
+      document.documentElement.classList.remove('viewing');
+    });
+    return {
+      open: function (figure) {
+        var svg = figure.querySelector('svg');
+        if (!svg) { return; }
+        var box = svg.viewBox && svg.viewBox.baseVal;
+        state.width = box && box.width ? box.width : svg.getBoundingClientRect().width;
+        state.height = box && box.height ? box.height : svg.getBoundingClientRect().height;
+        state.svg = svg;
+        // One unit of the map's own drawing to a pixel at scale 1.
+        svg.style.width = state.width + 'px';
+        svg.style.height = state.height + 'px';
+        state.home = figure.querySelector('.map-frame') || figure;
+        dialog.querySelector('.viewer-title').textContent = figure.getAttribute('aria-label');
+        pane.appendChild(svg);
+        document.documentElement.classList.add('viewing');
+        dialog.showModal();
+        fit();
+      }
+    };
+  }
+  document.addEventListener('click', function (e) {
+    var button = e.target.closest ? e.target.closest('button.enlarge') : null;
+    if (!button) { return; }
+    viewer = viewer || makeViewer();
+    viewer.open(button.closest('figure'));
+  });
 })();

@@ -1,19 +1,29 @@
 #!/usr/bin/env python3
 """Opens the web pages covescan32 writes in headless Chromium, driven by Selenium.
 
-    browser_test.py COVESCAN32 EXAMPLES_DIR PLANTED_DIR SCREENSHOT_DIR
+    browser_test.py COVESCAN32 COVEGEN EXAMPLES_DIR PLANTED_DIR SCREENSHOT_DIR
+    browser_test.py --time PAGE
 
-Pages are made from the bundled examples and from a small universe with a
+Pages are made from the bundled examples, from a small universe with a
 planted bubble of each kind (two entrances, a trading pair and a one-way exit,
-an unexplored member known only from a plot; with /bogus, a back door). On
-each page:
+an unexplored member known only from a plot; with /bogus, a back door), and
+from a universe covegen writes. On each page:
   - the summary has one row per bubble the run found;
   - each map has one node per member (entrances included), the entrances
     marked, and one arrow per one-way warp the report shows for the bubble;
-  - clicking the Size heading sorts the rows by size, both ways;
-  - typing a sector in the filter leaves only the bubbles that hold it;
+  - every heading of the summary sorts it, both ways, numbers as numbers and
+    unknown figures last;
+  - each filter leaves the bubbles the JSON file says it should, and the
+    sector box those that hold the sector;
+  - the address keeps the sort and the filters: the page opened again at it
+    shows the same rows in the same order;
+  - a map opens full-window, zooms, and closes with Escape and with Close;
+  - at 390 pixels wide nothing scrolls sideways;
   - the browser console holds no error.
-Screenshots of the example page go to SCREENSHOT_DIR.
+Screenshots (desktop, phone, the full-window map of the generated universe's
+largest bubble) go to SCREENSHOT_DIR.
+
+With --time, it prints how long PAGE takes to open and to sort its summary.
 
 Chromium is found on PATH (or COVESCOPE_CHROMIUM), chromedriver on PATH
 (or COVESCOPE_CHROMEDRIVER). When either, or Selenium, is missing the test is
@@ -23,9 +33,11 @@ skipped (exit code 77), unless CI is set: then it fails.
 import os
 import re
 import shutil
+import json
 import subprocess
 import sys
 import tempfile
+import time
 
 SKIP = 77
 SEPARATOR = "-" * 80
@@ -91,10 +103,10 @@ def parse_report(text):
             warps = line.split("  -  ", 1)[1]
             # (t): a one-way warp out, drawn inside or as an exit stub.
             arrows += len(re.findall(r"\(\s*\d+\)", warps))
-            # <r> from outside into a member that is not an entrance: a back
-            # door; from a member it is the (t) of that member's line.
-            if s not in entrances:
-                arrows += sum(1 for r in re.findall(r"<\s*(\d+)>", warps) if int(r) not in members)
+            # <r> from outside: a back door into a member that is not an
+            # entrance, or where an entrance is reached from; from a member
+            # it is the (t) of that member's line.
+            arrows += sum(1 for r in re.findall(r"<\s*(\d+)>", warps) if int(r) not in members)
         entries.append({"entrances": entrances, "members": members, "arrows": arrows,
                         "size": int(lines[title].split("-sector")[0])})
     return entries
@@ -104,8 +116,10 @@ def make_page(program, work, name, arguments):
     page = os.path.join(work, name + ".html")
     report = os.path.join(work, name + ".lst")
     lists = os.path.join(work, name + "-lists.txt")
+    facts = os.path.join(work, name + ".json")
     result = subprocess.run([program] + arguments + ["/outfile:" + report, "/htmlfile:" + page,
-                                                     "/listfile:" + lists, "/q"],
+                                                     "/listfile:" + lists, "/jsonfile:" + facts,
+                                                     "/q"],
                             cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     out = result.stdout.decode("latin-1")
     if result.returncode != 0:
@@ -117,12 +131,18 @@ def make_page(program, work, name, arguments):
         counts = dict((m.group(1), int(m.group(2)))
                       for m in re.finditer(r"^(Dead ends|Tunnels|One-way warps|Port pairs): (\d+)$",
                                            f.read(), re.M))
-    return page, found, entries, counts
+    with open(facts, encoding="utf-8") as f:
+        bubbles = json.load(f)["bubbles"]
+    return page, found, entries, counts, bubbles
 
 
 def visible_numbers(driver, selector):
-    return [int(e.get_attribute("id").split("-")[-1])
-            for e in driver.find_elements("css selector", selector) if e.is_displayed()]
+    """The numbers in the ids of the elements shown (rendered at all), in page
+    order; asked in one call, since a page has hundreds."""
+    return driver.execute_script(
+        "return Array.prototype.filter.call(document.querySelectorAll(arguments[0]),"
+        " function (e) { return e.getClientRects().length > 0; })"
+        ".map(function (e) { return Number(e.id.split('-').pop()); });", selector)
 
 
 def type_filter(driver, text):
@@ -165,7 +185,207 @@ def check_lists(driver, fail, label, counts):
     type_filter(driver, "")
 
 
-def check_page(driver, fail, label, page, found, entries, counts):
+def home_warps(bubble):
+    """What the near filter reads: the larger way to and from the Stardock, else
+    Terra; None when either is unknown or neither was measured."""
+    ways = {d["target"]: d for d in bubble["distances"]}
+    d = ways.get("Stardock") or ways.get("Terra")
+    if not d or not d.get("there") or not d.get("back"):
+        return None
+    return max(d["there"]["warps"], d["back"]["warps"])
+
+
+def mark_count(bubble):
+    m, o = bubble["marks"], bubble["overlaps"]
+    return sum([bool(m["plotOnly"]), bool(m["unexplored"]), m["backDoor"], m["holdsTerra"],
+                m["holdsStardock"], m["overHalf"], bool(o["contains"] or o["inside"]),
+                bool(o["overlaps"])])
+
+
+def column_keys(bubbles, column):
+    """The figure of each bubble a summary column sorts by, from the JSON file;
+    None for a figure not known."""
+    fixed = {
+        "number": lambda b: b["number"],
+        "entrances": lambda b: len(b["entrances"]) * 100000 + b["entrances"][0],
+        "size": lambda b: b["size"],
+        "depth": lambda b: b["depth"],
+        "ports": lambda b: len(b["ports"]),
+        "pairs": lambda b: len(b["pairs"]),
+        "marks": mark_count,
+    }
+    if column in fixed:
+        return {b["number"]: fixed[column](b) for b in bubbles}
+    targets = {"terra": "Terra", "stardock": "Stardock", "from": "Sector"}
+    keys = {}
+    for b in bubbles:
+        found = [d for d in b["distances"] if d["target"] == targets.get(column, "Class 0")]
+        if column.startswith("class0-"):
+            found = found[int(column.split("-")[1]) - 1:]
+        keys[b["number"]] = found[0]["there"]["warps"] if found and found[0].get("there") else None
+    return keys
+
+
+def summary_order(driver):
+    return visible_numbers(driver, "#summary-table tbody tr")
+
+
+def check_sorting(driver, fail, label, page, bubbles):
+    """Every heading sorts by its figures, up then down; unknown figures last
+    either way; ties keep the order the rows were in."""
+    driver.get("file://" + page)
+    columns = [th.get_attribute("data-key")
+               for th in driver.find_elements("css selector", "#summary-table thead th")]
+    current = summary_order(driver)
+    for column in columns:
+        keys = column_keys(bubbles, column)
+        heading = driver.find_element("css selector",
+                                      '#summary-table thead th[data-key="%s"]' % column)
+        for ascending in (True, False):
+            heading.click()
+            sign = 1 if ascending else -1
+            expected = (sorted([n for n in current if keys[n] is not None],
+                               key=lambda n: sign * keys[n]) +
+                        [n for n in current if keys[n] is None])
+            order = summary_order(driver)
+            fail.check(order == expected, "%s: sorting by %s %s gives %s, expected %s"
+                       % (label, column, "up" if ascending else "down", order, expected))
+            current = order
+
+
+FILTERS = {
+    "unexplored": lambda b: not b["marks"]["unexplored"],
+    "plotonly": lambda b: not b["marks"]["plotOnly"],
+    "backdoor": lambda b: not b["marks"]["backDoor"],
+    "ports": lambda b: bool(b["ports"]),
+    "pairs": lambda b: bool(b["pairs"]),
+}
+
+
+def set_near(driver, value):
+    box = driver.find_element("id", "near-filter")
+    driver.execute_script("arguments[0].value = arguments[1];"
+                          "arguments[0].dispatchEvent(new Event('input'));", box, value)
+
+
+def check_filters(driver, fail, label, page, bubbles):
+    """Each filter alone leaves the bubbles it should, rows and articles alike."""
+    everyone = sorted(b["number"] for b in bubbles)
+    for name, keep in FILTERS.items():
+        driver.get("file://" + page)
+        driver.find_element("css selector", "details.filters > summary").click()
+        box = driver.find_element("id", "filter-" + name)
+        box.click()
+        expected = [b["number"] for b in bubbles if keep(b)]
+        fail.check(summary_order(driver) == expected, "%s: filter %s shows rows %s, expected %s"
+                   % (label, name, summary_order(driver), expected))
+        fail.check(visible_numbers(driver, "article.bubble") == expected,
+                   "%s: filter %s shows bubbles %s" % (label, name,
+                                                      visible_numbers(driver, "article.bubble")))
+        box.click()
+        fail.check(summary_order(driver) == everyone, "%s: filter %s off hides rows" % (label, name))
+    homes = sorted(h for h in (home_warps(b) for b in bubbles) if h is not None)
+    if not homes or not driver.find_elements("id", "near-filter"):
+        return
+    limit = homes[len(homes) // 2]
+    driver.get("file://" + page)
+    set_near(driver, str(limit))
+    expected = [b["number"] for b in bubbles
+                if home_warps(b) is not None and home_warps(b) <= limit]
+    fail.check(summary_order(driver) == expected, "%s: at most %d warps shows %s, expected %s"
+               % (label, limit, summary_order(driver), expected))
+
+
+def check_address(driver, fail, label, page, bubbles):
+    """The sort and the filters go into the address; opened again, it shows the
+    same view."""
+    driver.get("file://" + page)
+    driver.find_element("css selector", '#summary-table thead th[data-key="size"]').click()
+    driver.find_element("css selector", '#summary-table thead th[data-key="size"]').click()
+    driver.find_element("css selector", "details.filters > summary").click()
+    driver.find_element("id", "filter-unexplored").click()
+    if driver.find_elements("id", "near-filter"):
+        set_near(driver, "40")
+    order = summary_order(driver)
+    address = driver.current_url
+    fail.check("sort=size" in address and "dir=desc" in address and "f=unexplored" in address,
+               "%s: the address %s does not hold the view" % (label, address))
+    driver.get("about:blank")
+    driver.get(address)
+    fail.check(summary_order(driver) == order, "%s: the address reopened shows %s, not %s"
+               % (label, summary_order(driver), order))
+    fail.check(driver.find_element("id", "filter-unexplored").is_selected(),
+               "%s: the address reopened lost the unexplored filter" % label)
+    heading = driver.find_element("css selector", '#summary-table thead th[data-key="size"]')
+    fail.check(heading.get_attribute("aria-sort") == "descending",
+               "%s: the address reopened lost the sort" % label)
+    # A jump to a bubble and back keeps the view in the address.
+    links = [a for a in driver.find_elements("css selector", "#summary-table tbody tr a")
+             if a.is_displayed()]
+    if links:
+        links[0].click()
+        number = links[0].text
+        top = driver.execute_script(
+            "return document.getElementById('bubble-' + arguments[0]).getBoundingClientRect().top",
+            number)
+        bar = driver.execute_script("return document.querySelector('.filter').offsetHeight")
+        fail.check(top >= bar, "%s: bubble %s's heading under the sticky bar (%s < %s)"
+                   % (label, number, top, bar))
+        driver.find_element("css selector", "#bubble-%s a.back" % number).click()
+        fail.check(driver.current_url == address, "%s: a jump changed the address to %s"
+                   % (label, driver.current_url))
+
+
+def check_viewer(driver, fail, label, page):
+    """A map opens full-window, zooms, and closes with Escape and with Close,
+    its map back in place."""
+    driver.get("file://" + page)
+    buttons = driver.find_elements("css selector", "figure.map button.enlarge")
+    if not buttons:
+        return
+    figure = buttons[0].find_element("xpath", "ancestor::figure[1]")
+    for close in ("escape", "button"):
+        driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", buttons[0])
+        buttons[0].click()
+        dialog = driver.find_element("id", "map-viewer")
+        fail.check(dialog.get_attribute("open") is not None, "%s: the full-window map is not open"
+                   % label)
+        fail.check(len(dialog.find_elements("css selector", "svg")) == 1,
+                   "%s: the full-window map has no map" % label)
+        before = driver.execute_script("return document.querySelector('#map-viewer svg').style.transform")
+        dialog.find_element("css selector", 'button[data-zoom="in"]').click()
+        after = driver.execute_script("return document.querySelector('#map-viewer svg').style.transform")
+        fail.check(before != after, "%s: zooming in left the map at %s" % (label, before))
+        if close == "escape":
+            from selenium.webdriver.common.keys import Keys
+            dialog.send_keys(Keys.ESCAPE)
+        else:
+            dialog.find_element("css selector", "button.viewer-close").click()
+        fail.check(dialog.get_attribute("open") is None, "%s: %s does not close the map"
+                   % (label, close))
+        fail.check(len(figure.find_elements("css selector", "svg")) == 1,
+                   "%s: the map is not back in its place after %s" % (label, close))
+
+
+def check_phone_width(driver, fail, label, page):
+    """At 390 pixels nothing makes the page scroll sideways, with every part
+    laid out and unfolded."""
+    driver.set_window_size(390, 844)
+    try:
+        driver.get("file://" + page)
+        driver.execute_script(
+            "document.querySelectorAll('details').forEach(function (d) { d.open = true; });"
+            "var s = document.createElement('style');"
+            "s.textContent = 'article.bubble { content-visibility: visible !important; }';"
+            "document.head.appendChild(s);")
+        wide = driver.execute_script(
+            "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
+        fail.check(wide[0] <= wide[1], "%s: at 390 px the page is %d px wide" % (label, wide[0]))
+    finally:
+        driver.set_window_size(1280, 900)
+
+
+def check_page(driver, fail, label, page, found, entries, counts, bubbles):
     driver.get("file://" + page)
     rows = driver.find_elements("css selector", "#summary-table tbody tr")
     fail.check(len(rows) == found, "%s: %d summary rows for %d bubbles" % (label, len(rows), found))
@@ -192,18 +412,12 @@ def check_page(driver, fail, label, page, found, entries, counts):
         fail.check(arrows == entry["arrows"], "%s bubble %d: %d arrows, report shows %d one-way warps"
                    % (label, number, arrows, entry["arrows"]))
 
-    # Sorting by size, ascending then descending; ties keep the report order.
-    heading = next(th for th in driver.find_elements("css selector", "#summary-table thead th")
-                   if th.text.strip().startswith("Size"))
-    sizes = {i + 1: e["size"] for i, e in enumerate(entries)}
-    heading.click()
-    order = visible_numbers(driver, "#summary-table tbody tr")
-    expected = sorted(sizes, key=lambda n: (sizes[n], n))
-    fail.check(order == expected, "%s: ascending size order %s, expected %s" % (label, order, expected))
-    heading.click()
-    order = visible_numbers(driver, "#summary-table tbody tr")
-    expected = sorted(sizes, key=lambda n: (-sizes[n], n))
-    fail.check(order == expected, "%s: descending size order %s, expected %s" % (label, order, expected))
+    check_sorting(driver, fail, label, page, bubbles)
+    check_filters(driver, fail, label, page, bubbles)
+    check_address(driver, fail, label, page, bubbles)
+    check_viewer(driver, fail, label, page)
+    check_phone_width(driver, fail, label, page)
+    driver.get("file://" + page)
 
     # The filter: a sector of one bubble only, then one of none, then nothing.
     holders = {}
@@ -236,6 +450,7 @@ def check_page(driver, fail, label, page, found, entries, counts):
 def screenshots(driver, page, folder):
     os.makedirs(folder, exist_ok=True)
     driver.get("file://" + page)
+    driver.save_screenshot(os.path.join(folder, "examples-desktop.png"))
     height = driver.execute_script("return document.documentElement.scrollHeight")
     driver.set_window_size(1280, min(max(height, 800), 12000))
     driver.save_screenshot(os.path.join(folder, "examples-page.png"))
@@ -254,21 +469,76 @@ def screenshots(driver, page, folder):
     driver.set_window_size(1280, 900)
 
 
-def main():
-    if len(sys.argv) != 5:
-        print(__doc__)
-        return 2
-    program, examples, planted, shots = [os.path.abspath(a) for a in sys.argv[1:]]
-    chromium = find_program("COVESCOPE_CHROMIUM", ["chromium", "chromium-browser"])
-    chromedriver = find_program("COVESCOPE_CHROMEDRIVER", ["chromedriver"])
-    if not chromium or not chromedriver:
-        unavailable("chromium or chromedriver not found")
+def start_browser(work):
     try:
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
     except ImportError:
         unavailable("python3-selenium not installed")
+    chromium = find_program("COVESCOPE_CHROMIUM", ["chromium", "chromium-browser"])
+    chromedriver = find_program("COVESCOPE_CHROMEDRIVER", ["chromedriver"])
+    if not chromium or not chromedriver:
+        unavailable("chromium or chromedriver not found")
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--user-data-dir=" + os.path.join(work, "profile"),
+                 "--window-size=1280,900"]:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service(executable_path=chromedriver), options=options)
 
+
+def largest_map(driver, made, folder):
+    """The full-window map of the page's largest bubble."""
+    page, _, _, _, bubbles = made
+    largest = max(bubbles, key=lambda b: len(b["members"]))["number"]
+    driver.get("file://" + page)
+    button = driver.find_element("css selector", "#bubble-%d button.enlarge" % largest)
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", button)
+    button.click()
+    driver.save_screenshot(os.path.join(folder, "generated-largest-map.png"))
+    driver.find_element("css selector", 'button[data-zoom="in"]').click()
+    driver.find_element("css selector", 'button[data-zoom="in"]').click()
+    driver.save_screenshot(os.path.join(folder, "generated-largest-map-zoomed.png"))
+    driver.find_element("css selector", "button.viewer-close").click()
+
+
+def time_page(page):
+    """How long the page takes to open (to its load event) and to sort its
+    summary by size, both ways, in milliseconds; best of three."""
+    with tempfile.TemporaryDirectory(prefix="covescope-browser-") as work:
+        driver = start_browser(work)
+        try:
+            loads, sorts = [], []
+            for _ in range(3):
+                driver.get("about:blank")
+                start = time.time()
+                driver.get("file://" + page)
+                loads.append((time.time() - start) * 1000)
+                sorts.append(driver.execute_script(
+                    "var th = document.querySelector('#summary-table th[data-key=\"size\"]');"
+                    "var t = performance.now(); th.click(); th.click();"
+                    "document.body.offsetHeight; return (performance.now() - t) / 2;"))
+            rows = len(driver.find_elements("css selector", "#summary-table tbody tr"))
+            maps = len(driver.find_elements("css selector", "figure.map svg"))
+        finally:
+            driver.quit()
+    print("%s: %d rows, %d maps, %.1f MB; opens in %.0f ms, sorts in %.0f ms (best of 3)"
+          % (page, rows, maps, os.path.getsize(page) / 1e6, min(loads), min(sorts)))
+    return 0
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--time":
+        return time_page(os.path.abspath(sys.argv[2]))
+    if len(sys.argv) != 6:
+        print(__doc__)
+        return 2
+    program, covegen, examples, planted, shots = [os.path.abspath(a) for a in sys.argv[1:]]
     fail = Failures()
     with tempfile.TemporaryDirectory(prefix="covescope-browser-") as work:
         ex = lambda name: os.path.join(examples, name)
@@ -287,26 +557,24 @@ def main():
                 "/unisize:100", "/sectfile:" + pl("sectors.txt"), "/portfile:" + pl("ports.txt"),
                 "/plotfile:" + pl("plots.txt"), "/ports", "/bogus"])),
         ]
+        generated = os.path.join(work, "generated")
+        os.makedirs(generated)
+        subprocess.run([covegen, "--seed", "7", "--size", "2000", "--explored", "0.9",
+                        "--out", generated], stdout=subprocess.DEVNULL, check=True)
+        ge = lambda name: os.path.join(generated, name)
+        pages.append(("generated", make_page(program, work, "generated", [
+            "/unisize:2000", "/sectfile:" + ge("sectors.txt"), "/portfile:" + ge("ports.txt"),
+            "/plotfile:" + ge("plots.txt"), "/maxent:3", "/fromsd", "/from:1000"])))
         # A capture whose name is markup: it must show as text, never run.
         hostile = os.path.join(work, "<img src=x onerror=\"document.title='ran'\">.txt")
         shutil.copyfile(pl("sectors.txt"), hostile)
         hostile_page = make_page(program, work, "hostile", ["/unisize:100", "/sectfile:" + hostile])
 
-        options = webdriver.ChromeOptions()
-        options.binary_location = chromium
-        for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--user-data-dir=" + os.path.join(work, "profile"),
-                     "--window-size=1280,900"]:
-            options.add_argument(flag)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        driver = webdriver.Chrome(service=Service(executable_path=chromedriver), options=options)
+        driver = start_browser(work)
         try:
             kinds = {"planted": set(), "planted /bogus": set()}
-            for label, (page, found, entries, counts) in pages:
-                check_page(driver, fail, label, page, found, entries, counts)
+            for label, (page, found, entries, counts, bubbles) in pages:
+                check_page(driver, fail, label, page, found, entries, counts, bubbles)
                 if label in kinds:
                     driver.get("file://" + page)
                     for mark in driver.find_elements("css selector", "#summary-table .mark"):
@@ -329,12 +597,14 @@ def main():
             fail.check(driver.title != "ran", "hostile: a file name ran as script")
             fail.check(not driver.find_elements("css selector", "header img"),
                        "hostile: a file name became an element")
-            fail.check("onerror" in driver.find_element("css selector", "header.run").text,
+            fail.check("onerror" in driver.find_element("css selector", "header.run")
+                       .get_attribute("textContent"),
                        "hostile: the file name is not shown as text")
             errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
             fail.check(not errors, "hostile: browser console errors: %s" % errors)
 
             screenshots(driver, pages[0][1][0], shots)
+            largest_map(driver, pages[-1][1], shots)
         finally:
             driver.quit()
 

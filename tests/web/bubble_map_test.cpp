@@ -41,7 +41,8 @@ constexpr std::string_view POCKET =
     "1-10 10-11 11-12 12>13 13>11 13-14 14-15 13>40 40-1 41>12 41-1";
 
 TEST(BubbleMapTest, OneNodePerMemberAStubPerSectorOutsideAndAnArrowPerOneWayWarp) {
-  Universe universe = finishedUniverse(50, POCKET);
+  // 42 warps one-way into the entrance.
+  Universe universe = finishedUniverse(50, std::string(POCKET) + " 42>10 42-1");
   sectorAt(universe, 14).portClass = 3;
   const BubbleFacts f = factsOf(universe, {10, 11, 12, 13, 14, 15}, {10});
   WarpWalk walk(universe);
@@ -50,8 +51,10 @@ TEST(BubbleMapTest, OneNodePerMemberAStubPerSectorOutsideAndAnArrowPerOneWayWarp
   for (const MapElement& node : graph.nodes) {
     classes.insert(attribute(node, "class").empty() ? "sector" : attribute(node, "class"));
   }
-  EXPECT_EQ(graph.nodes.size(), 8U);  // six members, stubs for 40 and 41
+  // Six members, stubs for 40 and 41, and 1 and 42 outside the entrance.
+  EXPECT_EQ(graph.nodes.size(), 10U);
   EXPECT_EQ(classes.count("stub"), 2U);
+  EXPECT_EQ(classes.count("outside"), 2U);
   EXPECT_EQ(classes.count("sector entrance primary"), 1U);
   EXPECT_EQ(classes.count("sector port-c3"), 1U);
   unsigned oneWay = 0;
@@ -60,10 +63,10 @@ TEST(BubbleMapTest, OneNodePerMemberAStubPerSectorOutsideAndAnArrowPerOneWayWarp
     const std::string c = attribute(edge, "class");
     oneWay += c.find("oneway") != std::string::npos ? 1 : 0;
     twoWay += c == "warp twoway" ? 1 : 0;
-    EXPECT_EQ(attribute(edge, "dir") == "none", c == "warp twoway") << c;
+    EXPECT_EQ(attribute(edge, "dir") == "none", c.find("twoway") != std::string::npos) << c;
   }
-  // 12->13, 13->11, the exit 13->40 and the back door 41->12.
-  EXPECT_EQ(oneWay, 4U);
+  // 12->13, 13->11, the exit 13->40, the back door 41->12 and 42->10.
+  EXPECT_EQ(oneWay, 5U);
   // 10-11, 11-12, 13-14, 14-15, each drawn once.
   EXPECT_EQ(twoWay, 4U);
   for (const MapElement& node : graph.nodes) {
@@ -73,6 +76,14 @@ TEST(BubbleMapTest, OneNodePerMemberAStubPerSectorOutsideAndAnArrowPerOneWayWarp
     }
   }
   EXPECT_NE(mapDot(graph).find("\"13\" -> \"outside 40\""), std::string::npos);
+  // Where the entrance leads: 1 by a line above it, 42 by an arrow into it.
+  const std::string dot = mapDot(graph);
+  EXPECT_NE(dot.find("\"outside 1\" -> \"10\" [id=\"m7_e9\" class=\"warp twoway outside\""),
+            std::string::npos)
+      << dot;
+  EXPECT_NE(dot.find("\"outside 42\" -> \"10\" [id=\"m7_e10\" class=\"warp oneway outside\""),
+            std::string::npos)
+      << dot;
 }
 
 // The vertical position of each member node in the SVG, by sector.

@@ -12,6 +12,7 @@
 #include "support/process.h"
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
+#include "web/map_workers.h"
 #include "web/page_files.h"
 
 namespace covescope {
@@ -73,6 +74,7 @@ TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
   run.inputs = {{"sector capture", "<img src=x onerror=alert(1)>"}};
   ExtraTable table{"dead ends\"><script>",
                    "<b>Dead</b> ends",
+                   "<u>ranked</u>",
                    {"Sector", "<i>Mouth</i>"},
                    {{"</td></tr></table><script>alert(2)</script>", "7"}},
                    {{7}}};
@@ -82,6 +84,7 @@ TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
   EXPECT_EQ(occurrences(html, "<script"), 1U);
   EXPECT_EQ(occurrences(html, "<img"), 0U);
   EXPECT_EQ(occurrences(html, "<b>"), 0U);
+  EXPECT_EQ(occurrences(html, "<u>"), 0U);
   EXPECT_NE(html.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(html.find("<section id=\"dead-ends---script-\">"), std::string::npos);
   EXPECT_NE(html.find("<tr data-sectors=\"7\">"), std::string::npos);
@@ -112,16 +115,10 @@ TEST_F(HtmlReportTest, EachBubbleHasASummaryRowAMapAndItsReportText) {
   EXPECT_EQ(occurrences(html, "id=\"node1\""), 0U);
 }
 
-TEST_F(HtmlReportTest, BubblesPastTheLimitsGetANoteInPlaceOfAMap) {
-  HtmlOptions byCount;
-  byCount.mapLimit = 1;
-  std::string html = page(RunFacts{}, {}, byCount);
-  EXPECT_EQ(occurrences(html, "<svg"), 1U);
-  EXPECT_NE(html.find("No map: maps are drawn for the first 1 bubbles"), std::string::npos);
-
+TEST_F(HtmlReportTest, ABubbleTooLargeToReadGetsANoteInPlaceOfAMap) {
   HtmlOptions bySize;
   bySize.mapMemberLimit = 6;
-  html = page(RunFacts{}, {}, bySize);
+  const std::string html = page(RunFacts{}, {}, bySize);
   EXPECT_EQ(occurrences(html, "<svg"), 1U);
   EXPECT_NE(html.find("No map: its 7 sectors are more than a map shows legibly (at most 6)"),
             std::string::npos);
@@ -129,20 +126,24 @@ TEST_F(HtmlReportTest, BubblesPastTheLimitsGetANoteInPlaceOfAMap) {
 
 TEST_F(HtmlReportTest, AMapGraphvizCannotDrawGetsItsErrorInTheNoteAndOneWarning) {
   struct Case {
-    std::size_t mapLimit;
+    unsigned workers;  // the error crosses from a worker as it comes from this process
+    std::size_t memberLimit;
     std::string warning;  // after "<program>: page.html: "
   };
   const std::string error = "Layout type: \"nonesuch\" not recognized. Use one of:";
   const Case cases[] = {
-      {HtmlOptions().mapLimit, "Graphviz could not lay out 2 maps; the last error: " + error},
-      {1, "Graphviz could not lay out 1 map; the last error: " + error},
+      {0, MAP_MEMBER_LIMIT, "Graphviz could not lay out 2 maps; the last error: " + error},
+      {2, MAP_MEMBER_LIMIT, "Graphviz could not lay out 2 maps; the last error: " + error},
+      {2, 6, "Graphviz could not lay out 1 map; the last error: " + error},
   };
   setProgramName("covescan");  // the name every line begins with
   for (const Case& c : cases) {
+    MapWorkers workers(c.workers);
     HtmlOptions options;
     options.pageName = "page.html";
     options.mapLayoutEngine = "nonesuch";
-    options.mapLimit = c.mapLimit;
+    options.mapMemberLimit = c.memberLimit;
+    options.mapWorkers = &workers;
     ::testing::internal::CaptureStderr();
     const std::string html = page(RunFacts{}, {}, options);
     const std::string errors = ::testing::internal::GetCapturedStderr();
@@ -150,7 +151,7 @@ TEST_F(HtmlReportTest, AMapGraphvizCannotDrawGetsItsErrorInTheNoteAndOneWarning)
     EXPECT_EQ(occurrences(html,
                           "<p class=\"no-map\">No map: Graphviz could not lay this bubble out "
                           "(Layout type: &quot;nonesuch&quot; not recognized. Use one of:"),
-              c.mapLimit == 1 ? 1U : 2U);
+              c.memberLimit == 6 ? 1U : 2U);
     EXPECT_EQ(errors.rfind("covescan: page.html: " + c.warning, 0), 0U) << errors;
     EXPECT_EQ(occurrences(errors, "\n"), 1U) << errors;
     EXPECT_EQ(errors.back(), '\n');
@@ -196,6 +197,61 @@ TEST_F(HtmlReportTest, TheRunTellsHowTheSearchEnded) {
   run.searchEnd = SearchEnd::COMPLETE;
   html = page(run);
   EXPECT_NE(html.find("2 found; every entrance searched</dd>"), std::string::npos);
+}
+
+TEST_F(HtmlReportTest, TheSummaryHasASortableNumberPerTargetAndWhatTheFiltersRead) {
+  // Terra, and sector 99, which no warp reaches.
+  const std::unique_ptr<TargetTables> targets = buildTargetTables(universe_, 99);
+  BubbleFactsMaker maker(universe_, countKnownSectors(universe_), targets.get());
+  facts_.clear();
+  for (std::size_t i = 0; i < bubbles_.size(); ++i) {
+    facts_.push_back(maker.make(bubbles_[i], static_cast<std::uint32_t>(i + 1)));
+  }
+  facts_[1].marks.unexplored = {23};
+  facts_[1].overlaps.inside = {1};
+  const std::string html = page(RunFacts{});
+  EXPECT_NE(html.find("<th class=\"num\" data-key=\"terra\""), std::string::npos);
+  EXPECT_NE(html.find("<th class=\"num\" data-key=\"from\""), std::string::npos);
+  // Bubble 1: Terra one warp away each way; no course to 99 either way,
+  // which sorts last (an empty value).
+  const std::size_t row = html.find("<tr id=\"row-1\"");
+  ASSERT_NE(row, std::string::npos);
+  const std::string first = html.substr(row, html.find("</tr>", row) - row);
+  EXPECT_NE(first.find("<td class=\"num\" data-value=\"1\">1 / 1</td>"), std::string::npos)
+      << first;
+  EXPECT_NE(first.find("<td class=\"num\" data-value=\"\">? / ?</td>"), std::string::npos) << first;
+  // The near filter reads Terra's figure (no Stardock), the larger way.
+  EXPECT_NE(first.find("data-ports=\"0\" data-pairs=\"0\" data-home=\"1\""), std::string::npos)
+      << first;
+  EXPECT_EQ(first.find("data-unexplored"), std::string::npos);
+  const std::size_t second = html.find("<tr id=\"row-2\"");
+  EXPECT_NE(html.find("data-unexplored=\"1\"", second), std::string::npos);
+  EXPECT_NE(html.find("id=\"near-filter\""), std::string::npos);
+  // Bubble 2 lies inside bubble 1: marked, and linked from its facts.
+  EXPECT_EQ(occurrences(html, ">nested</span>"), 3U);  // the legend, the summary, the bubble
+  EXPECT_NE(html.find("lies inside <a href=\"#bubble-1\">1</a>"), std::string::npos);
+  // Each bubble links back to its row.
+  EXPECT_NE(html.find("<a class=\"back\" href=\"#row-2\">Back to the summary</a>"),
+            std::string::npos);
+}
+
+TEST_F(HtmlReportTest, APageWithoutBubblesNamesTheLimitsThatHeldThemBack) {
+  bubbles_.clear();
+  facts_.clear();
+  RunFacts run;
+  run.settings.min = 5;
+  run.settings.max = 50;
+  run.settings.maxEntrances = 1;
+  std::string html = page(run);
+  EXPECT_EQ(occurrences(html, "id=\"summary-table\""), 0U);
+  EXPECT_NE(html.find("No bubble was found within the limits of this run: /min:5 (at least 5 "
+                      "sectors inside), /max:50 (at most 50 sectors), /maxent:1 (at most 1 "
+                      "entrance); without /bogus"),
+            std::string::npos);
+  run.settings.bogus = true;
+  html = page(run);
+  EXPECT_NE(html.find("/bogus (only pockets that one-way warps from outside lead into)"),
+            std::string::npos);
 }
 
 }  // namespace
