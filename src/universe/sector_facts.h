@@ -105,15 +105,16 @@ enum TwxRecordFlags : std::uint8_t {
   TWX_RECORD_WARPS_CLEAN = 2,  // warps[] holds the record's places exactly
 };
 
-// The special sectors of the export's header as read, and the header words
-// this program would have written right after reading it.
+// The special sector words of the export's header as read, and the sectors
+// the reader took the Stardock, Alpha Centauri and Rylos words to name (0:
+// none, as for -1, 0, 65535 or Sol where they do not name one).
 struct TwxHeaderAsRead {
   bool read = false;
   std::int32_t stardock = 0;
   std::int32_t sol = 0;
   std::int32_t alpha = 0;
   std::int32_t rylos = 0;
-  std::int32_t wouldWrite[3] = {0, 0, 0};  // Stardock, Alpha Centauri, Rylos
+  std::uint16_t named[3] = {0, 0, 0};  // Stardock, Alpha Centauri, Rylos
 };
 
 struct UniverseFacts {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <span>
 
 #include "base/console.h"
 #include "base/errors.h"
+#include "universe/sector_facts.h"
 #include "universe/universe.h"
 
 namespace covescope {
@@ -18,9 +21,8 @@ constexpr std::uint32_t PROGRESS_STEP = 100;
 // buffer of bounded size whatever the file claims.
 constexpr std::size_t RECORDS_PER_BLOCK = 256;
 constexpr std::size_t BLOCK_SIZE = RECORDS_PER_BLOCK * TWX_RECORD_SIZE;
-// "Unknown" in the fields of one and two bytes.
+// "Unknown" in a field of one byte.
 constexpr std::int8_t UNKNOWN_BYTE = -1;
-constexpr std::int16_t UNKNOWN_SHORT = -1;
 
 std::uint64_t exportSize(std::uint32_t sectors) {
   return TWX_HEADER_SIZE + std::uint64_t{TWX_RECORD_SIZE} * sectors;
@@ -80,6 +82,33 @@ std::uint8_t portClassOf(const HeaderSectors& named, std::uint16_t k, std::int8_
   return PORT_NONE;
 }
 
+// Keeps what the record said of its code and warps for the writer; the warp
+// places are kept only when they are clean (TwxRecordAsRead).
+void keepRecord(TwxRecordAsRead& kept, const std::uint8_t* record, std::uint32_t count) {
+  kept = TwxRecordAsRead{};
+  kept.info = decodeBig8(record + TWX_RECORD_INFO);
+  kept.warpCount = decodeBig8(record + TWX_RECORD_WARP_COUNT);
+  kept.flags = TWX_RECORD_READ | TWX_RECORD_WARPS_CLEAN;
+  bool ended = false;
+  for (unsigned place = 0; place < MAX_OUT_WARPS; ++place) {
+    const std::int32_t target = decodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place);
+    if (target == 0) {
+      ended = true;
+      continue;
+    }
+    bool clean = !ended && target > 0 && static_cast<std::uint32_t>(target) <= count;
+    for (unsigned earlier = 0; clean && earlier < place; ++earlier) {
+      clean = kept.warps[earlier] != target;
+    }
+    if (!clean) {
+      kept.flags = TWX_RECORD_READ;
+      std::fill(std::begin(kept.warps), std::end(kept.warps), std::uint16_t{0});
+      return;
+    }
+    kept.warps[place] = static_cast<std::uint16_t>(target);
+  }
+}
+
 void readRecord(Universe& universe, SourceMerge& merge, const HeaderSectors& named, std::uint16_t k,
                 const std::uint8_t* record, TwxReadResult& result) {
   const std::int8_t info = decodeBig8(record + TWX_RECORD_INFO);
@@ -103,6 +132,8 @@ void readRecord(Universe& universe, SourceMerge& merge, const HeaderSectors& nam
   if (explored != 0 || portClass != PORT_NONE || warpTaken) {
     sectorAt(universe, k).knownFrom |= KNOWN_FROM_TWX;
   }
+  keepRecord(universe.facts.twxRecords[k - 1], record, count);
+  mergeSectorFacts(universe, k, decodeTwxFacts(record));
 }
 
 void writeOrFail(std::ostream& out, const std::uint8_t* bytes, std::size_t length) {
@@ -121,6 +152,14 @@ std::int32_t headerSector(const Universe& universe, std::uint16_t n, std::uint8_
   return n;
 }
 
+// The header's Stardock, Alpha Centauri and Rylos words as this program
+// writes them from the universe.
+void ownHeaderWords(const Universe& universe, std::int32_t (&words)[3]) {
+  words[0] = headerSector(universe, universe.stardockSector, PORT_STARDOCK);
+  words[1] = headerSector(universe, universe.class0Sectors[0], PORT_CLASS0);
+  words[2] = headerSector(universe, universe.class0Sectors[1], PORT_CLASS0);
+}
+
 // The info code that stands for a sector: its port class (the Stardock 9, a
 // Class 0 port 0), else 10 when explored and 11 when not.
 std::int8_t twxInfoOf(const Sector& sector) {
@@ -137,28 +176,118 @@ std::int8_t twxInfoOf(const Sector& sector) {
   return sector.explored != 0 ? TWX_INFO_NO_PORT : TWX_INFO_NOT_SEEN;
 }
 
-void buildRecord(const Sector& sector, std::span<const Warp> warps, std::uint8_t* record) {
-  std::fill(record, record + TWX_RECORD_SIZE, std::uint8_t{0});
-  encodeBig8(record + TWX_RECORD_INFO, twxInfoOf(sector));
-  encodeBig8(record + TWX_RECORD_NAVHAZ, UNKNOWN_BYTE);
-  // Update times stay 0: see writeTwxExport.
-  encodeBig32(record + TWX_RECORD_FIGHTERS, TWX_UNKNOWN);
-  encodeBig16(record + TWX_RECORD_FIGHTER_OWNER, UNKNOWN_SHORT);
-  encodeBig8(record + TWX_RECORD_FIGHTER_TYPE, UNKNOWN_BYTE);
-  encodeBig8(record + TWX_RECORD_ANOMALY, UNKNOWN_BYTE);
-  encodeBig16(record + TWX_RECORD_ARMID_MINES, UNKNOWN_SHORT);
-  encodeBig16(record + TWX_RECORD_ARMID_OWNER, UNKNOWN_SHORT);
-  encodeBig16(record + TWX_RECORD_LIMPET_MINES, UNKNOWN_SHORT);
-  encodeBig16(record + TWX_RECORD_LIMPET_OWNER, UNKNOWN_SHORT);
-  for (std::size_t i = 0; i < 3; ++i) {
-    encodeBig32(record + TWX_RECORD_PORT_AMOUNTS + 4 * i, TWX_UNKNOWN);
-    encodeBig8(record + TWX_RECORD_PORT_PERCENTS + i, UNKNOWN_BYTE);
+// The port an info code gives sector k read on its own.
+std::uint8_t portOfInfo(std::int8_t info, std::uint32_t k) {
+  if (info >= 1 && info <= 8) {
+    return static_cast<std::uint8_t>(info);
   }
-  encodeBig8(record + TWX_RECORD_WARP_COUNT, static_cast<std::int8_t>(warps.size()));
+  if (info == TWX_INFO_STARDOCK) {
+    return PORT_STARDOCK;
+  }
+  if (info == TWX_INFO_CLASS0 && k != TWX_SOL_SECTOR) {
+    return PORT_CLASS0;
+  }
+  return PORT_NONE;
+}
+
+// The code an export read gave sector k, while it still says what the
+// universe holds there (its port and whether it is explored): Sol's 0, "not
+// seen", "destroyed", "under construction", "no data" come back as read.
+// Otherwise the code of the universe's own state.
+std::int8_t recordInfo(const Sector& sector, std::uint32_t k, const TwxRecordAsRead* kept) {
+  if (kept != nullptr && (kept->flags & TWX_RECORD_READ) != 0 &&
+      (sector.explored != 0) == isExplored(kept->info) &&
+      sector.portClass == portOfInfo(kept->info, k)) {
+    return kept->info;
+  }
+  return twxInfoOf(sector);
+}
+
+// True when the clean places an export gave hold the same sectors as the
+// universe's out-warps.
+bool samePlaces(const TwxRecordAsRead& kept, std::span<const Warp> warps) {
+  std::size_t places = 0;
+  while (places < MAX_OUT_WARPS && kept.warps[places] != 0) {
+    ++places;
+  }
+  if (places != warps.size()) {
+    return false;
+  }
+  for (std::size_t place = 0; place < places; ++place) {
+    bool found = false;
+    for (const Warp& warp : warps) {
+      found |= warp.sector == kept.warps[place];
+    }
+    if (!found) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void buildRecord(const Universe& universe, std::uint32_t k, std::uint8_t* record) {
+  const Sector& sector = sectorAt(universe, k);
+  const std::span<const Warp> warps = outWarpsOf(universe, k);
+  const TwxRecordAsRead* kept =
+      universe.facts.twxRecords.empty() ? nullptr : &universe.facts.twxRecords[k - 1];
+  const SectorFacts* facts = sectorFactsOf(universe, k);
+
+  std::fill(record, record + TWX_RECORD_SIZE, std::uint8_t{0});
+  encodeTwxFacts(record, facts != nullptr ? *facts : SectorFacts{});
+  encodeBig8(record + TWX_RECORD_INFO, recordInfo(sector, k, kept));
+  if (kept != nullptr && (kept->flags & TWX_RECORD_WARPS_CLEAN) != 0 && samePlaces(*kept, warps)) {
+    // The warps the export gave, in its order and with its count.
+    encodeBig8(record + TWX_RECORD_WARP_COUNT, kept->warpCount);
+    for (std::size_t place = 0; place < MAX_OUT_WARPS; ++place) {
+      encodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place, kept->warps[place]);
+    }
+    return;
+  }
+  // -1 for none, as the proxies write it.
+  encodeBig8(record + TWX_RECORD_WARP_COUNT,
+             warps.empty() ? UNKNOWN_BYTE : static_cast<std::int8_t>(warps.size()));
   for (std::size_t place = 0; place < warps.size(); ++place) {
     encodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place, warps[place].sector);
   }
-  encodeBig32(record + TWX_RECORD_DENSITY, TWX_UNKNOWN);
+}
+
+// Keeps the header's special sector words as read, with the sectors the
+// reader took them to name, for writeHeaderSectors.
+void keepHeader(Universe& universe, const std::uint8_t* header, const HeaderSectors& named) {
+  TwxHeaderAsRead& kept = universe.facts.twxHeader;
+  kept.read = true;
+  kept.stardock = decodeBig32(header + TWX_HEADER_STARDOCK);
+  kept.sol = decodeBig32(header + TWX_HEADER_SOL);
+  kept.alpha = decodeBig32(header + TWX_HEADER_ALPHA);
+  kept.rylos = decodeBig32(header + TWX_HEADER_RYLOS);
+  kept.named[0] = named.stardock;
+  kept.named[1] = named.class0[0];
+  kept.named[2] = named.class0[1];
+}
+
+// The header's special sectors. Those of an export read come back as read
+// while each says what this program would: a word that named a sector names
+// the one this program would write there, and one that named none stands
+// where the records say the rest (their info codes 9 and 0 follow the
+// universe's ports). Otherwise this program's own words; Sol as read, or 1.
+void writeHeaderSectors(const Universe& universe, std::uint8_t* header) {
+  std::int32_t words[3];
+  ownHeaderWords(universe, words);
+  const TwxHeaderAsRead& kept = universe.facts.twxHeader;
+  bool asRead = kept.read;
+  for (std::size_t i = 0; i < 3; ++i) {
+    asRead = asRead && (kept.named[i] == 0 || kept.named[i] == words[i]);
+  }
+  if (asRead) {
+    encodeBig32(header + TWX_HEADER_STARDOCK, kept.stardock);
+    encodeBig32(header + TWX_HEADER_ALPHA, kept.alpha);
+    encodeBig32(header + TWX_HEADER_RYLOS, kept.rylos);
+  } else {
+    encodeBig32(header + TWX_HEADER_STARDOCK, words[0]);
+    encodeBig32(header + TWX_HEADER_ALPHA, words[1]);
+    encodeBig32(header + TWX_HEADER_RYLOS, words[2]);
+  }
+  encodeBig32(header + TWX_HEADER_SOL, kept.read ? kept.sol : TWX_SOL_SECTOR);
 }
 
 }  // namespace
@@ -183,6 +312,48 @@ std::uint32_t xorWords(const std::uint8_t* bytes, std::size_t length) {
   std::uint8_t laneBytes[4];
   std::memcpy(laneBytes, &lanes, sizeof lanes);
   return static_cast<std::uint32_t>(decodeBig32(laneBytes));
+}
+
+SectorFacts decodeTwxFacts(const std::uint8_t* record) {
+  SectorFacts facts;
+  facts.sectorUpdate = decodeBig32(record + TWX_RECORD_SECTOR_UPDATE);
+  facts.fighters = decodeBig32(record + TWX_RECORD_FIGHTERS);
+  facts.density = decodeBig32(record + TWX_RECORD_DENSITY);
+  facts.armidMines = decodeBig16(record + TWX_RECORD_ARMID_MINES);
+  facts.limpetMines = decodeBig16(record + TWX_RECORD_LIMPET_MINES);
+  facts.fighterOwner = decodeBig16(record + TWX_RECORD_FIGHTER_OWNER);
+  facts.armidOwner = decodeBig16(record + TWX_RECORD_ARMID_OWNER);
+  facts.limpetOwner = decodeBig16(record + TWX_RECORD_LIMPET_OWNER);
+  facts.fighterType = decodeBig8(record + TWX_RECORD_FIGHTER_TYPE);
+  facts.anomaly = decodeBig8(record + TWX_RECORD_ANOMALY);
+  facts.navHaz = decodeBig8(record + TWX_RECORD_NAVHAZ);
+  facts.portUpdate = decodeBig32(record + TWX_RECORD_PORT_UPDATE);
+  for (std::size_t c = 0; c < COMMODITY_COUNT; ++c) {
+    facts.portAmount[c] = decodeBig32(record + TWX_RECORD_PORT_AMOUNTS + 4 * c);
+    facts.portPercent[c] = decodeBig8(record + TWX_RECORD_PORT_PERCENTS + c);
+  }
+  facts.sectorFrom = givesSectorGroup(facts) ? FACTS_FROM_TWX : 0;
+  facts.portFrom = givesPortGroup(facts) ? FACTS_FROM_TWX : 0;
+  return facts;
+}
+
+void encodeTwxFacts(std::uint8_t* record, const SectorFacts& facts) {
+  encodeBig32(record + TWX_RECORD_SECTOR_UPDATE, facts.sectorUpdate);
+  encodeBig32(record + TWX_RECORD_FIGHTERS, facts.fighters);
+  encodeBig32(record + TWX_RECORD_DENSITY, facts.density);
+  encodeBig16(record + TWX_RECORD_ARMID_MINES, facts.armidMines);
+  encodeBig16(record + TWX_RECORD_LIMPET_MINES, facts.limpetMines);
+  encodeBig16(record + TWX_RECORD_FIGHTER_OWNER, facts.fighterOwner);
+  encodeBig16(record + TWX_RECORD_ARMID_OWNER, facts.armidOwner);
+  encodeBig16(record + TWX_RECORD_LIMPET_OWNER, facts.limpetOwner);
+  encodeBig8(record + TWX_RECORD_FIGHTER_TYPE, facts.fighterType);
+  encodeBig8(record + TWX_RECORD_ANOMALY, facts.anomaly);
+  encodeBig8(record + TWX_RECORD_NAVHAZ, facts.navHaz);
+  encodeBig32(record + TWX_RECORD_PORT_UPDATE, facts.portUpdate);
+  for (std::size_t c = 0; c < COMMODITY_COUNT; ++c) {
+    encodeBig32(record + TWX_RECORD_PORT_AMOUNTS + 4 * c, facts.portAmount[c]);
+    encodeBig8(record + TWX_RECORD_PORT_PERCENTS + c, facts.portPercent[c]);
+  }
 }
 
 TwxCheck checkTwxExport(std::istream& in, std::uint16_t requiredCount) {
@@ -304,6 +475,7 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
     }
   }
 
+  universe.facts.twxRecords.assign(count, TwxRecordAsRead{});
   std::uint8_t block[BLOCK_SIZE];
   std::uint32_t k = 1;
   while (k <= count) {
@@ -321,6 +493,7 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
     }
   }
   endSourceMerge(merge);
+  keepHeader(universe, header, named);
   showCount(count);
   return result;
 }
@@ -336,20 +509,14 @@ void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t cr
   encodeBig32(header + TWX_HEADER_TIME, static_cast<std::int32_t>(seconds));
   encodeBig32(header + TWX_HEADER_VERSION, TWX_VERSION);
   encodeBig32(header + TWX_HEADER_SECTORS, static_cast<std::int32_t>(count));
-  encodeBig32(header + TWX_HEADER_STARDOCK,
-              headerSector(universe, universe.stardockSector, PORT_STARDOCK));
-  encodeBig32(header + TWX_HEADER_SOL, TWX_SOL_SECTOR);
-  encodeBig32(header + TWX_HEADER_ALPHA,
-              headerSector(universe, universe.class0Sectors[0], PORT_CLASS0));
-  encodeBig32(header + TWX_HEADER_RYLOS,
-              headerSector(universe, universe.class0Sectors[1], PORT_CLASS0));
+  writeHeaderSectors(universe, header);
 
   // The checksum comes before the records it covers: a first pass builds
   // every record for its words only, so that the file can go to a pipe.
   std::uint32_t sum = xorWords(header, sizeof header);
   std::uint8_t record[TWX_RECORD_SIZE];
   for (std::uint32_t k = 1; k <= count; ++k) {
-    buildRecord(sectorAt(universe, k), outWarpsOf(universe, k), record);
+    buildRecord(universe, k, record);
     sum ^= xorWords(record, sizeof record);
   }
   encodeBig32(header + TWX_HEADER_CHECKSUM, static_cast<std::int32_t>(sum));
@@ -361,7 +528,7 @@ void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t cr
     if (k % PROGRESS_STEP == 0) {
       showCount(k);
     }
-    buildRecord(sectorAt(universe, k), outWarpsOf(universe, k), block + filled);
+    buildRecord(universe, k, block + filled);
     filled += TWX_RECORD_SIZE;
     if (filled == BLOCK_SIZE || k == count) {
       writeOrFail(out, block, filled);

@@ -14,7 +14,12 @@ namespace covescope {
 
 namespace {
 
-using PortReaderTest = CaptureReaderTest<readPortFile>;
+// The capture's time for its facts.
+constexpr std::int64_t CAPTURED_AT = 1700000000;
+
+void readPorts(Universe& universe, std::istream& in) { readPortFile(universe, in, CAPTURED_AT); }
+
+using PortReaderTest = CaptureReaderTest<readPorts>;
 
 std::string portMessage(std::uint64_t line, const std::string& text) {
   return "\n\nBad port data on line " + std::to_string(line) + ": " + text +
@@ -135,7 +140,7 @@ TEST_F(PortReaderTest, BadLinesStopTheRun) {
 
 TEST_F(PortReaderTest, ReadFailureIsError207) {
   FailingInput input("5 - 1 1% - 2 2% - 3 3%\n6 ");
-  FatalResult result = runCapturingFatal([&] { readPortFile(universe, input.in); });
+  FatalResult result = runCapturingFatal([&] { readPorts(universe, input.in); });
   EXPECT_TRUE(result.stopped);
   EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
   EXPECT_EQ(result.console, "\n\n");

@@ -473,7 +473,9 @@ TEST_F(TwxExportTest, WritesTheLayoutAProxyImports) {
     SCOPED_TRACE(e.sector);
     const std::size_t at = record(e.sector);
     EXPECT_EQ(bigAt(bytes, at + 0, 1), e.info);
-    EXPECT_EQ(bigAt(bytes, at + 39, 1), static_cast<std::int64_t>(e.warps.size()));
+    // -1 for none, as the proxies write it.
+    EXPECT_EQ(bigAt(bytes, at + 39, 1),
+              e.warps.empty() ? -1 : static_cast<std::int64_t>(e.warps.size()));
     for (std::size_t i = 0; i < 6; ++i) {
       EXPECT_EQ(bigAt(bytes, at + 40 + 4 * i, 4), i < e.warps.size() ? e.warps[i] : 0) << i;
     }
