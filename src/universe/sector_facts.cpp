@@ -9,13 +9,23 @@ namespace covescope {
 
 namespace {
 
+// "At least as new": 0 (never) is older than any other time, one before 1970
+// too, so that whatever an input gives is kept as it came.
+bool atLeastAsNew(std::int32_t given, std::int32_t held) {
+  if (held == FACT_TIME_NEVER) {
+    return true;
+  }
+  return given != FACT_TIME_NEVER && given >= held;
+}
+
 // One field by the merge rule; true when the held value was replaced.
 template <class T>
 bool mergeField(T& held, T given, std::int32_t heldTime, std::int32_t givenTime) {
   if (given == FACT_UNKNOWN) {
     return false;
   }
-  if (factKnown(held, heldTime) && !(factKnown(given, givenTime) && givenTime >= heldTime)) {
+  if (factKnown(held, heldTime) &&
+      !(factKnown(given, givenTime) && atLeastAsNew(givenTime, heldTime))) {
     return false;
   }
   held = given;
@@ -55,7 +65,7 @@ void mergeSectorGroup(SectorFacts& held, const SectorFacts& given) {
   taken |= mergeField(held.navHaz, given.navHaz, heldTime, givenTime);
   // The held fields were read before the time changes: the rule compares the
   // times the two inputs gave.
-  if (givenTime >= heldTime && (fields || !givesSectorGroup(held))) {
+  if (atLeastAsNew(givenTime, heldTime) && (fields || !givesSectorGroup(held))) {
     taken |= held.sectorUpdate != givenTime;
     held.sectorUpdate = givenTime;
   }
@@ -73,7 +83,7 @@ void mergePortGroup(SectorFacts& held, const SectorFacts& given) {
     taken |= mergeField(held.portAmount[c], given.portAmount[c], heldTime, givenTime);
     taken |= mergeField(held.portPercent[c], given.portPercent[c], heldTime, givenTime);
   }
-  if (givenTime >= heldTime && (fields || !givesPortGroup(held))) {
+  if (atLeastAsNew(givenTime, heldTime) && (fields || !givesPortGroup(held))) {
     taken |= held.portUpdate != givenTime;
     held.portUpdate = givenTime;
   }

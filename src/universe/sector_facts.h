@@ -21,7 +21,8 @@
 //   and limpet mines and their owners, density, anomaly, navigation hazard;
 // - the port group: portUpdate, the three amounts and percentages.
 // A time is in seconds since 1970-01-01 UTC, as the export's 32-bit fields
-// hold it; 0 means "never" (no time known) and is older than every other.
+// hold it; 0 means "never" (no time known) and is older than every other
+// (one before 1970 too: such a number is kept as it came, like any other).
 //
 // Merge rule, for each field the later input gives (is not -1): when the
 // held value tells nothing (factKnown), the given one takes its place;
@@ -105,16 +106,18 @@ enum TwxRecordFlags : std::uint8_t {
   TWX_RECORD_WARPS_CLEAN = 2,  // warps[] holds the record's places exactly
 };
 
-// The special sector words of the export's header as read, and the sectors
-// the reader took the Stardock, Alpha Centauri and Rylos words to name (0:
-// none, as for -1, 0, 65535 or Sol where they do not name one).
+// The special sector words of the export's header as read; for the Stardock,
+// Alpha Centauri and Rylos words, the sector the reader took each to name (0:
+// none, as for -1, 0, 65535 or Sol where they do not name one) and the word
+// this program would have written right after the read.
 struct TwxHeaderAsRead {
   bool read = false;
   std::int32_t stardock = 0;
   std::int32_t sol = 0;
   std::int32_t alpha = 0;
   std::int32_t rylos = 0;
-  std::uint16_t named[3] = {0, 0, 0};  // Stardock, Alpha Centauri, Rylos
+  std::uint16_t named[3] = {0, 0, 0};     // Stardock, Alpha Centauri, Rylos
+  std::int32_t afterRead[3] = {0, 0, 0};  // the same order
 };
 
 struct UniverseFacts {

@@ -263,29 +263,25 @@ void keepHeader(Universe& universe, const std::uint8_t* header, const HeaderSect
   kept.named[0] = named.stardock;
   kept.named[1] = named.class0[0];
   kept.named[2] = named.class0[1];
+  ownHeaderWords(universe, kept.afterRead);
 }
 
-// The header's special sectors. Those of an export read come back as read
-// while each says what this program would: a word that named a sector names
-// the one this program would write there, and one that named none stands
-// where the records say the rest (their info codes 9 and 0 follow the
-// universe's ports). Otherwise this program's own words; Sol as read, or 1.
+// The header's special sectors. Each of an export read comes back as read
+// while it says what this program would write: a word that named a sector
+// names the one this program would write there; one that named none, while
+// that special sector is still the one the export left (the records say it
+// with their codes 9 and 0). Otherwise this program's own word. Sol as read,
+// or 1.
 void writeHeaderSectors(const Universe& universe, std::uint8_t* header) {
   std::int32_t words[3];
   ownHeaderWords(universe, words);
   const TwxHeaderAsRead& kept = universe.facts.twxHeader;
-  bool asRead = kept.read;
+  const std::int32_t asRead[3] = {kept.stardock, kept.alpha, kept.rylos};
+  constexpr std::size_t OFFSETS[3] = {TWX_HEADER_STARDOCK, TWX_HEADER_ALPHA, TWX_HEADER_RYLOS};
   for (std::size_t i = 0; i < 3; ++i) {
-    asRead = asRead && (kept.named[i] == 0 || kept.named[i] == words[i]);
-  }
-  if (asRead) {
-    encodeBig32(header + TWX_HEADER_STARDOCK, kept.stardock);
-    encodeBig32(header + TWX_HEADER_ALPHA, kept.alpha);
-    encodeBig32(header + TWX_HEADER_RYLOS, kept.rylos);
-  } else {
-    encodeBig32(header + TWX_HEADER_STARDOCK, words[0]);
-    encodeBig32(header + TWX_HEADER_ALPHA, words[1]);
-    encodeBig32(header + TWX_HEADER_RYLOS, words[2]);
+    const bool stands = kept.read && (kept.named[i] != 0 ? kept.named[i] == words[i]
+                                                         : kept.afterRead[i] == words[i]);
+    encodeBig32(header + OFFSETS[i], stands ? asRead[i] : words[i]);
   }
   encodeBig32(header + TWX_HEADER_SOL, kept.read ? kept.sol : TWX_SOL_SECTOR);
 }

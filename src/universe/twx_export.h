@@ -216,12 +216,14 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
 //   for what nobody knows and 0 for no time, so that a proxy importing the
 //   file keeps whatever it knows of such a sector and takes the warps (see
 //   doc/formats.md); reserved bytes 0.
-// The header's Stardock, Alpha Centauri and Rylos words are those of an
-// export read while each that named a sector names the one this program
-// would write there (a word that named none leaves the records to tell);
-// else its own: the Stardock and the two Class 0 sectors, each only when its
-// record holds that port, -1 for none. Sol is written as read (1 when no
-// export was read). Error TWX_WRITE_ERROR when the output fails.
+// The header's Stardock, Alpha Centauri and Rylos words are each that of an
+// export read while it says what this program would write: one that named a
+// sector, while this program would name the same; one that named none, while
+// the sector this program would name is still the one right after the read
+// (the records' codes 9 and 0 tell it). Otherwise its own: the Stardock and
+// the two Class 0 sectors, each only when its record holds that port, -1 for
+// none. Sol is written as read (1 when no export was read). Error
+// TWX_WRITE_ERROR when the output fails.
 void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t createdAt);
 
 // The facts fields of a record (all but the info code and the warps), as
