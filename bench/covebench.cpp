@@ -145,6 +145,8 @@ struct Universe {
 struct OptionSet {
   const char* label;
   std::vector<std::string> arguments;
+  // The inputs of the run; empty: the three captures.
+  std::vector<std::string> inputs = {};
 };
 
 const std::vector<OptionSet>& optionSets() {
@@ -166,6 +168,18 @@ const std::vector<OptionSet>& optionSets() {
 const std::vector<OptionSet>& webOptionSets() {
   static const std::vector<OptionSet> sets = {
       {"(default)", {}}, {"/maxent:3 /maxbub:99999", {"/maxent:3", "/maxbub:99999"}}};
+  return sets;
+}
+
+// The runs of the facts table: without facts, with the port capture's, and
+// with a TWX export holding every fact, read alone (/update) and searched.
+const std::vector<OptionSet>& factOptionSets() {
+  static const std::vector<OptionSet> sets = {
+      {"sectors + plots (no facts)", {}, {"/sectfile:sectors.txt", "/plotfile:plots.txt"}},
+      {"three captures (port facts)", {}, {}},
+      {"TWX export, /update", {"/update"}, {"/twxfile:game.twx"}},
+      {"TWX export", {}, {"/twxfile:game.twx"}},
+  };
   return sets;
 }
 
@@ -198,13 +212,14 @@ struct Timing {
 std::vector<Timing> timeScans(const std::vector<std::string>& scanners, const Universe& u,
                               const OptionSet& options, unsigned runs,
                               const std::vector<int>& allowed = {}, unsigned cores = 0) {
-  std::vector<std::string> arguments = {"/sectfile:sectors.txt",
-                                        "/portfile:ports.txt",
-                                        "/plotfile:plots.txt",
-                                        "/unisize:" + std::to_string(u.size),
-                                        "/outfile:bubbles.lst",
-                                        "/q",
-                                        "/bench"};
+  std::vector<std::string> arguments = options.inputs;
+  if (arguments.empty()) {
+    arguments = {"/sectfile:sectors.txt", "/portfile:ports.txt", "/plotfile:plots.txt"};
+  }
+  for (const char* fixedArgument : {"/outfile:bubbles.lst", "/q", "/bench"}) {
+    arguments.emplace_back(fixedArgument);
+  }
+  arguments.push_back("/unisize:" + std::to_string(u.size));
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
   static const std::regex searchTime("Search time = ([0-9.]+) seconds\\.");
   static const std::regex found("Number of bubbles found: ([0-9]+)");
@@ -267,7 +282,8 @@ std::string searchText(double search) { return search < 0 ? "-" : fixed(search, 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "covebench: " << problem << "\n"
             << "usage: covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]\n"
-            << "                 [--no-lists] [--no-web] [--work DIR] [--covegen PATH]\n"
+            << "                 [--no-lists] [--no-web] [--no-facts] [--work DIR]\n"
+            << "                 [--covegen PATH]\n"
             << "                 [--covescan32 PATH] [--baseline PATH]\n";
   std::exit(1);
 }
@@ -279,6 +295,7 @@ struct Options {
   bool scaling = true;
   bool lists = true;
   bool web = true;
+  bool facts = true;
   std::string work;  // empty: a temporary folder, removed at the end
   std::string generator = COVEGEN_PATH;
   std::string scanner = COVESCAN32_PATH;
@@ -299,6 +316,10 @@ Options parseOptions(int argc, char** argv) {
     }
     if (name == "--no-lists") {
       o.lists = false;
+      continue;
+    }
+    if (name == "--no-facts") {
+      o.facts = false;
       continue;
     }
     if (i + 1 >= argc) {
@@ -347,24 +368,79 @@ Options parseOptions(int argc, char** argv) {
 // The universe of `size` sectors, `explored` of them explored, in its own
 // folder of work, written by covegen unless an earlier table wrote it. False
 // (with a message) when covegen fails.
+// With twx, in a folder of its own, with covegen's TWX export game.twx too.
 bool prepareUniverse(const Options& options, const fs::path& work, std::uint32_t size,
-                     const char* explored, Universe& u) {
+                     const char* explored, Universe& u, bool twx = false) {
   u.size = size;
   u.explored = explored;
-  u.dir = (work / ("u" + std::to_string(size) + "-" + explored)).string();
+  u.dir = (work / ("u" + std::to_string(size) + "-" + explored + (twx ? "-twx" : ""))).string();
   if (fs::exists(fs::path(u.dir) / "sectors.txt")) {
     return true;
   }
   fs::create_directories(u.dir);
-  const RunResult r = runProgram(options.generator,
-                                 {"--seed", options.seed, "--size", std::to_string(size),
-                                  "--explored", explored, "--out", u.dir},
-                                 u.dir);
+  std::vector<std::string> arguments = {"--seed",     options.seed, "--size", std::to_string(size),
+                                        "--explored", explored,     "--out",  u.dir};
+  if (twx) {
+    arguments.insert(arguments.end(), {"--twx", "game.twx"});
+  }
+  const RunResult r = runProgram(options.generator, arguments, u.dir);
   if (r.exitCode != 0) {
     std::cerr << "covebench: covegen failed for " << size << " sectors, explored " << explored
               << "\n";
     return false;
   }
+  return true;
+}
+
+// What the facts cost: runs without facts, with the port capture's and with
+// a TWX export holding every fact (covegen --twx), beside the baseline when
+// there is one; then, in this process, reading that export against reading
+// the same records without their facts.
+bool printFactsTables(const Options& options, const fs::path& work, bool compare,
+                      const std::vector<std::string>& scanners) {
+  Universe u;
+  if (!prepareUniverse(options, work, SCALING_SIZE, "0.7", u, true)) {
+    return false;
+  }
+  std::cout << "\nFacts: " << SCALING_SIZE << " sectors, 70 % explored, default options, best of "
+            << options.runs << " runs\n\n";
+  std::cout << "Inputs                       Options   Wall s  Bubbles";
+  if (compare) {
+    std::cout << "  Base wall s  Base bubbles  Wall ratio";
+  }
+  std::cout << "  Note\n";
+  for (const OptionSet& set : factOptionSets()) {
+    const std::vector<Timing> both = timeScans(scanners, u, set, options.runs);
+    const Timing& t = both[0];
+    std::cout << padRight(set.label, 29)
+              << padRight(set.arguments.empty() ? "" : set.arguments.front(), 8)
+              << padLeft(fixed(t.wall, 3), 9)
+              << padLeft(t.bubbles < 0 ? "-" : std::to_string(t.bubbles), 9);
+    std::string note = t.note;
+    if (compare) {
+      const Timing& b = both[1];
+      std::cout << padLeft(fixed(b.wall, 3), 13)
+                << padLeft(b.bubbles < 0 ? "-" : std::to_string(b.bubbles), 14)
+                << padLeft(ratio(t.wall, b.wall), 12);
+      if (b.note != t.note) {
+        note += (note.empty() ? "" : "; ") + ("baseline: " + (b.note.empty() ? "-" : b.note));
+      }
+    }
+    std::cout << "  " << note << "\n" << std::flush;
+  }
+
+  const TwxFactsTiming t = timeTwxFactsReading(
+      u.dir + "/game.twx", static_cast<std::uint16_t>(SCALING_SIZE), options.runs);
+  if (!t.problem.empty()) {
+    std::cerr << "covebench: TWX facts timing failed: " << t.problem << "\n";
+    return false;
+  }
+  std::cout << "\nReading that export in this process (check and read), best of " << options.runs
+            << " runs\n\n";
+  std::cout << "With every fact s  Same records without facts s  Ratio\n";
+  std::cout << padLeft(fixed(t.withFacts, 4), 17) << padLeft(fixed(t.withoutFacts, 4), 30)
+            << padLeft(ratio(t.withFacts, t.withoutFacts), 7) << "\n"
+            << std::flush;
   return true;
 }
 
@@ -528,10 +604,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (options.work.empty()) {
-    std::error_code ignored;
-    fs::remove_all(work, ignored);
-  }
   if (options.web) {
     const std::vector<int> allowed = allowedProcessors();
     Universe u;
@@ -583,5 +655,12 @@ int main(int argc, char** argv) {
               << std::flush;
   }
 
+  if (options.facts && !printFactsTables(options, work, compare, scanners)) {
+    return 2;
+  }
+  if (options.work.empty()) {
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+  }
   return 0;
 }

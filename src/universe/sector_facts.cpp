@@ -131,6 +131,14 @@ void mergeSectorFacts(Universe& universe, std::uint32_t n, const SectorFacts& gi
     all.resize(universe.sectorCount);
   }
   SectorFacts& held = all[n - 1];
+  if (held == SectorFacts{}) {
+    // Nothing held: the rule takes every field given, and the times, as they
+    // are (the common case of an export read into a fresh universe).
+    held = given;
+    held.sectorFrom = sectorGroup ? given.sectorFrom : 0;
+    held.portFrom = portGroup ? given.portFrom : 0;
+    return;
+  }
   if (sectorGroup) {
     mergeSectorGroup(held, given);
   }

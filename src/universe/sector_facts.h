@@ -93,9 +93,12 @@ struct SectorFacts {
 // in its own way (or not at all), so that the writer can give the record back
 // byte for byte while the run changed nothing of it.
 struct TwxRecordAsRead {
-  // The out-warp places, up to the first 0, when they were clean: every
-  // number in 1..N, none repeated, only zeros after the first 0.
-  std::uint16_t warps[6] = {0, 0, 0, 0, 0, 0};
+  // The order of the record's out-warp places, when they were clean (every
+  // number in 1..N, none repeated, only zeros after the first 0): bits 0..2
+  // the number of places, then 3 bits for each place in turn, its rank among
+  // the places in ascending order. No input takes a warp away, so the places
+  // are still the sector's out-warps while it has as many as the record had.
+  std::uint32_t warpOrder = 0;
   std::int8_t info = 0;       // the info code as read
   std::int8_t warpCount = 0;  // the number-of-warps byte as read (-1, 0 or a count)
   std::uint8_t flags = 0;     // TwxRecordFlags
@@ -103,7 +106,7 @@ struct TwxRecordAsRead {
 
 enum TwxRecordFlags : std::uint8_t {
   TWX_RECORD_READ = 1,         // the sector's record was read
-  TWX_RECORD_WARPS_CLEAN = 2,  // warps[] holds the record's places exactly
+  TWX_RECORD_WARPS_CLEAN = 2,  // warpOrder holds the order of the record's places
 };
 
 // The special sector words of the export's header as read; for the Stardock,

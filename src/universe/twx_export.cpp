@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <span>
+#include <vector>
 
 #include "base/console.h"
 #include "base/errors.h"
@@ -82,58 +83,112 @@ std::uint8_t portClassOf(const HeaderSectors& named, std::uint16_t k, std::int8_
   return PORT_NONE;
 }
 
-// Keeps what the record said of its code and warps for the writer; the warp
-// places are kept only when they are clean (TwxRecordAsRead).
-void keepRecord(TwxRecordAsRead& kept, const std::uint8_t* record, std::uint32_t count) {
-  kept = TwxRecordAsRead{};
-  kept.info = decodeBig8(record + TWX_RECORD_INFO);
-  kept.warpCount = decodeBig8(record + TWX_RECORD_WARP_COUNT);
-  kept.flags = TWX_RECORD_READ | TWX_RECORD_WARPS_CLEAN;
-  bool ended = false;
-  for (unsigned place = 0; place < MAX_OUT_WARPS; ++place) {
-    const std::int32_t target = decodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place);
-    if (target == 0) {
-      ended = true;
-      continue;
-    }
-    bool clean = !ended && target > 0 && static_cast<std::uint32_t>(target) <= count;
-    for (unsigned earlier = 0; clean && earlier < place; ++earlier) {
-      clean = kept.warps[earlier] != target;
-    }
-    if (!clean) {
-      kept.flags = TWX_RECORD_READ;
-      std::fill(std::begin(kept.warps), std::end(kept.warps), std::uint16_t{0});
-      return;
-    }
-    kept.warps[place] = static_cast<std::uint16_t>(target);
+// How the records' facts go into the universe. When it held none as the read
+// began, each record's facts go straight to their place: the merge rule takes
+// whatever is given where nothing is held, so that is the rule's result, at a
+// fraction of its cost; the room is made at the first record that gives a
+// fact. Otherwise by the rule.
+struct FactsReading {
+  bool fresh = false;
+};
+
+void readFacts(Universe& universe, std::uint16_t k, const std::uint8_t* record,
+               const FactsReading& reading) {
+  std::vector<SectorFacts>& all = universe.facts.sectors;
+  if (reading.fresh && !all.empty()) {
+    decodeTwxFactsInto(all[k - 1U], record);
+    return;
+  }
+  const SectorFacts facts = decodeTwxFacts(record);
+  if (!reading.fresh) {
+    mergeSectorFacts(universe, k, facts);
+  } else if (facts.sectorFrom != 0 || facts.portFrom != 0) {
+    all.resize(universe.sectorCount);
+    all[k - 1U] = facts;
   }
 }
 
+// The order of clean warp places (TwxRecordAsRead::warpOrder). Places in
+// ascending order, as the game lists them, are the common case: their ranks
+// are 0, 1, 2 ... and there can be no repeat among them.
+constexpr std::uint32_t ascendingOrderOf(unsigned used) {
+  std::uint32_t order = used;
+  for (unsigned place = 0; place < used; ++place) {
+    order |= std::uint32_t{place} << (3 + 3 * place);
+  }
+  return order;
+}
+constexpr std::uint32_t ASCENDING_ORDER[MAX_OUT_WARPS + 1] = {
+    ascendingOrderOf(0), ascendingOrderOf(1), ascendingOrderOf(2), ascendingOrderOf(3),
+    ascendingOrderOf(4), ascendingOrderOf(5), ascendingOrderOf(6)};
+
+// The order of places in any other order; false when one repeats.
+bool placeOrder(const std::int32_t* places, unsigned used, std::uint32_t& order) {
+  order = used;
+  for (unsigned place = 0; place < used; ++place) {
+    std::uint32_t rank = 0;
+    for (unsigned other = 0; other < used; ++other) {
+      if (other != place && places[other] == places[place]) {
+        return false;
+      }
+      rank += places[other] < places[place] ? 1U : 0U;
+    }
+    order |= rank << (3 + 3 * place);
+  }
+  return true;
+}
+
 void readRecord(Universe& universe, SourceMerge& merge, const HeaderSectors& named, std::uint16_t k,
-                const std::uint8_t* record, TwxReadResult& result) {
+                const std::uint8_t* record, const FactsReading& facts, TwxReadResult& result) {
   const std::int8_t info = decodeBig8(record + TWX_RECORD_INFO);
   const std::uint8_t explored = isExplored(info) ? 1 : 0;
   const std::uint8_t portClass = mergeSectorReport(merge, k, explored, portClassOf(named, k, info));
 
-  bool warpTaken = false;
+  // The warps up to the first 0; the places are kept, with whether they are
+  // clean (every number in the universe, only zeros after the first 0, none
+  // repeated) and in ascending order, for what the record said.
+  std::int32_t places[MAX_OUT_WARPS];
+  unsigned used = 0;
+  bool clean = true;
+  bool ascending = true;
+  bool ended = false;
   const std::uint32_t count = universe.sectorCount;
   for (unsigned place = 0; place < MAX_OUT_WARPS; ++place) {
     const std::int32_t target = decodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place);
-    if (target == 0) {
-      break;
+    if (target == 0 || ended) {
+      clean = clean && target == 0;
+      ended = true;
+      continue;
     }
     if (target < 0 || static_cast<std::uint32_t>(target) > count) {
       ++result.warpsOutsideUniverse;
+      clean = false;
       continue;
     }
+    ascending = ascending && (used == 0 || target > places[used - 1]);
+    places[used++] = target;
     addWarp(universe, k, static_cast<std::uint16_t>(target));
-    warpTaken = true;
   }
-  if (explored != 0 || portClass != PORT_NONE || warpTaken) {
+  if (explored != 0 || portClass != PORT_NONE || used != 0) {
     sectorAt(universe, k).knownFrom |= KNOWN_FROM_TWX;
   }
-  keepRecord(universe.facts.twxRecords[k - 1], record, count);
-  mergeSectorFacts(universe, k, decodeTwxFacts(record));
+
+  TwxRecordAsRead kept;
+  kept.info = info;
+  kept.warpCount = decodeBig8(record + TWX_RECORD_WARP_COUNT);
+  kept.flags = TWX_RECORD_READ;
+  if (clean && ascending) {
+    kept.warpOrder = ASCENDING_ORDER[used];
+  } else {
+    clean = clean && placeOrder(places, used, kept.warpOrder);
+  }
+  if (clean) {
+    kept.flags |= TWX_RECORD_WARPS_CLEAN;
+  } else {
+    kept.warpOrder = 0;
+  }
+  universe.facts.twxRecords.push_back(kept);
+  readFacts(universe, k, record, facts);
 }
 
 void writeOrFail(std::ostream& out, const std::uint8_t* bytes, std::size_t length) {
@@ -203,24 +258,22 @@ std::int8_t recordInfo(const Sector& sector, std::uint32_t k, const TwxRecordAsR
   return twxInfoOf(sector);
 }
 
-// True when the clean places an export gave hold the same sectors as the
-// universe's out-warps.
-bool samePlaces(const TwxRecordAsRead& kept, std::span<const Warp> warps) {
-  std::size_t places = 0;
-  while (places < MAX_OUT_WARPS && kept.warps[places] != 0) {
-    ++places;
-  }
-  if (places != warps.size()) {
+// The places an export gave a sector's warps, in its order, while they are
+// still its out-warps (as many as there were places: no input takes a warp
+// away). False when they are not.
+bool placesAsRead(const TwxRecordAsRead& kept, std::span<const Warp> warps,
+                  std::uint16_t (&places)[MAX_OUT_WARPS]) {
+  const std::size_t used = kept.warpOrder & 7U;
+  if ((kept.flags & TWX_RECORD_WARPS_CLEAN) == 0 || used != warps.size()) {
     return false;
   }
-  for (std::size_t place = 0; place < places; ++place) {
-    bool found = false;
-    for (const Warp& warp : warps) {
-      found |= warp.sector == kept.warps[place];
-    }
-    if (!found) {
-      return false;
-    }
+  std::uint16_t ascending[MAX_OUT_WARPS];
+  for (std::size_t i = 0; i < used; ++i) {
+    ascending[i] = warps[i].sector;
+  }
+  std::sort(ascending, ascending + used);
+  for (std::size_t place = 0; place < used; ++place) {
+    places[place] = ascending[(kept.warpOrder >> (3 + 3 * place)) & 7U];
   }
   return true;
 }
@@ -235,11 +288,12 @@ void buildRecord(const Universe& universe, std::uint32_t k, std::uint8_t* record
   std::fill(record, record + TWX_RECORD_SIZE, std::uint8_t{0});
   encodeTwxFacts(record, facts != nullptr ? *facts : SectorFacts{});
   encodeBig8(record + TWX_RECORD_INFO, recordInfo(sector, k, kept));
-  if (kept != nullptr && (kept->flags & TWX_RECORD_WARPS_CLEAN) != 0 && samePlaces(*kept, warps)) {
+  std::uint16_t places[MAX_OUT_WARPS];
+  if (kept != nullptr && placesAsRead(*kept, warps, places)) {
     // The warps the export gave, in its order and with its count.
     encodeBig8(record + TWX_RECORD_WARP_COUNT, kept->warpCount);
-    for (std::size_t place = 0; place < MAX_OUT_WARPS; ++place) {
-      encodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place, kept->warps[place]);
+    for (std::size_t place = 0; place < warps.size(); ++place) {
+      encodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place, places[place]);
     }
     return;
   }
@@ -310,8 +364,20 @@ std::uint32_t xorWords(const std::uint8_t* bytes, std::size_t length) {
   return static_cast<std::uint32_t>(decodeBig32(laneBytes));
 }
 
+// The byte ranges decodeTwxFacts tests: the sector group's fields from the
+// fighters to the limpet owner, and the port's amounts and percentages, lie
+// side by side.
+static_assert(TWX_RECORD_FIGHTERS + 16 == TWX_RECORD_PORT_AMOUNTS &&
+              TWX_RECORD_LIMPET_OWNER + 2 == TWX_RECORD_PORT_AMOUNTS &&
+              TWX_RECORD_PORT_PERCENTS + 3 == TWX_RECORD_WARP_COUNT);
+
 SectorFacts decodeTwxFacts(const std::uint8_t* record) {
   SectorFacts facts;
+  decodeTwxFactsInto(facts, record);
+  return facts;
+}
+
+void decodeTwxFactsInto(SectorFacts& facts, const std::uint8_t* record) {
   facts.sectorUpdate = decodeBig32(record + TWX_RECORD_SECTOR_UPDATE);
   facts.fighters = decodeBig32(record + TWX_RECORD_FIGHTERS);
   facts.density = decodeBig32(record + TWX_RECORD_DENSITY);
@@ -328,9 +394,19 @@ SectorFacts decodeTwxFacts(const std::uint8_t* record) {
     facts.portAmount[c] = decodeBig32(record + TWX_RECORD_PORT_AMOUNTS + 4 * c);
     facts.portPercent[c] = decodeBig8(record + TWX_RECORD_PORT_PERCENTS + c);
   }
-  facts.sectorFrom = givesSectorGroup(facts) ? FACTS_FROM_TWX : 0;
-  facts.portFrom = givesPortGroup(facts) ? FACTS_FROM_TWX : 0;
-  return facts;
+  // A group gives something unless every field is -1 (all bytes 0xFF) and
+  // its time 0: tested on the bytes, which is the same and cheaper.
+  static constexpr std::uint8_t NONE[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  static constexpr std::uint8_t NEVER[4] = {0, 0, 0, 0};
+  const bool sectorNone = record[TWX_RECORD_NAVHAZ] == 0xFF &&
+                          std::memcmp(record + TWX_RECORD_SECTOR_UPDATE, NEVER, 4) == 0 &&
+                          std::memcmp(record + TWX_RECORD_FIGHTERS, NONE, 16) == 0 &&
+                          std::memcmp(record + TWX_RECORD_DENSITY, NONE, 4) == 0;
+  const bool portNone = std::memcmp(record + TWX_RECORD_PORT_AMOUNTS, NONE, 15) == 0 &&
+                        std::memcmp(record + TWX_RECORD_PORT_UPDATE, NEVER, 4) == 0;
+  facts.sectorFrom = sectorNone ? 0 : FACTS_FROM_TWX;
+  facts.portFrom = portNone ? 0 : FACTS_FROM_TWX;
 }
 
 void encodeTwxFacts(std::uint8_t* record, const SectorFacts& facts) {
@@ -471,7 +547,10 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
     }
   }
 
-  universe.facts.twxRecords.assign(count, TwxRecordAsRead{});
+  universe.facts.twxRecords.clear();
+  universe.facts.twxRecords.reserve(count);
+  FactsReading facts;
+  facts.fresh = universe.facts.sectors.empty();
   std::uint8_t block[BLOCK_SIZE];
   std::uint32_t k = 1;
   while (k <= count) {
@@ -485,7 +564,7 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
         showCount(k);
       }
       readRecord(universe, merge, named, static_cast<std::uint16_t>(k), block + i * TWX_RECORD_SIZE,
-                 result);
+                 facts, result);
     }
   }
   endSourceMerge(merge);
