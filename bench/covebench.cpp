@@ -1,8 +1,8 @@
 // covebench: times covescan32 on universes written by covegen.
 //
 //   covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]
-//             [--no-lists] [--no-web] [--work DIR] [--covegen PATH] [--covescan32 PATH]
-//             [--baseline PATH]
+//             [--no-lists] [--no-json] [--no-web] [--no-facts] [--work DIR]
+//             [--covegen PATH] [--covescan32 PATH] [--baseline PATH]
 //
 // For every size (default 1,000, 5,000, 20,000 and 65,535 sectors), fully and
 // partly (70 %) explored, it runs covescan32 with its default options and with
@@ -21,12 +21,17 @@
 // universes, each run pinned to the first 1, 2, 4, 8, ... of the processors
 // this program may use (what taskset -c 0-(k-1) does on an unrestricted
 // machine), up to all of them; what the list file (/listfile, with and
-// without /fromterra) adds to a run on one processor; and what the web page
+// without /fromterra) adds to a run on one processor; what the JSON file and
+// the list file each add to a run on the 65,535-sector universes, on one
+// processor and on all, for the program and the baseline; and what the web page
 // and the JSON file add to a run on the fully explored 65,535-sector universe,
 // on one processor, each set timed with and without them side by side; and,
 // in this process, reading a TWX export of each 65,535-sector universe
 // against reading its binary database twice over (a main and an auxiliary
-// database, as a merge reads them).
+// database, as a merge reads them); and what the facts cost: runs without
+// them, with the port capture's and with a TWX export holding every fact
+// (covegen --twx), beside the baseline, and reading that export in this
+// process against the same records without their facts.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -183,6 +188,21 @@ const std::vector<OptionSet>& factOptionSets() {
   return sets;
 }
 
+// The runs of the JSON and list file table: the default search of a fully
+// explored universe, and the widest a player runs on a mostly explored one,
+// where thousands of bubbles, many with several entrances, are found.
+struct FileCostSet {
+  const char* explored;
+  OptionSet options;
+};
+
+const std::vector<FileCostSet>& fileCostSets() {
+  static const std::vector<FileCostSet> sets = {
+      {"1", {"(default)", {}}},
+      {"0.9", {"/min:2 /maxent:5 /maxbub:99999", {"/min:2", "/maxent:5", "/maxbub:99999"}}}};
+  return sets;
+}
+
 const std::vector<OptionSet>& listOptionSets() {
   static const std::vector<OptionSet> sets = {{"(default)", {}}, {"/fromterra", {"/fromterra"}}};
   return sets;
@@ -282,9 +302,8 @@ std::string searchText(double search) { return search < 0 ? "-" : fixed(search, 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "covebench: " << problem << "\n"
             << "usage: covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]\n"
-            << "                 [--no-lists] [--no-web] [--no-facts] [--work DIR]\n"
-            << "                 [--covegen PATH]\n"
-            << "                 [--covescan32 PATH] [--baseline PATH]\n";
+            << "                 [--no-lists] [--no-json] [--no-web] [--no-facts] [--work DIR]\n"
+            << "                 [--covegen PATH] [--covescan32 PATH] [--baseline PATH]\n";
   std::exit(1);
 }
 
@@ -294,6 +313,7 @@ struct Options {
   std::vector<std::uint32_t> sizes = {1000, 5000, 20000, 65535};
   bool scaling = true;
   bool lists = true;
+  bool json = true;
   bool web = true;
   bool facts = true;
   std::string work;  // empty: a temporary folder, removed at the end
@@ -320,6 +340,10 @@ Options parseOptions(int argc, char** argv) {
     }
     if (name == "--no-facts") {
       o.facts = false;
+      continue;
+    }
+    if (name == "--no-json") {
+      o.json = false;
       continue;
     }
     if (i + 1 >= argc) {
@@ -601,6 +625,54 @@ int main(int argc, char** argv) {
                 << padLeft(fixed(with.wall - without.wall, 3), 9) << "  " << without.note
                 << with.note << "\n"
                 << std::flush;
+    }
+  }
+
+  if (options.json) {
+    // Three times the usual runs: each file adds a few hundredths of a
+    // second, which the noise of a shared machine would otherwise hide. The
+    // programs take turns run by run, so that all meet the same load.
+    const unsigned runs = options.runs * 3;
+    const std::vector<int> allowed = allowedProcessors();
+    std::vector<std::string> scanners = {options.scanner};
+    if (!options.baseline.empty()) {
+      scanners.push_back(options.baseline);
+    }
+    std::cout << "\nJSON file and list file: " << SCALING_SIZE << " sectors, best of " << runs
+              << " runs; added = with the file - without\n\n";
+    std::cout << "Explored  Options                          Program   Cores  Bubbles  Without s"
+                 "  JSON added s  List added s  JSON MB\n";
+    for (const FileCostSet& set : fileCostSets()) {
+      Universe u;
+      if (!prepareUniverse(options, work, SCALING_SIZE, set.explored, u)) {
+        return 2;
+      }
+      OptionSet withJson = set.options;
+      withJson.arguments.emplace_back("/jsonfile:bubbles.json");
+      OptionSet withList = set.options;
+      withList.arguments.emplace_back("/listfile:lists.txt");
+      for (const unsigned cores : {1U, static_cast<unsigned>(allowed.size())}) {
+        const std::vector<Timing> without =
+            timeScans(scanners, u, set.options, runs, allowed, cores);
+        const std::vector<Timing> json = timeScans(scanners, u, withJson, runs, allowed, cores);
+        const std::vector<Timing> list = timeScans(scanners, u, withList, runs, allowed, cores);
+        for (std::size_t k = 0; k < scanners.size(); ++k) {
+          // Each program's own file, written by its last run.
+          const Timing again = timeScan(scanners[k], u, withJson, 1, allowed, cores);
+          std::error_code ignored;
+          const double jsonMb =
+              static_cast<double>(fs::file_size(fs::path(u.dir) / "bubbles.json", ignored)) / 1e6;
+          std::cout << padLeft(set.explored, 8) << "  " << padRight(set.options.label, 33)
+                    << padRight(k == 0 ? "this" : "baseline", 8)
+                    << padLeft(std::to_string(cores), 7)
+                    << padLeft(without[k].bubbles < 0 ? "-" : std::to_string(without[k].bubbles), 9)
+                    << padLeft(fixed(without[k].wall, 3), 11)
+                    << padLeft(fixed(json[k].wall - without[k].wall, 3), 14)
+                    << padLeft(fixed(list[k].wall - without[k].wall, 3), 14)
+                    << padLeft(fixed(jsonMb, 1), 9) << "  " << without[k].note << again.note << "\n"
+                    << std::flush;
+        }
+      }
     }
   }
 

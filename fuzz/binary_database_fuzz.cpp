@@ -1,6 +1,7 @@
 // Fuzz target: the binary database header check and reader on the same bytes,
 // as a run reads a main database; then a write and a read back of what was
-// read, which must give the same universe.
+// read, which must give the same universe; and a TWX export of it, which the
+// TWX reader must take back with the same warps and ports.
 //
 // The four reserved header bytes (8..11), which neither the check nor the
 // reader looks at, choose the circumstances of the read:
@@ -9,8 +10,10 @@
 //          bit 2  /class0 was given
 //          bit 3  /portfile was given
 //          bit 4  the 16-bit build
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -18,6 +21,7 @@
 #include "base/errors.h"
 #include "fuzz_support.h"
 #include "universe/binary_database.h"
+#include "universe/twx_export.h"
 
 namespace covescope {
 
@@ -48,6 +52,53 @@ bool sameDatabaseContent(const Universe& a, const Universe& b) {
     }
   }
   return true;
+}
+
+// The port a database universe's sector gets back from its TWX export: the
+// classes the info codes name (a Class 0 port at sector 1 is Sol, which the
+// export reader does not slot), no port for a damaged class.
+std::uint8_t portThroughTwx(std::uint8_t portClass, std::uint32_t k) {
+  if (portClass == PORT_CLASS0 && k == TWX_SOL_SECTOR) {
+    return PORT_NONE;
+  }
+  return portClass <= PORT_CLASS0 ? portClass : std::uint8_t{PORT_NONE};
+}
+
+void checkTwxRoundTrip(const Universe& universe) {
+  std::ostringstream written;
+  try {
+    writeTwxExport(universe, written, 0);
+  } catch (const FatalStop&) {
+    fuzzFinding("writing a TWX export to memory failed");
+  }
+  std::istringstream in(written.str());
+  const TwxCheck check = checkTwxExport(in, universe.sectorCount);
+  if (check.fault != TwxFault::NONE) {
+    fuzzFinding("the TWX reader refuses an export just written");
+  }
+  Universe back;
+  createUniverse(back, universe.sectorCount);
+  try {
+    if (!readTwxExport(back, in, {}).stardock.otherStardocks.empty()) {
+      fuzzFinding("a TWX export just written marks more than one Stardock");
+    }
+  } catch (const FatalStop&) {
+    fuzzFinding("a TWX export just written could not be read back");
+  }
+  if (back.stardockSector != universe.stardockSector) {
+    fuzzFinding("the Stardock changed through the TWX export");
+  }
+  for (std::uint32_t s = 1; s <= universe.sectorCount; ++s) {
+    if (sectorAt(back, s).portClass != portThroughTwx(sectorAt(universe, s).portClass, s)) {
+      fuzzFinding("a port changed through the TWX export");
+    }
+    const std::span<const Warp> a = outWarpsOf(universe, s);
+    const std::span<const Warp> b = outWarpsOf(back, s);
+    if (!std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const Warp& x, const Warp& y) { return x.sector == y.sector; })) {
+      fuzzFinding("out-warps changed through the TWX export");
+    }
+  }
 }
 
 }  // namespace
@@ -117,6 +168,7 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   if (!sameDatabaseContent(universe, reread)) {
     fuzzFinding("reading back a written database gave another universe");
   }
+  checkTwxRoundTrip(universe);
   return 0;
 }
 

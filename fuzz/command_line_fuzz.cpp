@@ -61,6 +61,36 @@ void checkAcceptedSettings(const Settings& settings) {
   }
 }
 
+// An accepted number option holds the whole value typed: none wraps into the
+// width of its field.
+void checkStoredValues(const std::vector<std::string>& arguments, const Settings& settings) {
+  struct Field {
+    std::string_view name;
+    std::int64_t stored;
+  };
+  const Field fields[] = {
+      {"min", settings.minSectors},       {"max", settings.maxSectors},
+      {"unisize", settings.universeSize}, {"maxent", settings.maxEntrances},
+      {"maxbub", settings.maxBubbles},    {"stardock", settings.stardockOption},
+      {"from", settings.fromSector},      {"find", settings.findSector},
+  };
+  for (const std::string& argument : arguments) {
+    const std::size_t colon = argument.find(':');
+    if (argument.empty() || colon == std::string::npos || colon == 0) {
+      continue;
+    }
+    std::string name = argument.substr(1, colon - 1);
+    for (char& c : name) {
+      c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    for (const Field& field : fields) {
+      if (name == field.name && parseNumber(argument.substr(colon + 1)).value != field.stored) {
+        fuzzFinding("a number option holds another value than the one typed");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,6 +111,7 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
     return 0;
   }
   checkAcceptedSettings(settings);
+  checkStoredValues(lines, settings);
   return 0;
 }
 

@@ -172,9 +172,8 @@ void compareWithInput(const Universe& first, const std::string& input, const std
 
 // What a universe read from an export gives when written and read back: the
 // same out-warps and facts; explored where it was explored or held a port (a
-// port's info code says the sector was seen); the same ports, but for a
-// Stardock class beside the Stardock, which the header overrules, and a class
-// no info code stands for.
+// port's info code says the sector was seen); the same ports and the one
+// Stardock.
 void compareReadBack(const Universe& first, const Universe& back) {
   if (back.sectorCount != first.sectorCount) {
     fuzzFinding("the export read back has another size");
@@ -195,10 +194,11 @@ void compareReadBack(const Universe& first, const Universe& back) {
     if ((b.explored != 0) != (a.explored != 0 || coded)) {
       fuzzFinding("an explored flag changed in the round trip");
     }
-    const bool overruled = a.portClass == PORT_STARDOCK && k != first.stardockSector;
-    const std::uint8_t expected = !coded || overruled ? std::uint8_t{PORT_NONE} : a.portClass;
-    if (b.portClass != expected && !(overruled && b.portClass == PORT_STARDOCK)) {
+    if (b.portClass != a.portClass) {
       fuzzFinding("a port changed in the round trip");
+    }
+    if (a.portClass == PORT_STARDOCK && k != first.stardockSector) {
+      fuzzFinding("a second Stardock was kept");
     }
     if (holdsClass0Slot(first, static_cast<std::uint16_t>(k)) !=
         holdsClass0Slot(back, static_cast<std::uint16_t>(k))) {
@@ -270,7 +270,9 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   Universe back;
   createUniverse(back, again.sectorCount);
   try {
-    readTwxExport(back, copy, {});
+    if (!readTwxExport(back, copy, {}).stardock.otherStardocks.empty()) {
+      fuzzFinding("an export just written marks more than one Stardock");
+    }
   } catch (const FatalStop&) {
     fuzzFinding("an export just written could not be read back");
   }

@@ -1,6 +1,9 @@
 // Fuzz target: a whole run, from the command line to the report, on captures
 // taken from the input, so that whatever a capture holds also reaches the
-// search, the distances and the report writer.
+// search, the distances, the report writer and every other output: the TWX
+// export, the CIM-style listing, the web page, the JSON file and the list
+// file. After a run that completes the JSON file must parse; after any run
+// no temporary file may be left beside the outputs.
 //
 // Input format: one text in up to three parts. The lines up to a line "#ports"
 // are the sector capture, the lines after it up to a line "#plots" the port
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +94,34 @@ void writeFile(const std::string& path, std::string_view text) {
   }
 }
 
+// The outputs of every run, beside the captures.
+constexpr const char* OUTPUTS[][2] = {
+    {"/outfile:", "bubbles.lst"}, {"/cimoutfile:", "cim.txt"}, {"/twxoutfile:", "export.twx"},
+    {"/htmlfile:", "page.html"},  {"/jsonfile:", "page.json"}, {"/listfile:", "lists.txt"},
+};
+
+// Only the captures and the outputs: a temporary file of a replacement that
+// is still there after the run has ended is a finding.
+void checkNothingLingers(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    bool known = name == "sectors.txt" || name == "ports.txt" || name == "plots.txt";
+    for (const auto& output : OUTPUTS) {
+      known = known || name == output[1];
+    }
+    if (!known) {
+      fuzzFinding("a file was left beside the outputs");
+    }
+  }
+}
+
+void checkJsonParses(const std::string& path) {
+  std::ifstream in(path);
+  if (!in || !nlohmann::json::accept(in)) {
+    fuzzFinding("the JSON file of a complete run does not parse");
+  }
+}
+
 }  // namespace
 
 int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
@@ -125,8 +157,11 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
     writeFile(folder + "/plots.txt", plots);
     arguments.push_back("/plotfile:" + folder + "/plots.txt");
   }
-  arguments.push_back("/outfile:" + folder + "/bubbles.lst");
-  arguments.push_back("/cimoutfile:" + folder + "/cim.txt");
+  for (const auto& output : OUTPUTS) {
+    arguments.push_back(output[0] + folder + "/" + output[1]);
+  }
+  // Only the run's own JSON file counts.
+  std::filesystem::remove(folder + "/page.json");
   for (const std::string& option : OPTION_SETS[optionSet(text)]) {
     arguments.push_back(option);
   }
@@ -142,11 +177,13 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
         EXIT_NORMAL) {
       fuzzFinding("a run returned without a fatal stop but not with 0");
     }
+    checkJsonParses(folder + "/page.json");
   } catch (const FatalStop& stop) {
     // Bad capture lines (2) and file errors such as a seventh warp (4). The
     // options and files are always valid, so no option error (1) can arise.
     checkExitCode(stop.exitCode, {EXIT_DATA_ERROR, EXIT_FILE_ERROR}, "whole run");
   }
+  checkNothingLingers(folder);
   return 0;
 }
 

@@ -17,9 +17,29 @@ bool silenced = false;
 
 }  // namespace
 
+std::string caretNotation(std::string_view text) {
+  constexpr unsigned char FIRST_PRINTABLE = 0x20;
+  constexpr unsigned char DELETE = 0x7F;
+  constexpr unsigned char CARET_OFFSET = 0x40;  // ^@ is 0, ^A is 1, ... ^_ is 31
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == DELETE) {
+      shown += "^?";
+    } else if (byte < FIRST_PRINTABLE && c != '\t') {
+      shown += '^';
+      shown += static_cast<char>(byte + CARET_OFFSET);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 void setProgramName(std::string_view programName) {
   name = programName;
-  setInterruptDiagnostic(name + ": interrupted\n");
+  setInterruptProgramName(name);
 }
 
 void silenceDiagnostics(bool silent) { silenced = silent; }
@@ -30,7 +50,7 @@ void printDiagnostic(std::string_view text) {
   }
   std::string line = name;
   line += ": ";
-  line += text;
+  line += caretNotation(text);
   line += '\n';
   // Errors writing standard error are not noticed: there is nowhere left to
   // report them.

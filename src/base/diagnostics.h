@@ -17,10 +17,18 @@
 
 namespace covescope {
 
+// Text from the input (a capture line, an option value, a file name) as a
+// message shows it: every control character but the tab in caret notation
+// (NUL as ^@, ESC as ^[, DEL as ^?), so that no input can move the cursor,
+// colour or clear the player's screen, or break a message into lines. Bytes
+// from 128 up are left as they are.
+std::string caretNotation(std::string_view text);
+
 // Set once by the entry: "covescan32" or "covescan".
 void setProgramName(std::string_view name);
 
-// Writes "name: text" and a line break to standard error at once.
+// Writes "name: text" and a line break to standard error at once, the text in
+// caret notation: a diagnostic is one line, and much of it comes from input.
 void printDiagnostic(std::string_view text);
 
 // Fuzz targets run millions of inputs in one process: their lines are

@@ -1,10 +1,12 @@
 #include "base/errors.h"
 
+#include <cstring>
 #include <iterator>
 #include <string>
 
 #include "base/console.h"
 #include "base/diagnostics.h"
+#include "base/replace_file.h"
 
 namespace covescope {
 
@@ -26,6 +28,8 @@ struct ErrorRow {
   // Added to the cause when the current file is a text capture, whose sector
   // numbers the universe size decides.
   std::string_view captureHint = {};
+  // A failed write of an output: the cause is that of the write.
+  bool writeFailure = false;
 };
 
 // In the order of the codes.
@@ -94,6 +98,9 @@ constexpr ErrorRow ERRORS[] = {
     {.code = INVALID_SECTOR_NUMBER,
      .exitCode = EXIT_OPTION_ERROR,
      .console = "\nInvalid sector number: {text}\n"},
+    {.code = SAME_FILE_TWICE,
+     .exitCode = EXIT_OPTION_ERROR,
+     .console = "\nSame file named twice: {text}\n"},
 
     {.code = EXCEEDS_UNIVERSE,
      .exitCode = EXIT_DATA_ERROR,
@@ -123,11 +130,13 @@ constexpr ErrorRow ERRORS[] = {
     {.code = REPORT_WRITE_ERROR,
      .exitCode = EXIT_FILE_ERROR,
      .console = "Error writing to report file.\n",
-     .cause = "cannot write the report"},
+     .cause = "cannot write the report",
+     .writeFailure = true},
     {.code = BINARY_WRITE_ERROR,
      .exitCode = EXIT_FILE_ERROR,
      .console = "Error writing to binary sector file.\n",
-     .cause = "cannot write the database"},
+     .cause = "cannot write the database",
+     .writeFailure = true},
     {.code = BINARY_FILE_INVALID,
      .exitCode = EXIT_FILE_ERROR,
      .console = "Specified binary file is not valid.\n",
@@ -152,7 +161,8 @@ constexpr ErrorRow ERRORS[] = {
     {.code = CIM_WRITE_ERROR,
      .exitCode = EXIT_FILE_ERROR,
      .console = "Error writing to CIM-style data file.\n",
-     .cause = "cannot write the CIM-style listing"},
+     .cause = "cannot write the CIM-style listing",
+     .writeFailure = true},
     // The test that failed, given as the detail, says it all.
     {.code = TWX_FILE_INVALID,
      .exitCode = EXIT_FILE_ERROR,
@@ -161,19 +171,23 @@ constexpr ErrorRow ERRORS[] = {
     {.code = TWX_WRITE_ERROR,
      .exitCode = EXIT_FILE_ERROR,
      .console = "Error writing to TWX export file.\n",
-     .cause = "cannot write the TWX export file"},
+     .cause = "cannot write the TWX export file",
+     .writeFailure = true},
     {.code = LIST_WRITE_ERROR,
      .exitCode = EXIT_FILE_ERROR,
      .console = "Error writing to list file.\n",
-     .cause = "cannot write the list file"},
+     .cause = "cannot write the list file",
+     .writeFailure = true},
     {.code = HTML_WRITE_ERROR,
      .exitCode = EXIT_FILE_ERROR,
      .console = "Error writing to web page file.\n",
-     .cause = "cannot write the web page"},
+     .cause = "cannot write the web page",
+     .writeFailure = true},
     {.code = JSON_WRITE_ERROR,
      .exitCode = EXIT_FILE_ERROR,
      .console = "Error writing to JSON file.\n",
-     .cause = "cannot write the JSON file"},
+     .cause = "cannot write the JSON file",
+     .writeFailure = true},
 
     {.code = MALFORMED_PORT_STRING,
      .exitCode = EXIT_DATA_ERROR,
@@ -208,7 +222,7 @@ constexpr bool tableIsSound() {
       return false;
     }
   }
-  return familyIsComplete(SHOW_USAGE, INVALID_SECTOR_NUMBER, EXIT_OPTION_ERROR) &&
+  return familyIsComplete(SHOW_USAGE, SAME_FILE_TWICE, EXIT_OPTION_ERROR) &&
          familyIsComplete(EXCEEDS_UNIVERSE, MALFORMED_PLOT_DATA, EXIT_DATA_ERROR) &&
          familyIsComplete(SECTOR_FILE_READ_ERROR, JSON_WRITE_ERROR, EXIT_FILE_ERROR) &&
          familyIsComplete(MALFORMED_PORT_STRING, MALFORMED_PORT_STRING, EXIT_DATA_ERROR);
@@ -284,10 +298,11 @@ void explain(const std::string& text) {
   const ErrorRow& row = rowOf(code);
   consoleNewline();
   consoleNewline();
-  line("Bad " + std::string(what) + " data on line " + std::to_string(lineNumber) + ": " +
-       std::string(lineText));
+  // The line comes from the input: shown so that it cannot drive the terminal.
+  const std::string shown = caretNotation(lineText);
+  line("Bad " + std::string(what) + " data on line " + std::to_string(lineNumber) + ": " + shown);
   consoleNewline();
-  writeConsoleLines(fillIn(row.console, lineText, universeSize));
+  writeConsoleLines(fillIn(row.console, shown, universeSize));
   explain(located(lineNumber, causeOf(row, lineText, universeSize)));
   stopRun(row.exitCode);
 }
@@ -307,7 +322,9 @@ void writeConsoleLines(std::string_view text) {
 }
 
 std::string optionErrorText(OptionError code, std::string_view text) {
-  return fillIn(rowOf(code).console, text, 0);
+  // The refused argument, value or file name is shown as the player's input:
+  // in caret notation.
+  return fillIn(rowOf(code).console, caretNotation(text), 0);
 }
 
 int optionErrorExitCode(OptionError code) { return rowOf(code).exitCode; }
@@ -332,6 +349,11 @@ void reportFileError(FileError code, std::string_view detail) {
   consoleNewline();
   writeConsoleLines(row.console);
   std::string cause(row.cause);
+  std::string writeCause;
+  if (detail.empty() && row.writeFailure && lastWriteFailure() != 0) {
+    writeCause = std::strerror(lastWriteFailure());
+    detail = writeCause;
+  }
   if (!detail.empty()) {
     cause += cause.empty() ? "" : ": ";
     cause += detail;

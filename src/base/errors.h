@@ -45,6 +45,7 @@ enum OptionError : int {
   BAD_JSON_FILE_NAME = 21,
   BAD_LIST_FILE_NAME = 22,
   INVALID_SECTOR_NUMBER = 23,
+  SAME_FILE_TWICE = 24,
 };
 
 // Sector data errors (exit code 2): a bad line of a capture or a bad record
@@ -86,6 +87,10 @@ enum ExitCode : int {
   EXIT_FILE_ERROR = 4,
 };
 
+// Text from the input that a report shows (the bad line, the refused value)
+// is shown in caret notation (base/diagnostics.h), so that it cannot drive the
+// terminal.
+//
 // Every report prints its fixed text on standard output and one line on
 // standard error naming the current file (base/diagnostics.h), the line
 // where there is one, and the cause. Option errors are the exception: the
@@ -107,7 +112,9 @@ struct FatalStop {
 [[noreturn]] void reportPortDataError(std::string_view lineText, std::uint64_t lineNumber,
                                       PortDataError code);
 // File and universe errors; exit code 4. detail adds to the cause told on
-// standard error (the system's reason for a failed call, what was wrong).
+// standard error (the system's reason for a failed call, what was wrong);
+// without one, a write error tells the cause of the write that failed
+// (lastWriteFailure, base/replace_file.h).
 [[noreturn]] void reportFileError(FileError code, std::string_view detail = {});
 // "Out of memory."; exit code 3.
 [[noreturn]] void reportOutOfMemory();

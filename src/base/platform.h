@@ -13,10 +13,16 @@
 
 namespace covescope {
 
-// Installs the interrupt handler: "Aborting." and exit code 1.
+// Installs the interrupt handler: "Aborting." and exit code 1. The signals
+// that end a run go through it alike, so that every one of them removes the
+// temporary files: the interrupt (SIGINT), termination (SIGTERM), a hangup
+// (SIGHUP), a closed output pipe (SIGPIPE) and the file size limit (SIGXFSZ).
+// Each of the last four that the run was started with ignored stays ignored
+// (nohup, or a parent that wants EPIPE and EFBIG as write errors).
 void installInterruptHandler();
-// The line (with its line break) the interrupt writes to standard error.
-void setInterruptDiagnostic(std::string_view line);
+// The program's name, for the line each of these signals writes to standard
+// error ("covescan32: interrupted", "covescan32: terminated (SIGTERM)").
+void setInterruptProgramName(std::string_view name);
 
 // For work that must stop only at points of its choosing (the report stops
 // between lines, so every line begun is whole): while deferred, an interrupt
@@ -26,6 +32,13 @@ void setInterruptDiagnostic(std::string_view line);
 void deferInterrupts(bool deferred);
 bool interruptNoted();
 [[noreturn]] void stopForInterrupt();
+
+// While a group of files takes the place of the old ones, no ending signal
+// may fall between two of its renames: from holdEndingSignals() on, each is
+// only noted (in whichever thread it arrives); releaseEndingSignals() ends
+// the run as the first noted one asks, once the group is through.
+void holdEndingSignals();
+void releaseEndingSignals();
 
 // Hides the cursor when standard output is a terminal.
 void hideCursor();
@@ -64,10 +77,11 @@ void setSearchPriority(std::uint32_t priorityClass, std::int32_t priorityDelta);
 void sleepOneMillisecond();
 
 // A file the interrupt handler removes if it stops the run while the file is
-// being written (the temporary file of a file replaced whole). Returns the
-// slot to hand back once the file is renamed or removed; -1 when the path is
-// empty, too long or every slot is taken (the file is then left behind by an
-// interrupt, never lost).
+// being written (the temporary file of a file replaced whole, the lock file of
+// a database). Returns the slot to hand back once the file is renamed or
+// removed; -1 when the path is empty, too long or every slot is taken (the
+// file is then left behind by an interrupt, never lost, and the next run
+// beside it removes it).
 int addInterruptCleanupFile(const char* path);
 void removeInterruptCleanupFile(int slot);
 

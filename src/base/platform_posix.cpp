@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "base/platform.h"
@@ -30,19 +32,40 @@ namespace {
 constexpr char HIDE_CURSOR[] = "\033[?25l";
 constexpr char SHOW_CURSOR[] = "\033[?25h";
 constexpr std::size_t CLEANUP_PATH_MAX = 4096;
-// Files being written whole at once: the database, the report, the listing and
-// the other outputs of one run.
-constexpr int CLEANUP_SLOTS = 8;
+// Files a run may have to remove at once: the temporary files of its seven
+// outputs, the copies a group replacement keeps of the old files, temporary
+// files in the system's folder where none can be made beside a target, and
+// the database's lock file.
+constexpr int CLEANUP_SLOTS = 32;
+
+// The signals that end a run, each with what it tells on standard error.
+struct EndingSignal {
+  int number;
+  bool keepIgnored;  // left ignored when the run was started with it ignored
+  const char* what;
+};
+constexpr EndingSignal ENDING_SIGNALS[] = {
+    {SIGINT, false, "interrupted"},
+    {SIGTERM, true, "terminated (SIGTERM)"},
+    {SIGHUP, true, "hung up (SIGHUP)"},
+    {SIGPIPE, true, "its output pipe was closed (SIGPIPE)"},
+    {SIGXFSZ, true, "the file size limit was reached (SIGXFSZ)"},
+};
+constexpr std::size_t ENDING_SIGNAL_COUNT = std::size(ENDING_SIGNALS);
+constexpr std::size_t SIGNAL_LINE_MAX = 256;
 
 // State the interrupt handler reads: only plain flags and buffers, written
 // before the handler can need them.
-char interruptLine[CLEANUP_PATH_MAX];
-std::size_t interruptLineLength = 0;
+char signalLines[ENDING_SIGNAL_COUNT][SIGNAL_LINE_MAX];
+std::size_t signalLineLengths[ENDING_SIGNAL_COUNT] = {};
 volatile sig_atomic_t cursorHidden = 0;
 volatile sig_atomic_t keyboardRaw = 0;
 struct termios savedTerminal;
 char cleanupPaths[CLEANUP_SLOTS][CLEANUP_PATH_MAX];
-volatile sig_atomic_t cleanupPending[CLEANUP_SLOTS] = {};
+// Set after the path is in place, cleared before the slot is reused, so that
+// the handler (in any thread) never sees half a path.
+std::atomic<int> cleanupPending[CLEANUP_SLOTS] = {};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots");
 
 void writeAll(int fd, const char* text, std::size_t length) {
   while (length > 0) {
@@ -67,42 +90,104 @@ void restoreConsoleSignalSafe() {
   }
 }
 
-// The interrupt's way out, from the handler or from the code that deferred it.
-[[noreturn]] void abortRun() {
+std::size_t endingSignalIndex(int number) {
+  for (std::size_t i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
+    if (ENDING_SIGNALS[i].number == number) {
+      return i;
+    }
+  }
+  return 0;
+}
+
+// The interrupt's way out, from the handler or from the code that deferred
+// it. The line on standard error tells which signal it was.
+[[noreturn]] void abortRun(int number) {
   static const char MESSAGE[] = "\n\nAborting.\n";
   writeAll(STDOUT_FILENO, MESSAGE, sizeof MESSAGE - 1);
   for (int slot = 0; slot < CLEANUP_SLOTS; ++slot) {
-    if (cleanupPending[slot] != 0) {
+    if (cleanupPending[slot].load(std::memory_order_acquire) != 0) {
       unlink(cleanupPaths[slot]);
     }
   }
   restoreConsoleSignalSafe();
   // After the terminal is restored, so the console text ends as it always did.
-  writeAll(STDERR_FILENO, interruptLine, interruptLineLength);
+  const std::size_t index = endingSignalIndex(number);
+  writeAll(STDERR_FILENO, signalLines[index], signalLineLengths[index]);
   _exit(1);
 }
 
 volatile sig_atomic_t interruptsDeferred = 0;
-volatile sig_atomic_t interruptWaiting = 0;
+volatile sig_atomic_t interruptWaiting = 0;  // the signal noted while deferred, 0 none
+std::atomic<int> endingSignalsHeld{0};
+std::atomic<int> heldSignal{0};  // the first signal noted while held, 0 none
 
-void onInterrupt(int) {
+void onEndingSignal(int number) {
+  if (endingSignalsHeld.load() != 0) {
+    int none = 0;
+    heldSignal.compare_exchange_strong(none, number);
+    return;
+  }
   // A second interrupt does not wait: the work may be stuck (a report pipe
   // that nobody reads), and the user insists.
   if (interruptsDeferred != 0 && interruptWaiting == 0) {
-    interruptWaiting = 1;
+    interruptWaiting = number;
     return;
   }
-  abortRun();
+  abortRun(number);
 }
+
+// Blocks the ending signals in the calling thread, so that its own updates of
+// the state above are never seen half done.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t block;
+    sigemptyset(&block);
+    for (const EndingSignal& ending : ENDING_SIGNALS) {
+      sigaddset(&block, ending.number);
+    }
+    pthread_sigmask(SIG_BLOCK, &block, &previous_);
+  }
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace
 
 void installInterruptHandler() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  action.sa_handler = onInterrupt;
+  action.sa_handler = onEndingSignal;
+  // One ending signal at a time: the handler never runs inside itself.
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  for (const EndingSignal& ending : ENDING_SIGNALS) {
+    sigaddset(&action.sa_mask, ending.number);
+  }
+  for (const EndingSignal& ending : ENDING_SIGNALS) {
+    struct sigaction previous;
+    if (ending.keepIgnored && sigaction(ending.number, nullptr, &previous) == 0 &&
+        previous.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaction(ending.number, &action, nullptr);
+  }
+}
+
+void setInterruptProgramName(std::string_view name) {
+  // Set once at the start, before a signal can need it.
+  SignalsBlocked blocked;
+  for (std::size_t i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
+    std::string line(name);
+    line += ": ";
+    line += ENDING_SIGNALS[i].what;
+    line += '\n';
+    signalLineLengths[i] = std::min(line.size(), SIGNAL_LINE_MAX);
+    std::memcpy(signalLines[i], line.data(), signalLineLengths[i]);
+  }
 }
 
 void hideCursor() {
@@ -114,14 +199,9 @@ void hideCursor() {
 }
 
 void restoreConsole() {
-  // Block the interrupt so the handler never sees half-restored state.
-  sigset_t block;
-  sigset_t previous;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &block, &previous);
+  // The handler never sees half-restored state.
+  SignalsBlocked blocked;
   restoreConsoleSignalSafe();
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 bool beginKeyboardPolling() {
@@ -145,16 +225,11 @@ bool beginKeyboardPolling() {
 }
 
 void endKeyboardPolling() {
-  sigset_t block;
-  sigset_t previous;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &block, &previous);
+  SignalsBlocked blocked;
   if (keyboardRaw != 0) {
     tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
     keyboardRaw = 0;
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 bool keyWaiting() {
@@ -239,37 +314,25 @@ void sleepOneMillisecond() {
   nanosleep(&pause, nullptr);
 }
 
-void setInterruptDiagnostic(std::string_view line) {
-  // Set once at the start, before an interrupt can need it.
-  interruptLineLength = std::min(line.size(), sizeof interruptLine);
-  std::memcpy(interruptLine, line.data(), interruptLineLength);
-}
-
 int addInterruptCleanupFile(const char* path) {
   std::size_t length = std::strlen(path);
   if (length == 0 || length >= CLEANUP_PATH_MAX) {
     return -1;
   }
-  sigset_t block;
-  sigset_t previous;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &block, &previous);
-  int found = -1;
-  for (int slot = 0; slot < CLEANUP_SLOTS && found < 0; ++slot) {
-    if (cleanupPending[slot] == 0) {
+  SignalsBlocked blocked;
+  for (int slot = 0; slot < CLEANUP_SLOTS; ++slot) {
+    if (cleanupPending[slot].load(std::memory_order_relaxed) == 0) {
       std::memcpy(cleanupPaths[slot], path, length + 1);
-      cleanupPending[slot] = 1;
-      found = slot;
+      cleanupPending[slot].store(1, std::memory_order_release);
+      return slot;
     }
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return found;
+  return -1;
 }
 
 void removeInterruptCleanupFile(int slot) {
   if (slot >= 0 && slot < CLEANUP_SLOTS) {
-    cleanupPending[slot] = 0;
+    cleanupPending[slot].store(0, std::memory_order_release);
   }
 }
 
@@ -277,7 +340,17 @@ void deferInterrupts(bool deferred) { interruptsDeferred = deferred ? 1 : 0; }
 
 bool interruptNoted() { return interruptWaiting != 0; }
 
-void stopForInterrupt() { abortRun(); }
+void stopForInterrupt() { abortRun(interruptWaiting != 0 ? interruptWaiting : SIGINT); }
+
+void holdEndingSignals() { endingSignalsHeld.store(1); }
+
+void releaseEndingSignals() {
+  endingSignalsHeld.store(0);
+  const int noted = heldSignal.exchange(0);
+  if (noted != 0) {
+    abortRun(noted);
+  }
+}
 
 std::int64_t runTimestamp(bool* fixed) {
   if (fixed != nullptr) {

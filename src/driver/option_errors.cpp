@@ -23,8 +23,8 @@ void explainOpenFailure(const std::string& path, std::string_view what) {
   printDiagnostic(path + ": cannot open " + std::string(what) + ": " + std::strerror(errno));
 }
 
-// An output replaced whole when the run completes; refused at once when it
-// cannot be created.
+// An output replaced whole with its group; refused at once when it cannot be
+// created or written.
 void openNamedOutput(BuildVariant build, FileReplacement& file, const std::string& path,
                      std::string_view what, OptionError errorCode, std::string_view errorText) {
   if (!file.open(path, SpecialTarget::WRITE_DIRECTLY)) {

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "base/platform.h"
 #include "base/replace_file.h"
 #include "driver/run_options.h"
+#include "driver/same_file.h"
 #include "driver/settings.h"
 #include "driver/web_outputs.h"
 #include "lists/console_lines.h"
@@ -45,21 +48,55 @@ bool isFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool isPlainFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The most a database or a TWX export of the largest universe holds: what is
+// read of one that comes from a pipe (bytes after the last record are never
+// read).
+constexpr std::size_t MAX_SECTOR_COUNT = 65535;
+constexpr std::size_t DATABASE_MAX_BYTES =
+    DATABASE_HEADER_SIZE + DATABASE_RECORD_SIZE * MAX_SECTOR_COUNT;
+constexpr std::size_t TWX_MAX_BYTES = TWX_HEADER_SIZE + TWX_RECORD_SIZE * MAX_SECTOR_COUNT;
+
+// A binary input that is no plain file (a pipe, standard input, a device) is
+// read whole at once, up to the most its format holds, and then read from
+// memory: the readers look at a database and a TWX export more than once.
+std::unique_ptr<std::istream> takeWhole(std::ifstream& file, const std::string& path,
+                                        std::size_t limit) {
+  std::string bytes(limit, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(limit));
+  if (file.bad()) {
+    const int reason = errno;
+    setCurrentFile(path);
+    reportFileError(SECTOR_FILE_READ_ERROR, std::strerror(reason));
+  }
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  return std::make_unique<std::istringstream>(std::move(bytes), std::ios::in | std::ios::binary);
+}
+
 // Opens an input file, in binary mode or as text as its kind is read; a
 // folder counts as a file that cannot be opened. On failure errno tells why.
-std::unique_ptr<std::ifstream> openInput(const std::string& path, InputKind kind) {
+std::unique_ptr<std::istream> openInput(const std::string& path, InputKind kind) {
   if (isFolder(path)) {
     errno = EISDIR;
     return nullptr;
   }
   errno = 0;
+  const bool binary = describeInput(kind).binary;
   auto file = std::make_unique<std::ifstream>(
-      path, describeInput(kind).binary ? std::ios::in | std::ios::binary : std::ios::in);
+      path, binary ? std::ios::in | std::ios::binary : std::ios::in);
   if (!file->is_open()) {
     if (errno == 0) {
       errno = ENOENT;
     }
     return nullptr;
+  }
+  if (binary && !isPlainFile(path)) {
+    return takeWhole(*file, path,
+                     kind == InputKind::TWX_EXPORT ? TWX_MAX_BYTES : DATABASE_MAX_BYTES);
   }
   return file;
 }
@@ -98,15 +135,23 @@ void printLines(const std::vector<std::string>& lines) {
 // stops the run at once.
 struct RunInputs {
   // By kind; null for an input not given, and for a database not created yet.
-  ByInput<std::unique_ptr<std::ifstream>> files;
+  ByInput<std::unique_ptr<std::istream>> files;
   std::uint16_t universeSize = 0;  // settled by the headers, else /unisize
   bool writeBinary = false;        // /binfile given, and the run adds to it
   bool sortWarps = true;
 };
 
-// What a run writes besides the database, created before any work; each
-// replaces its file only when complete.
+// What a run writes, in two groups whose files each replace theirs together
+// once the last of the group is complete. What the run keeps (the database,
+// the TWX export, the CIM-style listing; the list file under /update) is
+// replaced before the search, so that a search that fails or is interrupted
+// never loses what the inputs brought; the views of the search (the report,
+// the web page, the JSON file, the list file) after it. A failure or an
+// interrupt before a group is replaced leaves every file of the group as it
+// was. All but the database are created before any work, so that a name
+// that cannot be written stops the run before any input is read.
 struct RunOutputs {
+  FileReplacement database;
   FileReplacement report;
   FileReplacement cimOutput;
   FileReplacement twxOutput;
@@ -114,9 +159,18 @@ struct RunOutputs {
   WebOutputs web;
 };
 
+// Ends the writing of an output; a failure is the file error `code`, naming
+// the file and the cause.
+void finishOutput(FileReplacement& file, const std::string& path, FileError code) {
+  setCurrentFile(path);
+  if (!file.finish()) {
+    reportFileError(code, std::strerror(errno));
+  }
+  clearCurrentFile();
+}
+
 // Writes one output whole in its own phase (label, and room for its counter):
-// write(stream), then the file replaces the old one; a failure is the file
-// error `code`.
+// write(stream), then the file waits, complete, for its group's replacement.
 template <class Write>
 void writeWholeFile(FileReplacement& file, const std::string& path, std::string_view label,
                     std::string_view quietLabel, std::string_view room, FileError code,
@@ -124,11 +178,31 @@ void writeWholeFile(FileReplacement& file, const std::string& path, std::string_
   setCurrentFile(path);
   beginPhase(label, quietLabel, room);
   write(file.stream());
-  if (!file.commit()) {
-    reportFileError(code, std::strerror(errno));
-  }
+  finishOutput(file, path, code);
   endPhase();
-  clearCurrentFile();
+}
+
+// One file of a group: what it is, and how its failure is reported.
+struct GroupFile {
+  FileReplacement* file;
+  const std::string* path;
+  FileError code;
+};
+
+// The files of a group (each finished, or not open) replace theirs together;
+// when one cannot, none does, and the run stops with that file's error.
+void replaceGroup(std::initializer_list<GroupFile> group) {
+  std::vector<FileReplacement*> files;
+  for (const GroupFile& member : group) {
+    files.push_back(member.file->isOpen() ? member.file : nullptr);
+  }
+  const int failed = FileReplacement::replaceTogether(files);
+  if (failed >= 0) {
+    const int reason = errno;
+    const GroupFile& member = group.begin()[failed];
+    setCurrentFile(*member.path);
+    reportFileError(member.code, std::strerror(reason));
+  }
 }
 
 void writeLists(const RunOptions& run, const Universe& universe, const SectorLists& lists,
@@ -173,17 +247,19 @@ void searchAndReport(const RunOptions& run, const Universe& universe, RunOutputs
     printLines(findSectorLines(universe, *lists, foundBubbles.items, run.findSector));
   }
 
+  setCurrentFile(run.reportFile);
   const std::vector<BubbleDistances> distances = writeBubbleReport(
       outputs.report.stream(), universe, foundBubbles.items, run.distances, run.report);
+  finishOutput(outputs.report, run.reportFile, REPORT_WRITE_ERROR);
   writeWebOutputs(web, run, universe, search, distances, lists ? &*lists : nullptr);
   if (listFile.isOpen()) {
     writeLists(run, universe, *lists, listFile);
   }
-  setCurrentFile(run.reportFile);
-  if (!outputs.report.commit()) {
-    reportFileError(REPORT_WRITE_ERROR, std::strerror(errno));
-  }
-  clearCurrentFile();
+  FileReplacement none;
+  replaceGroup({{&outputs.report, &run.reportFile, REPORT_WRITE_ERROR},
+                {web.page ? web.page.get() : &none, &run.htmlFile, HTML_WRITE_ERROR},
+                {web.json ? web.json.get() : &none, &run.jsonFile, JSON_WRITE_ERROR},
+                {&listFile, &run.listFile, LIST_WRITE_ERROR}});
 }
 
 // The steps of opening the inputs, in their order.
@@ -213,7 +289,7 @@ void openDatabases(const RunOptions& run, RunInputs& in) {
 // size of those before it, and notes the sizes they hold.
 void checkDatabaseHeaders(const RunInputs& in, UniverseSizeSources& sizes) {
   for (const InputKind kind : {InputKind::DATABASE, InputKind::AUX_DATABASE}) {
-    std::ifstream* database = in.files[kind].get();
+    std::istream* database = in.files[kind].get();
     if (database == nullptr) {
       continue;
     }
@@ -236,7 +312,7 @@ int openTwxExport(const RunOptions& run, RunInputs& in, UniverseSizeSources& siz
     return 0;
   }
   in.files[InputKind::TWX_EXPORT] = openInput(path, InputKind::TWX_EXPORT);
-  std::ifstream* twx = in.files[InputKind::TWX_EXPORT].get();
+  std::istream* twx = in.files[InputKind::TWX_EXPORT].get();
   if (twx == nullptr) {
     return errno;
   }
@@ -433,17 +509,41 @@ void warnOfFactsNotStored(const Universe& universe, const std::string& path) {
       "; a TWX export (/twxoutfile) keeps them");
 }
 
+// The database in its phase: its temporary file is made before the label (a
+// name that cannot be written is error 203 then), and waits, complete, for
+// its group.
+void writeDatabase(const std::string& path, const Universe& universe, FileReplacement& file) {
+  setCurrentFile(path);
+  // Only a plain file is replaced: renaming over a folder, a device or a pipe
+  // would destroy it rather than update a database.
+  if (!file.open(path, SpecialTarget::REFUSE)) {
+    reportFileError(BINARY_WRITE_ERROR, std::strerror(errno));
+  }
+  printBinaryLabel();
+  writeBinaryDatabase(universe, file.stream());
+  finishOutput(file, path, BINARY_WRITE_ERROR);
+  endPhase();
+}
+
+// /find without a search: the lines that need none, and a word that the
+// bubbles would.
+void printFindWithoutSearch(const RunOptions& run, const Universe& universe,
+                            const SectorLists& lists) {
+  printLines(findSectorPlaceLines(universe, lists, run.findSector));
+  queueWarning("/find:" + std::to_string(run.findSector) +
+               ": which bubbles hold the sector needs a search, and /update runs none");
+  printWaitingWarnings();
+}
+
 // What a run writes before its search: the database, the TWX export, the
-// CIM-style listing; then /info and, without a search, the list file.
+// CIM-style listing; then /info, and without a search /find and the list
+// file. Together they replace their files at the end.
 void writeUpdates(const RunOptions& run, const Universe& universe, RunOutputs& out,
                   bool writeBinary) {
+  const std::string& databasePath = run.inputFiles[InputKind::DATABASE];
   if (writeBinary) {
-    const std::string& path = run.inputFiles[InputKind::DATABASE];
-    warnOfFactsNotStored(universe, path);
-    setCurrentFile(path);
-    saveBinaryDatabase(universe, path, printBinaryLabel);
-    endPhase();
-    clearCurrentFile();
+    warnOfFactsNotStored(universe, databasePath);
+    writeDatabase(databasePath, universe, out.database);
   }
   if (out.twxOutput.isOpen()) {
     writeWholeFile(out.twxOutput, run.twxOutFile,
@@ -459,15 +559,24 @@ void writeUpdates(const RunOptions& run, const Universe& universe, RunOutputs& o
   }
   // Without a search the lists know no bubbles: built once, from the warps.
   const bool listsWithoutSearch = !run.search && out.listFile.isOpen();
-  if (run.showInfo || listsWithoutSearch) {
+  const bool findWithoutSearch = !run.search && run.findSector != 0;
+  if (run.showInfo || listsWithoutSearch || findWithoutSearch) {
     const SectorLists lists = buildSectorLists(universe, nullptr, run.listOrder);
     if (run.showInfo) {
       printLines(universeInfoLines(universe, lists));
+    }
+    if (findWithoutSearch) {
+      printFindWithoutSearch(run, universe, lists);
     }
     if (listsWithoutSearch) {
       writeLists(run, universe, lists, out.listFile);
     }
   }
+  FileReplacement none;
+  replaceGroup({{&out.database, &databasePath, BINARY_WRITE_ERROR},
+                {&out.twxOutput, &run.twxOutFile, TWX_WRITE_ERROR},
+                {&out.cimOutput, &run.cimOutFile, CIM_WRITE_ERROR},
+                {run.search ? &none : &out.listFile, &run.listFile, LIST_WRITE_ERROR}});
 }
 
 // Before the search: the one-way flags the search and the report need, and
@@ -486,6 +595,17 @@ void prepareSearch(const RunOptions& run, Universe& universe) {
   printWaitingWarnings();
 }
 
+// One run at a time updates a database: the lock is taken before the
+// database is read, so that a second run reads what the first one wrote.
+void lockDatabase(const RunOptions& run, ReplacementLock& lock) {
+  const std::string& path = run.inputFiles[InputKind::DATABASE];
+  if (!path.empty()) {
+    lock.acquire(path, [&] {
+      printDiagnostic(path + ": waiting for another run that is updating this database");
+    });
+  }
+}
+
 }  // namespace
 
 int runPipeline(int argc, const char* const* argv, BuildVariant build) {
@@ -493,8 +613,14 @@ int runPipeline(int argc, const char* const* argv, BuildVariant build) {
   const Settings settings = parseCommandLine(argc, argv, build);
   const RunOptions run = runOptionsFrom(settings);
   setQuietConsole(run.quiet);
+  refuseFilesNamedTwice(run);
 
+  ReplacementLock databaseLock;
+  lockDatabase(run, databaseLock);
   RunInputs inputs = openInputs(settings, run);
+  if (!inputs.writeBinary) {
+    databaseLock.release();  // read only: it changes nothing
+  }
   RunOutputs outputs;
   openOutputs(run, inputs, outputs);
 
@@ -505,6 +631,7 @@ int runPipeline(int argc, const char* const* argv, BuildVariant build) {
   const bool writeBinary = inputs.writeBinary;
   readUniverse(run, universe, inputs);
   writeUpdates(run, universe, outputs, writeBinary);
+  databaseLock.release();
 
   if (run.search) {
     prepareSearch(run, universe);

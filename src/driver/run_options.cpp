@@ -1,5 +1,9 @@
 #include "driver/run_options.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <iterator>
+
 namespace covescope {
 
 namespace {
@@ -53,6 +57,34 @@ SearchOptions searchOptionsFrom(const Settings& s) {
   return o;
 }
 
+// A float as the shortest decimal that reads back as it (2.5, not
+// 2.5000000001), and that decimal as a double, so that the JSON file shows
+// the value the user typed.
+double shortestDecimal(float value) {
+  char text[32];
+  const std::to_chars_result end = std::to_chars(std::begin(text), std::end(text), value);
+  *end.ptr = '\0';
+  return std::strtod(text, nullptr);
+}
+
+// The settings the web page and the JSON file show; the Stardock and the
+// Class 0 sectors come from the universe once the inputs are read.
+RunSettings runSettingsFrom(const Settings& s) {
+  RunSettings settings;
+  settings.min = s.minSectors;
+  settings.max = s.maxSectors;
+  settings.maxEntrances = s.maxEntrances;
+  settings.entranceMultiplier = shortestDecimal(s.entranceMultiplier);
+  settings.bogus = s.bogus;
+  settings.tunnel = s.tunnel;
+  settings.avoidUnexplored = s.avoidUnexplored;
+  if (s.fromSector != 0) {
+    settings.fromSector = s.fromSector;
+  }
+  settings.maxBubbles = s.maxBubbles;
+  return settings;
+}
+
 }  // namespace
 
 RunOptions runOptionsFrom(const Settings& settings) {
@@ -99,6 +131,7 @@ RunOptions runOptionsFrom(const Settings& settings) {
   run.facts.program = settings.build.programName();
   run.facts.options = settings.arguments;
   run.facts.bogus = settings.bogus;
+  run.facts.settings = runSettingsFrom(settings);
   return run;
 }
 

@@ -1,12 +1,15 @@
 #include "driver/settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <type_traits>
 
+#include "base/diagnostics.h"
 #include "base/errors.h"
 #include "base/version.h"
 
@@ -83,25 +86,38 @@ float parseDecimalFloat(std::string_view text) {
 // this occurrence too (1 the first time).
 using Convert = void (*)(Settings& settings, std::string_view value, unsigned timesGiven);
 
-// A sector number option: stored in 16 bits; only 0 is refused here, the
-// universe bound comes with checkSettings.
-std::uint16_t sectorValue(const Settings& settings, std::string_view value) {
-  auto n = static_cast<std::uint16_t>(parseNumber(value));
-  if (n == 0) {
-    reportOptionError(settings.build, value, INVALID_SECTOR_NUMBER);
+// An integer value held to lowest..highest; any other value (no digits read
+// as 0) ends the run with `error`, showing the value as typed. Nothing is
+// stored before the test, so no value can wrap into its field.
+std::int64_t numberInRange(const Settings& settings, std::string_view value, std::int64_t lowest,
+                           std::int64_t highest, OptionError error) {
+  const std::int64_t n = parseNumber(value).value;
+  if (n < lowest || n > highest) {
+    reportOptionError(settings.build, value, error);
   }
   return n;
 }
 
-// An integer kept in the width of its field (the low bits); a stored 0 is
-// refused with `error`.
+// The largest value a field of type T holds.
+template <class T>
+constexpr std::int64_t fieldMaximum() {
+  return static_cast<std::int64_t>(std::numeric_limits<T>::max());
+}
+
+// A sector number option: 1..65535, the numbers a sector can have; the
+// universe bound comes with checkSettings.
+std::uint16_t sectorValue(const Settings& settings, std::string_view value) {
+  return static_cast<std::uint16_t>(
+      numberInRange(settings, value, 1, fieldMaximum<std::uint16_t>(), INVALID_SECTOR_NUMBER));
+}
+
+// An integer from 1 to the largest its field holds; any other is refused with
+// `error`.
 template <auto Field, OptionError error>
 void storeNonZero(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
   using Stored = std::remove_reference_t<decltype(settings.*Field)>;
-  settings.*Field = static_cast<Stored>(parseNumber(value));
-  if (settings.*Field == 0) {
-    reportOptionError(settings.build, value, error);
-  }
+  settings.*Field =
+      static_cast<Stored>(numberInRange(settings, value, 1, fieldMaximum<Stored>(), error));
 }
 
 void storeUniverseSize(Settings& settings, std::string_view value, unsigned timesGiven) {
@@ -109,11 +125,11 @@ void storeUniverseSize(Settings& settings, std::string_view value, unsigned time
   settings.universeSizeGiven = true;
 }
 
+constexpr std::int64_t MAX_ENTRANCES_LIMIT = 50;
+
 void storeMaxEntrances(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
-  settings.maxEntrances = static_cast<std::uint8_t>(parseNumber(value));
-  if (settings.maxEntrances == 0 || settings.maxEntrances > 50) {
-    reportOptionError(settings.build, value, INVALID_MAX_ENTRANCES);
-  }
+  settings.maxEntrances = static_cast<std::uint8_t>(
+      numberInRange(settings, value, 1, MAX_ENTRANCES_LIMIT, INVALID_MAX_ENTRANCES));
 }
 
 void storeEntranceMultiplier(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
@@ -151,12 +167,12 @@ void storeZap(Settings& settings, std::string_view value, unsigned /*timesGiven*
   appendZap(settings.zapSectors, sectorValue(settings, value));
 }
 
+constexpr std::int64_t PRIORITY_CLASS_LIMIT = 4;
+constexpr std::int64_t PRIORITY_DELTA_LIMIT = 31;
+
 void storePriorityClass(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
-  // Taken as unsigned, so every negative value is above 4.
-  settings.priorityClass = static_cast<std::uint32_t>(parseNumber(value));
-  if (settings.priorityClass == 0 || settings.priorityClass > 4) {
-    reportOptionError(settings.build, value, INVALID_PRIORITY_CLASS);
-  }
+  settings.priorityClass = static_cast<std::uint32_t>(
+      numberInRange(settings, value, 1, PRIORITY_CLASS_LIMIT, INVALID_PRIORITY_CLASS));
 }
 
 void storePriorityDelta(Settings& settings, std::string_view value, unsigned /*timesGiven*/) {
@@ -165,10 +181,8 @@ void storePriorityDelta(Settings& settings, std::string_view value, unsigned /*t
     settings.priorityDelta = 0;
     return;
   }
-  settings.priorityDelta = parseNumber(value);
-  if (settings.priorityDelta <= 0 || settings.priorityDelta > 31) {
-    reportOptionError(settings.build, value, INVALID_PRIORITY_DELTA);
-  }
+  settings.priorityDelta = static_cast<std::int32_t>(
+      numberInRange(settings, value, 1, PRIORITY_DELTA_LIMIT, INVALID_PRIORITY_DELTA));
 }
 
 // What an option's value is; the store below must fit it.
@@ -408,7 +422,16 @@ void parseArgument(Settings& settings, std::string_view argument,
   const Store& store = option->store;
   switch (option->kind) {
     case Kind::Flag: settings.*store.flag = store.flagValue; break;
-    case Kind::Number:
+    case Kind::Number: {
+      store.convert(settings, value, times);
+      // Accepted: what followed the digits was not part of the number.
+      const OptionNumber number = parseNumber(value);
+      if (!number.rest.empty()) {
+        printDiagnostic(std::string(argument) + ": the text after " + std::string(number.typed) +
+                        " was ignored");
+      }
+      break;
+    }
     case Kind::Real: store.convert(settings, value, times); break;
     case Kind::File:
       if (store.namesInput) {
@@ -423,26 +446,32 @@ void parseArgument(Settings& settings, std::string_view argument,
 
 }  // namespace
 
-std::int32_t parseNumber(std::string_view text) {
+OptionNumber parseNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && isSpace(text[i])) {
     ++i;
   }
+  const std::size_t begin = i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
     ++i;
   }
-  // Unsigned arithmetic gives the two's-complement wrap without overflow.
-  std::uint32_t value = 0;
-  while (i < text.size() && isDigit(text[i])) {
-    value = value * 10U + static_cast<std::uint32_t>(text[i] - '0');
-    ++i;
+  // The magnitude stops growing at OPTION_NUMBER_LIMIT, beyond every field, so
+  // that no number of digits can overflow it.
+  std::int64_t magnitude = 0;
+  const std::size_t firstDigit = i;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    magnitude = std::min(magnitude * 10 + (text[i] - '0'), OPTION_NUMBER_LIMIT);
   }
-  if (negative) {
-    value = 0U - value;
+  OptionNumber number;
+  if (i == firstDigit) {
+    return number;  // no digits: 0, and nothing was read
   }
-  return static_cast<std::int32_t>(value);
+  number.value = negative ? -magnitude : magnitude;
+  number.typed = text.substr(begin, i - begin);
+  number.rest = text.substr(i);
+  return number;
 }
 
 Settings parseCommandLine(const std::vector<std::string>& arguments, BuildVariant build) {
@@ -480,9 +509,15 @@ void checkSettings(const Settings& settings, std::uint16_t universeSize) {
   if (maximum > universeSize || maximum < 2) {
     reportOptionError(settings.build, std::to_string(maximum), INVALID_MAXIMUM);
   }
-  // A database of fewer than 100 sectors could never be read back: only
-  // /unisize can ask for one, when no database header was read.
-  if (!settings.inputFiles[InputKind::DATABASE].empty() && universeSize < MIN_UNIVERSE_SECTORS) {
+  // A database or a TWX export of fewer than 100 sectors could never be read
+  // back (the readers take none, as no game universe is that small): only
+  // /unisize can ask for one, when no header was read.
+  const bool writesSizedFile =
+      !settings.inputFiles[InputKind::DATABASE].empty() || !settings.twxOutFile.empty();
+  if (writesSizedFile && universeSize < MIN_UNIVERSE_SECTORS) {
+    printDiagnostic("a universe of " + std::to_string(universeSize) +
+                    " sectors cannot be kept in a database or a TWX export file, which hold " +
+                    std::to_string(MIN_UNIVERSE_SECTORS) + " to 65535 sectors");
     reportOptionError(settings.build, std::to_string(universeSize), INVALID_UNIVERSE_SIZE);
   }
   // Sector numbers from the command line index the universe, which holds only

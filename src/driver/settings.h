@@ -78,10 +78,24 @@ struct Settings {
   std::string twxOutFile;  // a TWX export to write
 };
 
+// Beyond every integer field: a magnitude that reaches it stays there.
+constexpr std::int64_t OPTION_NUMBER_LIMIT = std::int64_t{1} << 40;
+
+// An integer option's value as read from its text.
+struct OptionNumber {
+  // The value, exact up to OPTION_NUMBER_LIMIT either way and held there
+  // beyond it; 0 when there are no digits.
+  std::int64_t value = 0;
+  std::string_view typed;  // the sign and digits as typed; empty without digits
+  std::string_view rest;   // what follows the digits, which is ignored
+};
+
 // The conversion every integer option uses: white space, one optional sign,
-// decimal digits up to the first other character, accumulated in a wrapping
-// 32-bit two's-complement integer.
-std::int32_t parseNumber(std::string_view text);
+// decimal digits up to the first other character. Each option then holds the
+// whole value to its own range before storing it, so that no value wraps into
+// the width of its field; an accepted value followed by other text is warned
+// of on standard error. The views point into text.
+OptionNumber parseNumber(std::string_view text);
 
 // Reads the arguments after the program's own name (argv[0]) from left to
 // right. Returns only when every argument was accepted.
@@ -90,8 +104,10 @@ Settings parseCommandLine(const std::vector<std::string>& arguments,  // without
                           BuildVariant build);
 
 // The cross checks, run once the universe size is final (a database header
-// may have replaced the /unisize value); then the sector numbers of /stardock,
-// /class0, /from, /find and /zap are held to 1..universeSize.
+// may have replaced the /unisize value); then a universe of fewer than 100
+// sectors is refused when a database or a TWX export is to be written, and
+// the sector numbers of /stardock, /class0, /from, /find and /zap are held to
+// 1..universeSize.
 void checkSettings(const Settings& settings, std::uint16_t universeSize);
 
 // The usage text of the build, then the error's own line(s) from the table of

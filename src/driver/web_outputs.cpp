@@ -9,7 +9,6 @@
 #include "base/errors.h"
 #include "base/platform.h"
 #include "driver/settings.h"
-#include "lists/lists_json.h"
 #include "web/html_report.h"
 #include "web/json_report.h"
 #include "web/list_tables.h"
@@ -43,9 +42,10 @@ std::unique_ptr<FileReplacement> openReplacement(BuildVariant build, const std::
   return file;
 }
 
+// The file waits, complete, for the replacement of its group.
 void finish(FileReplacement& file, const std::string& path, FileError errorCode) {
   setCurrentFile(path);
-  if (!file.commit()) {
+  if (!file.finish()) {
     reportFileError(errorCode, std::strerror(errno));
   }
   clearCurrentFile();
@@ -90,12 +90,25 @@ void writeWebOutputs(WebOutputs& outputs, const RunOptions& options, const Unive
   run.searchEnd = searchEndOf(search.outcome.end);
   run.lastEntrance = search.outcome.lastEntrance;
   run.entrancesSearched = search.outcome.entrancesSearched;
+  run.settings.stardock.reset();
+  if (universe.stardockSector != 0) {
+    run.settings.stardock = universe.stardockSector;
+  }
+  run.settings.class0.clear();
+  for (std::uint16_t class0 : universe.class0Sectors) {
+    if (class0 != 0) {
+      run.settings.class0.push_back(class0);
+    }
+  }
+  const std::unique_ptr<TargetTables> targets =
+      buildTargetTables(universe, options.distances.fromSector);
   std::vector<BubbleFacts> facts;
   facts.reserve(found.count());
-  BubbleFactsMaker maker(universe, run.knownSectors);
+  BubbleFactsMaker maker(universe, run.knownSectors, targets.get());
   for (std::size_t i = 0; i < found.items.size(); ++i) {
     facts.push_back(maker.make(found.items[i], static_cast<std::uint32_t>(i + 1), distances[i]));
   }
+  addOverlaps(facts);
   if (outputs.page) {
     const std::vector<ExtraTable> tables =
         lists != nullptr ? listTables(universe, *lists) : std::vector<ExtraTable>{};
@@ -104,8 +117,7 @@ void writeWebOutputs(WebOutputs& outputs, const RunOptions& options, const Unive
     finish(*outputs.page, options.htmlFile, HTML_WRITE_ERROR);
   }
   if (outputs.json) {
-    writeJsonReport(outputs.json->stream(), run, facts,
-                    lists != nullptr ? listsJson(universe, *lists) : nlohmann::json());
+    writeJsonReport(outputs.json->stream(), run, facts, &universe, lists);
     finish(*outputs.json, options.jsonFile, JSON_WRITE_ERROR);
   }
 }

@@ -4,7 +4,7 @@
 // a name that cannot be written stops the run before any work with the
 // option error of its kind; both are written after the report, from the
 // found bubbles and the distances the report computed, and replace their
-// files whole only when complete.
+// files together with the report and the list file (driver/pipeline.cpp).
 #pragma once
 
 #include <cstdint>
@@ -35,10 +35,14 @@ WebOutputs openWebOutputs(const RunOptions& run);
 // Records an input the run read.
 void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file);
 
-// Writes and commits both files, if any; a failed write is a file error.
-// distances are the report's figures, parallel to the found bubbles. lists,
-// when given, are the four lists built with the found bubbles: the
-// page shows them as tables and the JSON file holds them.
+// Writes and finishes both files, if any, which then wait for their group's
+// replacement; a failed write is a file error.
+// The true distances and courses of every bubble are measured here, to Terra,
+// the Stardock and Class 0 sectors the universe ended with and the /from
+// sector; distances are the report's own figures, parallel to the found
+// bubbles, for the report text the page shows. lists, when given, are the
+// lists built with the found bubbles: the page shows them as tables and the
+// JSON file holds them and where to scout.
 // Requires: the universe's one-way flags set, the report written.
 void writeWebOutputs(WebOutputs& outputs, const RunOptions& run, const Universe& universe,
                      const FoundBubbles& search, const std::vector<BubbleDistances>& distances,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -124,7 +125,16 @@ std::vector<std::string> findSectorLines(const Universe& universe, const SectorL
   if (numbers.empty()) {
     lines.push_back(head + "in no bubble found.");
   }
+  std::vector<std::string> place = findSectorPlaceLines(universe, lists, sector);
+  lines.insert(lines.end(), std::make_move_iterator(place.begin()),
+               std::make_move_iterator(place.end()));
+  return lines;
+}
 
+std::vector<std::string> findSectorPlaceLines(const Universe& universe, const SectorLists& lists,
+                                              std::uint16_t sector) {
+  std::vector<std::string> lines;
+  const std::string head = prefix(sector);
   bool placed = false;
   for (const DeadEnd& deadEnd : lists.deadEnds) {
     const std::span<const std::uint16_t> corridor = corridorOf(lists, deadEnd);

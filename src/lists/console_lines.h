@@ -34,6 +34,10 @@ namespace covescope {
 // bubbles, in report order).
 std::vector<std::string> findSectorLines(const Universe& universe, const SectorLists& lists,
                                          const std::vector<Bubble>& bubbles, std::uint16_t sector);
+// The lines of /find that need no search: those after the bubbles' lines.
+// Requires 1 <= sector <= sectorCount.
+std::vector<std::string> findSectorPlaceLines(const Universe& universe, const SectorLists& lists,
+                                              std::uint16_t sector);
 
 struct WarpCounts {
   std::uint32_t total = 0;

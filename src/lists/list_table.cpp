@@ -83,10 +83,23 @@ ListColumn freeText(std::string_view heading) {
   return {std::string(heading), ColumnAlign::LEFT, 0};
 }
 
+// The numbers blank-separated.
+std::string numbersCell(std::span<const std::uint32_t> numbers) {
+  std::string cell;
+  for (std::uint32_t n : numbers) {
+    if (!cell.empty()) {
+      cell += ' ';
+    }
+    cell += std::to_string(n);
+  }
+  return cell;
+}
+
 ListTable deadEndTable(const Universe& universe, const SectorLists& lists) {
   const unsigned w = sectorNumberWidth(universe);
   ListTable table{ListKind::DEAD_ENDS,
                   "Dead ends",
+                  "",
                   {right("Dead end", w), number("Terra"), number("Length"), right("Mouth", w),
                    word("Two-way"), word("Explored"), freeText("Corridor")},
                   {}};
@@ -115,6 +128,7 @@ ListTable tunnelTable(const Universe& universe, const SectorLists& lists) {
   const unsigned w = sectorNumberWidth(universe);
   ListTable table{ListKind::TUNNELS,
                   "Tunnels",
+                  "",
                   {right("Mouth", w), right("Mouth", w), number("Terra"), number("Length"),
                    word("Explored"), freeText("Tunnel")},
                   {}};
@@ -135,6 +149,7 @@ ListTable oneWayTable(const Universe& universe, const SectorLists& lists) {
   const unsigned w = sectorNumberWidth(universe);
   ListTable table{ListKind::ONE_WAY_WARPS,
                   "One-way warps",
+                  "",
                   {right("From", w), right("To", w), number("Terra"), word("Explored")},
                   {}};
   std::size_t bubbleWidth = 0;
@@ -167,6 +182,7 @@ ListTable portPairTable(const Universe& universe, const SectorLists& lists) {
   ListTable table{
       ListKind::PORT_PAIRS,
       "Port pairs",
+      "",
       {right("Port", w), word("Class"), right("Port", w), word("Class"), number("Terra"),
        word("Confirmed"), left("First sells", COMMODITY_COLUMN), freeText("Second sells")},
       {}};
@@ -182,15 +198,45 @@ ListTable portPairTable(const Universe& universe, const SectorLists& lists) {
   return table;
 }
 
+ListTable scoutTable(const Universe& universe, const SectorLists& lists) {
+  const unsigned w = sectorNumberWidth(universe);
+  const bool fromStardock = lists.scoutFrom == universe.stardockSector && lists.scoutFrom != 0;
+  const char* from = fromStardock ? "Stardock" : "Terra";
+  const char* fromText = fromStardock ? "the Stardock" : "Terra";
+  ListTable table{
+      ListKind::SCOUT,
+      "Where to scout",
+      std::string("The bubbles' members not explored or known only from plots, whose visit would "
+                  "confirm or break the bubbles that hold them: most bubbles first, then fewest "
+                  "warps from ") +
+          fromText + ".",
+      {right("Sector", w), number("Bubbles"), number(from), word("Plot only"), word("Explored"),
+       freeText("Held by")},
+      {}};
+  for (const ScoutSector& scout : lists.scout) {
+    ListRow row;
+    row.cells = {
+        numberCell(scout.sector),           numberCell(scout.bubbleCount),
+        terraCell(scout.warpsFromStardock), yesNo(scout.plotOnly),
+        yesNo(!scout.unexplored),           numbersCell(bubblesHolding(lists, scout.sector))};
+    row.sectors = {scout.sector};
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
 }  // namespace
 
 std::vector<ListTable> buildListTables(const Universe& universe, const SectorLists& lists) {
   std::vector<ListTable> tables;
-  tables.reserve(4);
+  tables.reserve(5);
   tables.push_back(deadEndTable(universe, lists));
   tables.push_back(tunnelTable(universe, lists));
   tables.push_back(oneWayTable(universe, lists));
   tables.push_back(portPairTable(universe, lists));
+  if (lists.membershipKnown) {
+    tables.push_back(scoutTable(universe, lists));
+  }
   return tables;
 }
 

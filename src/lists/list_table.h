@@ -1,4 +1,4 @@
-// The four lists as tables: for each its title, its columns and one row of
+// The lists as tables: for each its title, its columns and one row of
 // cell texts per item, in the order of the lists. The one statement of what
 // the lists show and how each value reads: the list file pads the cells into
 // columns, the web page escapes them into its tables.
@@ -10,8 +10,9 @@
 // more bubbles hold the sector as well; a port class as its letters ("BBS"),
 // "*BBS" for a port the port capture has not confirmed; the commodities one
 // port of a pair sells the other as commodityList (universe/port_names.h)
-// words. The one-way list has its bubble columns only when the lists were
-// built with the found bubbles.
+// words; a list of bubbles as their numbers blank-separated. The one-way
+// list has its bubble columns, and the scout list is there at all, only when
+// the lists were built with the found bubbles.
 //
 // Widths: a sector column is as wide as the universe's largest sector number
 // or its heading, a bubble column as its longest cell or its heading; a word
@@ -30,7 +31,7 @@
 
 namespace covescope {
 
-enum class ListKind { DEAD_ENDS, TUNNELS, ONE_WAY_WARPS, PORT_PAIRS };
+enum class ListKind { DEAD_ENDS, TUNNELS, ONE_WAY_WARPS, PORT_PAIRS, SCOUT };
 
 enum class ColumnAlign { LEFT, RIGHT };
 
@@ -51,14 +52,18 @@ struct ListRow {
 struct ListTable {
   ListKind kind = ListKind::DEAD_ENDS;
   std::string title;  // "Dead ends"
+  // What the table holds and how it is ranked, when the file's opening lines
+  // do not say it; empty for the four lists they describe.
+  std::string note;
   std::vector<ListColumn> columns;
   std::vector<ListRow> rows;  // one per item, in the list's order
 };
 
-// The four tables in the order of the list file: dead ends, tunnels, one-way
-// warps, port pairs. A row's sectors are: a dead end's corridor and its mouth;
-// a tunnel's chain and its two mouths; a one-way warp's two sectors; a port
-// pair's two ports.
+// The tables in the order of the list file: dead ends, tunnels, one-way
+// warps, port pairs, and where to scout when the lists know the bubbles. A
+// row's sectors are: a dead end's corridor and its mouth; a tunnel's chain
+// and its two mouths; a one-way warp's two sectors; a port pair's two ports;
+// the sector to scout.
 std::vector<ListTable> buildListTables(const Universe& universe, const SectorLists& lists);
 
 }  // namespace covescope

@@ -45,6 +45,9 @@ class Line {
 // one line per row.
 void writeTable(std::ostream& out, const ListTable& table, std::string& buffer) {
   out << '\n' << table.title << ": " << table.rows.size() << "\n\n";
+  if (!table.note.empty()) {
+    out << table.note << '\n';
+  }
   Line headings(buffer);
   for (const ListColumn& column : table.columns) {
     headings.cell(column.heading, column);

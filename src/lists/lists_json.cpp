@@ -1,103 +1,162 @@
 #include "lists/lists_json.h"
 
+#include <string_view>
+
 #include "universe/port_names.h"
 
 namespace covescope {
 
 namespace {
 
-using nlohmann::json;
-
-json sectorOrNull(std::uint16_t sector) { return sector == 0 ? json(nullptr) : json(sector); }
-
-json terraOrNull(std::uint16_t warps) {
-  return warps == NO_TERRA_COURSE ? json(nullptr) : json(warps);
+JsonWriter& sectorOrNull(JsonWriter& out, std::uint16_t sector) {
+  return sector == 0 ? out.null() : out.number(sector);
 }
 
-json numbers(std::span<const std::uint16_t> sectors) {
-  return json(std::vector<std::uint16_t>(sectors.begin(), sectors.end()));
+JsonWriter& terraOrNull(JsonWriter& out, std::uint16_t warps) {
+  return warps == NO_TERRA_COURSE ? out.null() : out.number(warps);
 }
 
-json unexploredOf(const Universe& universe, std::span<const std::uint16_t> sectors) {
-  json list = json::array();
+void unexploredOf(JsonWriter& out, const Universe& universe,
+                  std::span<const std::uint16_t> sectors) {
+  out.beginArray();
   for (std::uint16_t s : sectors) {
     if (sectorAt(universe, s).explored == 0) {
-      list.push_back(s);
+      out.number(s);
     }
   }
-  return list;
+  out.endArray();
 }
 
-json commodityArray(unsigned commodities) {
-  json names = json::array();
+void commodityArray(JsonWriter& out, unsigned commodities) {
+  out.beginArray();
   for (std::string_view name : commodityNames(commodities)) {
-    names.push_back(name);
+    out.string(name);
   }
-  return names;
+  out.endArray();
 }
 
-json bubbleNumbers(const SectorLists& lists, std::uint16_t sector) {
-  const std::span<const std::uint32_t> held = bubblesHolding(lists, sector);
-  return json(std::vector<std::uint32_t>(held.begin(), held.end()));
+void bubbleNumbers(JsonWriter& out, const SectorLists& lists, std::uint16_t sector) {
+  out.numbers(bubblesHolding(lists, sector));
+}
+
+void writeDeadEnds(JsonWriter& out, const Universe& universe, const SectorLists& lists) {
+  out.beginArray();
+  for (const DeadEnd& deadEnd : lists.deadEnds) {
+    const std::span<const std::uint16_t> corridor = corridorOf(lists, deadEnd);
+    out.beginObject().key("allTwoWay");
+    if (deadEnd.allTwoWay || deadEnd.oneWayLink) {
+      out.boolean(deadEnd.allTwoWay);
+    } else {
+      out.null();
+    }
+    out.key("corridor").numbers(corridor);
+    out.key("length").number(deadEnd.length);
+    sectorOrNull(out.key("mouth"), deadEnd.mouth);
+    out.key("sector").number(deadEnd.sector);
+    terraOrNull(out.key("terraWarps"), deadEnd.terraWarps);
+    unexploredOf(out.key("unexplored"), universe, corridor);
+    out.endObject();
+  }
+  out.endArray();
+}
+
+void writeTunnels(JsonWriter& out, const Universe& universe, const SectorLists& lists) {
+  out.beginArray();
+  for (const Tunnel& tunnel : lists.tunnels) {
+    const std::span<const std::uint16_t> chain = chainOf(lists, tunnel);
+    out.beginObject();
+    out.key("length").number(tunnel.length);
+    out.key("mouths").beginArray().number(tunnel.mouths[0]).number(tunnel.mouths[1]).endArray();
+    out.key("sectors").numbers(chain);
+    terraOrNull(out.key("terraWarps"), tunnel.terraWarps);
+    unexploredOf(out.key("unexplored"), universe, chain);
+    out.endObject();
+  }
+  out.endArray();
+}
+
+void writeOneWayWarps(JsonWriter& out, const SectorLists& lists) {
+  out.beginArray();
+  for (const OneWayWarp& warp : lists.oneWayWarps) {
+    out.beginObject();
+    if (lists.membershipKnown) {
+      out.key("backDoorOf");
+      if (warp.backDoorOf == 0) {
+        out.null();
+      } else {
+        out.number(warp.backDoorOf);
+      }
+    }
+    out.key("from").number(warp.from);
+    if (lists.membershipKnown) {
+      bubbleNumbers(out.key("fromBubbles"), lists, warp.from);
+    }
+    terraOrNull(out.key("terraWarps"), warp.terraWarps);
+    out.key("to").number(warp.to);
+    if (lists.membershipKnown) {
+      bubbleNumbers(out.key("toBubbles"), lists, warp.to);
+    }
+    out.key("toExplored").boolean(warp.toExplored);
+    out.endObject();
+  }
+  out.endArray();
+}
+
+void writePortPairs(JsonWriter& out, const Universe& universe, const SectorLists& lists) {
+  out.beginArray();
+  for (const PortPair& pair : lists.portPairs) {
+    out.beginObject().key("confirmed").boolean(pair.confirmed);
+    out.key("ports").beginArray();
+    for (unsigned i = 0; i < 2; ++i) {
+      out.beginObject();
+      writePortMembers(out, pair.sectors[i], pair.classes[i],
+                       sectorAt(universe, pair.sectors[i]).portUnconfirmed == 0);
+      commodityArray(out.key("sells"), pair.sells[i]);
+      out.endObject();
+    }
+    out.endArray();
+    terraOrNull(out.key("terraWarps"), pair.terraWarps);
+    out.endObject();
+  }
+  out.endArray();
 }
 
 }  // namespace
 
-nlohmann::json listsJson(const Universe& universe, const SectorLists& lists) {
-  json deadEnds = json::array();
-  for (const DeadEnd& deadEnd : lists.deadEnds) {
-    const std::span<const std::uint16_t> corridor = corridorOf(lists, deadEnd);
-    deadEnds.push_back({{"sector", deadEnd.sector},
-                        {"terraWarps", terraOrNull(deadEnd.terraWarps)},
-                        {"length", deadEnd.length},
-                        {"mouth", sectorOrNull(deadEnd.mouth)},
-                        {"allTwoWay", deadEnd.allTwoWay    ? json(true)
-                                      : deadEnd.oneWayLink ? json(false)
-                                                           : json(nullptr)},
-                        {"corridor", numbers(corridor)},
-                        {"unexplored", unexploredOf(universe, corridor)}});
+void writeListsJson(JsonWriter& out, const Universe& universe, const SectorLists& lists) {
+  out.beginObject();
+  out.key("bubblesKnown").boolean(lists.membershipKnown);
+  writeDeadEnds(out.key("deadEnds"), universe, lists);
+  writeOneWayWarps(out.key("oneWayWarps"), lists);
+  out.key("order").string(lists.order == ListOrder::BY_TERRA_DISTANCE ? "terra" : "sector");
+  writePortPairs(out.key("portPairs"), universe, lists);
+  writeTunnels(out.key("tunnels"), universe, lists);
+  out.endObject();
+}
+
+void writeScoutJson(JsonWriter& out, const SectorLists& lists) {
+  if (!lists.membershipKnown) {
+    out.null();
+    return;
   }
-  json tunnels = json::array();
-  for (const Tunnel& tunnel : lists.tunnels) {
-    const std::span<const std::uint16_t> chain = chainOf(lists, tunnel);
-    tunnels.push_back({{"mouths", {tunnel.mouths[0], tunnel.mouths[1]}},
-                       {"terraWarps", terraOrNull(tunnel.terraWarps)},
-                       {"length", tunnel.length},
-                       {"sectors", numbers(chain)},
-                       {"unexplored", unexploredOf(universe, chain)}});
+  out.beginArray();
+  for (const ScoutSector& s : lists.scout) {
+    out.beginObject();
+    bubbleNumbers(out.key("bubbles"), lists, s.sector);
+    out.key("plotOnly").boolean(s.plotOnly);
+    out.key("sector").number(s.sector);
+    out.key("unexplored").boolean(s.unexplored);
+    terraOrNull(out.key("warpsFromStardock"), s.warpsFromStardock);
+    out.endObject();
   }
-  json oneWayWarps = json::array();
-  for (const OneWayWarp& warp : lists.oneWayWarps) {
-    json item = {{"from", warp.from},
-                 {"to", warp.to},
-                 {"terraWarps", terraOrNull(warp.terraWarps)},
-                 {"toExplored", warp.toExplored}};
-    if (lists.membershipKnown) {
-      item["fromBubbles"] = bubbleNumbers(lists, warp.from);
-      item["toBubbles"] = bubbleNumbers(lists, warp.to);
-      item["backDoorOf"] = warp.backDoorOf == 0 ? json(nullptr) : json(warp.backDoorOf);
-    }
-    oneWayWarps.push_back(std::move(item));
-  }
-  json portPairs = json::array();
-  for (const PortPair& pair : lists.portPairs) {
-    json ports = json::array();
-    for (unsigned i = 0; i < 2; ++i) {
-      ports.push_back({{"sector", pair.sectors[i]},
-                       {"class", portClassLetters(pair.classes[i])},
-                       {"confirmed", sectorAt(universe, pair.sectors[i]).portUnconfirmed == 0},
-                       {"sells", commodityArray(pair.sells[i])}});
-    }
-    portPairs.push_back({{"ports", std::move(ports)},
-                         {"terraWarps", terraOrNull(pair.terraWarps)},
-                         {"confirmed", pair.confirmed}});
-  }
-  return {{"order", lists.order == ListOrder::BY_TERRA_DISTANCE ? "terra" : "sector"},
-          {"bubblesKnown", lists.membershipKnown},
-          {"deadEnds", std::move(deadEnds)},
-          {"tunnels", std::move(tunnels)},
-          {"oneWayWarps", std::move(oneWayWarps)},
-          {"portPairs", std::move(portPairs)}};
+  out.endArray();
+}
+
+void writePortMembers(JsonWriter& out, std::uint16_t sector, unsigned portClass, bool confirmed) {
+  out.key("class").number(portClass);
+  out.key("confirmed").boolean(confirmed);
+  out.key("label").string(portClassName(portClass));
+  out.key("sector").number(sector);
 }
 
 }  // namespace covescope

@@ -53,14 +53,14 @@ std::uint16_t otherNeighbour(const Universe& universe, std::uint16_t s, std::uin
   return 0;
 }
 
-// Along out-warps from Terra, with no limit on the course length.
-std::vector<std::uint16_t> measureFromTerra(const Universe& universe) {
+// Along out-warps from `from`, with no limit on the course length.
+std::vector<std::uint16_t> measureFrom(const Universe& universe, std::uint16_t from) {
   std::vector<std::uint16_t> distance(universe.sectorCount, NO_TERRA_COURSE);
   if (universe.sectorCount == 0) {
     return distance;
   }
   WarpWalk walk(universe);
-  walk.start(TERRA);
+  walk.start(from);
   walk.run(WalkDirection::OUT_WARPS);
   // At most sectorCount - 1 warps: below NO_TERRA_COURSE.
   for (std::uint16_t s : walk.order()) {
@@ -293,6 +293,38 @@ void findPortPairs(const Universe& universe, SectorLists& lists) {
   }
 }
 
+// Every member of a found bubble that is unexplored or known only from plots,
+// once, with the bubbles that hold it.
+void findScoutSectors(const Universe& universe, SectorLists& lists) {
+  const std::uint16_t stardock = universe.stardockSector;
+  lists.scoutFrom = stardock >= 1 && stardock <= universe.sectorCount ? stardock : TERRA;
+  const std::vector<std::uint16_t> fromStardock = lists.scoutFrom == TERRA
+                                                      ? std::vector<std::uint16_t>()
+                                                      : measureFrom(universe, lists.scoutFrom);
+  const std::vector<std::uint16_t>& warps =
+      lists.scoutFrom == TERRA ? lists.terraWarps : fromStardock;
+  for (std::uint32_t s = 1; s <= universe.sectorCount; ++s) {
+    const auto sector = static_cast<std::uint16_t>(s);
+    const Sector& record = sectorAt(universe, sector);
+    const bool plotOnly = record.knownFrom == KNOWN_FROM_PLOT;
+    const bool unexplored = record.explored == 0;
+    const std::size_t holders = bubblesHolding(lists, sector).size();
+    if ((plotOnly || unexplored) && holders != 0) {
+      lists.scout.push_back(
+          {sector, static_cast<std::uint32_t>(holders), warps[s - 1], plotOnly, unexplored});
+    }
+  }
+  // NO_TERRA_COURSE is the largest distance, so sectors with no course come
+  // after the others of their count.
+  std::sort(lists.scout.begin(), lists.scout.end(), [](const ScoutSector& x, const ScoutSector& y) {
+    if (x.bubbleCount != y.bubbleCount) {
+      return x.bubbleCount > y.bubbleCount;
+    }
+    return std::make_tuple(x.warpsFromStardock, x.sector) <
+           std::make_tuple(y.warpsFromStardock, y.sector);
+  });
+}
+
 void sortLists(SectorLists& lists) {
   const bool byTerra = lists.order == ListOrder::BY_TERRA_DISTANCE;
   // NO_TERRA_COURSE is the largest key, so sectors with no course sort last.
@@ -350,7 +382,7 @@ SectorLists buildSectorLists(const Universe& universe, const std::vector<Bubble>
     lists.neighbours[s - 1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
         countNeighbours(universe, static_cast<std::uint16_t>(s)), NEIGHBOUR_CAP));
   }
-  lists.terraWarps = measureFromTerra(universe);
+  lists.terraWarps = measureFrom(universe, TERRA);
   if (bubbles != nullptr) {
     lists.membershipKnown = true;
     lists.bubbleCount = static_cast<std::uint32_t>(bubbles->size());
@@ -361,6 +393,9 @@ SectorLists buildSectorLists(const Universe& universe, const std::vector<Bubble>
   findOneWayWarps(universe, bubbles, lists);
   findPortPairs(universe, lists);
   sortLists(lists);
+  if (bubbles != nullptr) {
+    findScoutSectors(universe, lists);
+  }
   return lists;
 }
 

@@ -30,6 +30,14 @@
 // An unexplored sector takes part only through its known warps, which may not
 // be all of them; each record says which of its sectors are unexplored.
 //
+// - Where to scout: the found bubbles' members that are unexplored or known
+//   only from course plots, whose visit would confirm those bubbles or break
+//   them (a warp out that is not yet known), each with the bubbles holding
+//   it and its fewest warps from the Stardock (from Terra when no Stardock is
+//   known). Ranked by the number of bubbles, most first, then by that
+//   distance (no known course last), then by sector number: a visit that
+//   settles many bubbles on a short flight comes first.
+//
 // Order: by sector number, or by distance from Terra: the fewest warps from
 // Terra (sector 1) to the item's sector along known out-warps, sectors with no
 // known course last, ties by sector number. The item's sector is the dead end
@@ -106,6 +114,14 @@ struct PortPair {
   std::uint16_t terraWarps = NO_TERRA_COURSE;
 };
 
+struct ScoutSector {
+  std::uint16_t sector = 0;
+  std::uint32_t bubbleCount = 0;  // the bubbles holding it: bubblesHolding(lists, sector)
+  std::uint16_t warpsFromStardock = NO_TERRA_COURSE;  // from SectorLists::scoutFrom
+  bool plotOnly = false;                              // known only from course plots
+  bool unexplored = false;                            // never explored
+};
+
 // The found bubbles holding each sector: the numbers of sector s are
 // bubbles[start[s - 1] .. start[s]), ascending, each once.
 struct BubbleMembership {
@@ -127,6 +143,10 @@ struct SectorLists {
   std::vector<std::uint16_t> tunnelSectors;  // the chains, one after another
   std::vector<OneWayWarp> oneWayWarps;
   std::vector<PortPair> portPairs;
+  // Only when bubbles were given; in rank order. scoutFrom: the Stardock, or
+  // Terra when none is known.
+  std::vector<ScoutSector> scout;
+  std::uint16_t scoutFrom = 0;
   BubbleMembership membership;
 };
 

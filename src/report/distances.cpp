@@ -115,4 +115,70 @@ BubbleDistances measureDistances(const Universe& universe, DistanceTables& table
   return d;
 }
 
+CourseTable buildCourseTable(const Universe& universe, std::uint16_t target) {
+  CourseTable table;
+  table.target = target;
+  const std::size_t count = universe.sectorCount;
+  table.fromTarget.assign(count, NO_COURSE);
+  table.toTarget.assign(count, NO_COURSE);
+  table.previousFromTarget.assign(count, 0);
+  table.nextToTarget.assign(count, 0);
+  WarpWalk walk(universe);
+  walk.start(target);
+  walk.run(WalkDirection::OUT_WARPS);
+  for (std::uint16_t s : walk.order()) {
+    table.fromTarget[s - 1] = static_cast<std::uint16_t>(walk.distance(s));
+    table.previousFromTarget[s - 1] = walk.parent(s);
+  }
+  walk.clear();
+  walk.start(target);
+  walk.run(WalkDirection::IN_WARPS);
+  for (std::uint16_t s : walk.order()) {
+    table.toTarget[s - 1] = static_cast<std::uint16_t>(walk.distance(s));
+    table.nextToTarget[s - 1] = walk.parent(s);
+  }
+  return table;
+}
+
+std::optional<std::uint32_t> warpsFromTarget(const CourseTable& table, std::uint16_t s) {
+  const std::uint16_t warps = table.fromTarget[s - 1];
+  return warps == NO_COURSE ? std::nullopt : std::optional<std::uint32_t>(warps);
+}
+
+std::optional<std::uint32_t> warpsToTarget(const CourseTable& table, std::uint16_t s) {
+  const std::uint16_t warps = table.toTarget[s - 1];
+  return warps == NO_COURSE ? std::nullopt : std::optional<std::uint32_t>(warps);
+}
+
+// Each step follows a link towards the target, one warp nearer, so a course
+// ends after as many steps as its warps.
+std::optional<std::vector<std::uint16_t>> courseFromTarget(const CourseTable& table,
+                                                           std::uint16_t s) {
+  const std::uint16_t warps = table.fromTarget[s - 1];
+  if (warps == NO_COURSE) {
+    return std::nullopt;
+  }
+  std::vector<std::uint16_t> course(std::size_t{warps} + 1);
+  std::uint16_t at = s;
+  for (std::size_t i = warps + 1U; i-- > 0;) {
+    course[i] = at;
+    at = table.previousFromTarget[at - 1];
+  }
+  return course;
+}
+
+std::optional<std::vector<std::uint16_t>> courseToTarget(const CourseTable& table,
+                                                         std::uint16_t s) {
+  const std::uint16_t warps = table.toTarget[s - 1];
+  if (warps == NO_COURSE) {
+    return std::nullopt;
+  }
+  std::vector<std::uint16_t> course;
+  course.reserve(std::size_t{warps} + 1);
+  for (std::uint16_t at = s; course.size() <= warps; at = table.nextToTarget[at - 1]) {
+    course.push_back(at);
+  }
+  return course;
+}
+
 }  // namespace covescope

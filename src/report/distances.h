@@ -15,6 +15,11 @@
 // DistanceTables runs one breadth-first search in each direction per target
 // and then answers every bubble from the tables. Nothing here changes the
 // universe or the bubbles.
+//
+// A CourseTable is the same pair of walks without the report's limit, for the
+// web page and the JSON file: the true fewest warps between its target and
+// every sector, each way, and the courses themselves, which the report never
+// shows.
 #pragma once
 
 #include <cstdint>
@@ -102,5 +107,37 @@ struct DistanceOptions {
 // Stardock and each Class 0 slot are left out while their sector is 0.
 BubbleDistances measureDistances(const Universe& universe, DistanceTables& tables,
                                  const DistanceOptions& options, const Bubble& b);
+
+// The shortest courses between one target and every sector of the universe,
+// both ways, however long: one walk along out-warps from the target and one
+// along in-warps to it. Of several shortest courses each keeps the one the
+// walk meets first (out-warps in stored order, in-warps in theirs), so the
+// courses depend only on the warps and their order. Index = sector - 1.
+struct CourseTable {
+  std::uint16_t target = 0;
+  std::vector<std::uint16_t> fromTarget;  // warps target -> sector; NO_COURSE when none
+  std::vector<std::uint16_t> toTarget;    // warps sector -> target; NO_COURSE when none
+  // The sector before each sector on its course from the target, and the
+  // sector after it on its course to the target; 0 at the target and where
+  // there is no course.
+  std::vector<std::uint16_t> previousFromTarget;
+  std::vector<std::uint16_t> nextToTarget;
+};
+
+// Requires 1 <= target <= sectorCount. A course has at most sectorCount - 1
+// warps, so every figure lies below NO_COURSE.
+CourseTable buildCourseTable(const Universe& universe, std::uint16_t target);
+
+// The fewest warps of each way; none for a way with no course. Requires s in
+// 1..sectorCount.
+std::optional<std::uint32_t> warpsFromTarget(const CourseTable& table, std::uint16_t s);
+std::optional<std::uint32_t> warpsToTarget(const CourseTable& table, std::uint16_t s);
+
+// The sectors of the course from the target to s and of the course from s to
+// the target, both ends included ({s} alone when s is the target); none when
+// there is no course. Requires s in 1..sectorCount.
+std::optional<std::vector<std::uint16_t>> courseFromTarget(const CourseTable& table,
+                                                           std::uint16_t s);
+std::optional<std::vector<std::uint16_t>> courseToTarget(const CourseTable& table, std::uint16_t s);
 
 }  // namespace covescope

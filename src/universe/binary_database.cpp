@@ -1,14 +1,11 @@
 #include "universe/binary_database.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <string>
 
 #include "base/console.h"
 #include "base/errors.h"
-#include "base/replace_file.h"
 #include "base/version.h"
 #include "universe/sector_merge.h"
 
@@ -131,7 +128,8 @@ std::uint16_t checkDatabaseHeader(const std::uint8_t* bytes, std::size_t length,
   return count;
 }
 
-void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseReadOptions& options) {
+StardockSummary readBinaryDatabase(Universe& universe, std::istream& in,
+                                   const DatabaseReadOptions& options) {
   in.clear();
   in.seekg(static_cast<std::streamoff>(DATABASE_HEADER_SIZE), std::ios::beg);
   const std::uint32_t count = universe.sectorCount;
@@ -154,8 +152,9 @@ void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseRead
     }
     readRecord(universe, merge, options.narrowFields, static_cast<std::uint16_t>(k), record);
   }
-  endSourceMerge(merge);
+  StardockSummary stardock = endSourceMerge(merge);
   showCount(count);
+  return stardock;
 }
 
 void writeBinaryDatabase(const Universe& universe, std::ostream& out) {
@@ -181,22 +180,6 @@ void writeBinaryDatabase(const Universe& universe, std::ostream& out) {
     writeOrFail(out, bytes, sizeof bytes);
   }
   showCount(count);
-}
-
-void saveBinaryDatabase(const Universe& universe, const std::string& path, void (*afterOpen)()) {
-  // Only a plain file is replaced: renaming over a folder, a device or a pipe
-  // would destroy it rather than update a database.
-  FileReplacement file;
-  if (!file.open(path, SpecialTarget::REFUSE)) {
-    reportFileError(BINARY_WRITE_ERROR, std::strerror(errno));
-  }
-  if (afterOpen != nullptr) {
-    afterOpen();
-  }
-  writeBinaryDatabase(universe, file.stream());
-  if (!file.commit()) {
-    reportFileError(BINARY_WRITE_ERROR, std::strerror(errno));
-  }
 }
 
 }  // namespace covescope

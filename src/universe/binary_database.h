@@ -123,19 +123,13 @@ inline MergeOptions mergeOptionsOf(const DatabaseReadOptions& options) {
 
 // Merges every record of the database (positioned anywhere; reading starts at
 // byte 16) into the universe by the rules of sector_merge.h: a second
-// database adds to what the first said and never takes knowledge away.
-void readBinaryDatabase(Universe& universe, std::istream& in, const DatabaseReadOptions& options);
+// database adds to what the first said and never takes knowledge away. Of
+// several records marking the Stardock, the last is the Stardock; the
+// summary names the others, which have no port now.
+StardockSummary readBinaryDatabase(Universe& universe, std::istream& in,
+                                   const DatabaseReadOptions& options);
 
 // Writes the header and every record; error 203 when the output fails.
 void writeBinaryDatabase(const Universe& universe, std::ostream& out);
-
-// Writes the database to path without ever losing the old file: the image goes
-// to a temporary file in the same folder, which replaces the old file only when
-// it is complete. On failure: error 203, the temporary file removed, the old
-// database untouched. The existing file's permissions are kept and a symbolic
-// link is followed to the file it names. The phase label is printed between
-// opening the temporary file and writing it (a file that cannot be opened is
-// reported before the label).
-void saveBinaryDatabase(const Universe& universe, const std::string& path, void (*afterOpen)());
 
 }  // namespace covescope

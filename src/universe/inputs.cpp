@@ -82,6 +82,13 @@ void warnOfUnreadFigures(const InputFile& input, const PortFileSummary& ports) {
   queueWarning(std::move(text));
 }
 
+void warnOfOtherStardocks(const InputFile& input, const StardockSummary& summary) {
+  const std::string text = describeOtherStardocks(summary);
+  if (!text.empty()) {
+    queueWarning(input.path + ": " + text);
+  }
+}
+
 // Reads one input within its phase; the warnings it queues are printed as
 // the phase ends.
 void readInput(Universe& universe, InputKind kind, const InputFile& input,
@@ -89,7 +96,7 @@ void readInput(Universe& universe, InputKind kind, const InputFile& input,
   switch (kind) {
     case InputKind::DATABASE:
     case InputKind::AUX_DATABASE:
-      readBinaryDatabase(universe, *input.stream, options.database);
+      warnOfOtherStardocks(input, readBinaryDatabase(universe, *input.stream, options.database));
       break;
     case InputKind::TWX_EXPORT: {
       const TwxReadResult result =
@@ -101,6 +108,7 @@ void readInput(Universe& universe, InputKind kind, const InputFile& input,
                      " outside the universe of " + std::to_string(universe.sectorCount) +
                      " sectors");
       }
+      warnOfOtherStardocks(input, result.stardock);
       break;
     }
     case InputKind::PLOTS: {

@@ -31,12 +31,11 @@ struct PlotInput {
 // Reads and counts the next line; false at the end of the input.
 bool nextLine(PlotInput& input) {
   const LineRead read = readCaptureLine(input.in, input.line);
-  if (read == LineRead::READ_FAILURE) {
-    reportFileError(SECTOR_FILE_READ_ERROR,
-                    "a read failed after line " + std::to_string(input.lineNumber));
-  }
   if (read == LineRead::END_OF_INPUT) {
     return false;
+  }
+  if (read != LineRead::LINE) {
+    reportLineFailure(SECTOR_FILE_READ_ERROR, read, input.lineNumber);
   }
   ++input.lineNumber;
   return true;
@@ -49,14 +48,14 @@ std::uint16_t markedSector(const PlotInput& input, TokenCursor& cursor) {
   if (token.empty()) {
     reportSectorDataError(NO_TEXT, input.lineNumber, MALFORMED_PLOT_DATA);
   }
-  const std::uint16_t sector = tokenNumber(token);
+  const std::uint32_t sector = tokenNumber(token);
   if (sector == 0) {
     reportSectorDataError(token, input.lineNumber, NOT_AN_INTEGER);
   }
   if (sector > input.sectorCount) {
     reportSectorDataError(token, input.lineNumber, EXCEEDS_UNIVERSE, input.sectorCount);
   }
-  return sector;
+  return static_cast<std::uint16_t>(sector);
 }
 
 struct Course {
@@ -76,13 +75,14 @@ void takeStep(Universe& universe, const PlotInput& input, Course& course, std::s
     }
     digits = token.substr(1, token.size() - 2);
   }
-  const std::uint16_t sector = tokenNumber(digits);
-  if (sector == 0) {
+  const std::uint32_t number = tokenNumber(digits);
+  if (number == 0) {
     reportSectorDataError(digits, input.lineNumber, NOT_AN_INTEGER);
   }
-  if (sector > input.sectorCount) {
+  if (number > input.sectorCount) {
     reportSectorDataError(token, input.lineNumber, EXCEEDS_UNIVERSE, input.sectorCount);
   }
+  const auto sector = static_cast<std::uint16_t>(number);
   // A plain step shows the sector explored when the course was plotted. A
   // step in parentheses only says it was not explored then: the plot may be
   // older than the input that explored it, so the flag stays as it was.
@@ -120,7 +120,7 @@ void readPath(Universe& universe, PlotInput& input, std::uint16_t start, Course&
     if (!started) {
       // The path restates the start sector, which adds no warp and keeps
       // whatever explored mark the sector had.
-      const std::uint16_t sector = tokenNumber(first);
+      const std::uint32_t sector = tokenNumber(first);
       if (sector == 0) {
         reportSectorDataError(first, input.lineNumber, NOT_AN_INTEGER);
       }

@@ -137,13 +137,13 @@ PortFileSummary readPortFile(Universe& universe, std::istream& in, std::int64_t 
   PortFileSummary summary;
   // Numbers of data lines strictly increase; 0 lets any first sector pass.
   std::uint16_t previousSector = 0;
-  const std::uint16_t lastFirstNumber =
+  const std::uint32_t lastFirstNumber =
       readListing(in, PORT_FILE_READ_ERROR, [&](ListingLine& listing) {
-        const std::uint16_t sector = listing.sector;
-        if (sector > sectorCount) {
+        if (listing.sector > sectorCount) {
           reportSectorDataError(listing.first, listing.number, EXCEEDS_UNIVERSE,
                                 universe.sectorCount);
         }
+        const auto sector = static_cast<std::uint16_t>(listing.sector);
         if (sector <= previousSector) {
           reportSectorDataError(listing.first, listing.number, DUPLICATE_SECTOR_DATA);
         }

@@ -1,5 +1,8 @@
 #include "universe/sector_merge.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace covescope {
 
 namespace {
@@ -15,6 +18,19 @@ std::uint8_t acceptPortClass(SourceMerge& merge, std::uint16_t k, std::uint8_t p
     if (merge.options.stardockGiven) {
       return PORT_NONE;
     }
+    if (merge.stardock != 0 && merge.stardock != k) {
+      // One Stardock: the one claimed stays, else the one read last.
+      const std::uint16_t loser = merge.stardockClaimed ? k : merge.stardock;
+      Sector& sector = sectorAt(universe, loser);
+      if (sector.portClass == PORT_STARDOCK || loser == k) {
+        clearPort(sector);
+      }
+      merge.otherStardocks.push_back(loser);
+      if (merge.stardockClaimed) {
+        return PORT_NONE;
+      }
+    }
+    merge.stardock = k;
     universe.stardockSector = k;
     if (k == merge.earlierStardock) {
       merge.earlierStardockMarked = true;
@@ -75,11 +91,24 @@ std::uint8_t mergeSectorReport(SourceMerge& merge, std::uint16_t k, std::uint8_t
   return accepted;
 }
 
-void endSourceMerge(SourceMerge& merge) {
+void claimStardock(SourceMerge& merge, std::uint16_t k) {
+  if (merge.options.stardockGiven) {
+    return;
+  }
+  merge.stardock = k;
+  merge.stardockClaimed = true;
+  merge.universe->stardockSector = k;
+  if (k == merge.earlierStardock) {
+    merge.earlierStardockMarked = true;
+  }
+}
+
+StardockSummary endSourceMerge(SourceMerge& merge) {
   Universe& universe = *merge.universe;
+  StardockSummary summary{merge.stardock, std::move(merge.otherStardocks)};
   const std::uint16_t earlier = merge.earlierStardock;
   if (earlier == 0 || universe.stardockSector == earlier || merge.earlierStardockMarked) {
-    return;
+    return summary;
   }
   // The source named the Stardock elsewhere and said nothing of a port at the
   // earlier sector; a port it did give there has replaced the class already.
@@ -87,6 +116,31 @@ void endSourceMerge(SourceMerge& merge) {
   if (sector.portClass == PORT_STARDOCK) {
     clearPort(sector);
   }
+  return summary;
+}
+
+std::string describeOtherStardocks(const StardockSummary& summary) {
+  const std::vector<std::uint16_t>& others = summary.otherStardocks;
+  if (others.empty()) {
+    return {};
+  }
+  // A damaged file may mark hundreds: the first few say enough.
+  constexpr std::size_t NAMED = 10;
+  const std::size_t named = std::min(others.size(), NAMED);
+  std::string list;
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i != 0) {
+      list += i + 1 == named && named == others.size() ? " and " : ", ";
+    }
+    list += std::to_string(others[i]);
+  }
+  if (named < others.size()) {
+    list += " and " + std::to_string(others.size() - named) + " more";
+  }
+  const bool one = others.size() == 1;
+  return "sector " + std::to_string(summary.stardock) + " is kept as the Stardock; " +
+         (one ? "sector " : "sectors ") + list + ", also marked as the Stardock, " +
+         (one ? "has" : "have") + " no port now";
 }
 
 }  // namespace covescope

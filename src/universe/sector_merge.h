@@ -7,8 +7,12 @@
 // - a sector the source gives no port (after the Stardock and Class 0 rules
 //   below) keeps the port already known, with its portUnconfirmed mark; a
 //   port the source gives replaces the known one;
-// - a Stardock the source names (when none was named on the command line)
-//   becomes the Stardock; if it stands elsewhere than the earlier one, the
+// - a universe has one Stardock. Of the sectors a source marks as the
+//   Stardock (when none was named on the command line), the last one read is
+//   the Stardock, unless the source names one apart from its records (an
+//   export's header), which is then the one; every other sector it marks
+//   loses the Stardock class and has no port, and the source's summary names
+//   them. If the source's Stardock stands elsewhere than the earlier one, the
 //   earlier sector loses its Stardock class at the end of the source unless
 //   the source marks it too;
 // - Class 0 ports (when none was named on the command line) fill the two
@@ -19,6 +23,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "universe/universe.h"
 
@@ -39,9 +45,18 @@ struct MergeOptions {
 struct SourceMerge {
   Universe* universe = nullptr;
   MergeOptions options;
-  std::uint16_t earlierStardock = 0;   // the Stardock before this source, 0 = none
-  bool earlierStardockMarked = false;  // this source marks it too
-  std::uint16_t slotted[2] = {0, 0};   // sectors this source put into Class 0 slots
+  std::uint16_t earlierStardock = 0;          // the Stardock before this source, 0 = none
+  bool earlierStardockMarked = false;         // this source marks it too
+  std::uint16_t stardock = 0;                 // this source's Stardock so far, 0 = none
+  bool stardockClaimed = false;               // named apart from the records: it stays
+  std::vector<std::uint16_t> otherStardocks;  // the others it marked, in reading order
+  std::uint16_t slotted[2] = {0, 0};          // sectors this source put into Class 0 slots
+};
+
+// What a source said of the Stardock, for a warning when it marked several.
+struct StardockSummary {
+  std::uint16_t stardock = 0;                 // the one kept, 0 = none
+  std::vector<std::uint16_t> otherStardocks;  // the others it marked, which have no port now
 };
 
 SourceMerge beginSourceMerge(Universe& universe, const MergeOptions& options);
@@ -58,7 +73,18 @@ std::uint8_t mergeSectorReport(SourceMerge& merge, std::uint16_t k, std::uint8_t
 // ports of the records. False when k gets no slot.
 bool claimClass0Slot(SourceMerge& merge, std::uint16_t k);
 
-// Ends the source: applies the Stardock rule above.
-void endSourceMerge(SourceMerge& merge);
+// The Stardock the source names apart from its records (an export's header):
+// k is its Stardock whatever the records say, and its own record brings the
+// Stardock class. Requires: 1 <= k <= sectorCount.
+void claimStardock(SourceMerge& merge, std::uint16_t k);
+
+// Ends the source: applies the rule of the earlier Stardock above, and tells
+// what the source said of the Stardock.
+StardockSummary endSourceMerge(SourceMerge& merge);
+
+// The warning on a source that marked more than one Stardock, without the
+// file's name: which one was kept and which lost the class. Empty when it
+// marked one or none.
+std::string describeOtherStardocks(const StardockSummary& summary);
 
 }  // namespace covescope

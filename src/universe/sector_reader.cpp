@@ -48,13 +48,13 @@ std::uint64_t readLines(Universe& universe, std::istream& in, const SectorReadOp
                         PendingInWarps& pending) {
   const std::uint32_t sectorCount = universe.sectorCount;
   std::uint64_t acceptedLines = 0;
-  const std::uint16_t lastFirstNumber =
+  const std::uint32_t lastFirstNumber =
       readListing(in, SECTOR_FILE_READ_ERROR, [&](ListingLine& listing) {
-        const std::uint16_t sector = listing.sector;
-        if (sector > sectorCount) {
+        if (listing.sector > sectorCount) {
           reportSectorDataError(listing.first, listing.number, EXCEEDS_UNIVERSE,
                                 universe.sectorCount);
         }
+        const auto sector = static_cast<std::uint16_t>(listing.sector);
         ++acceptedLines;
         if (acceptedLines % SECTOR_PROGRESS_STEP == 0) {
           showCount(sector);
@@ -68,13 +68,14 @@ std::uint64_t readLines(Universe& universe, std::istream& in, const SectorReadOp
         // seventh distinct one stops the run inside addOutWarp.
         for (std::string_view token = nextToken(listing.cursor, SPACE_SEPARATORS); !token.empty();
              token = nextToken(listing.cursor, SPACE_SEPARATORS)) {
-          const std::uint16_t target = tokenNumber(token);
-          if (target == 0) {
+          const std::uint32_t number = tokenNumber(token);
+          if (number == 0) {
             reportSectorDataError(token, listing.number, NOT_AN_INTEGER);
           }
-          if (target > sectorCount) {
+          if (number > sectorCount) {
             reportSectorDataError(token, listing.number, EXCEEDS_UNIVERSE, universe.sectorCount);
           }
+          const auto target = static_cast<std::uint16_t>(number);
           // A known out-warp has its in-warp already, pending or added.
           if (!hasOutWarp(source, target)) {
             addOutWarp(source, Warp{target, 0});

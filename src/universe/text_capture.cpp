@@ -1,5 +1,7 @@
 #include "universe/text_capture.h"
 
+#include <algorithm>
+
 namespace covescope {
 
 namespace {
@@ -62,7 +64,7 @@ LineRead readCaptureLine(std::istream& in, std::string& line) {
       extracted = true;
       if (line.size() > MAX_CAPTURE_LINE) {
         in.setstate(std::ios::badbit);
-        return LineRead::READ_FAILURE;
+        return LineRead::TOO_LONG;
       }
     }
   } catch (...) {
@@ -75,7 +77,7 @@ LineRead readCaptureLine(std::istream& in, std::string& line) {
   }
   if (line.size() > MAX_CAPTURE_LINE) {
     in.setstate(std::ios::badbit);
-    return LineRead::READ_FAILURE;
+    return LineRead::TOO_LONG;
   }
   if (!line.empty() && line.back() == '\r') {
     line.pop_back();
@@ -83,7 +85,16 @@ LineRead readCaptureLine(std::istream& in, std::string& line) {
   return LineRead::LINE;
 }
 
-std::uint16_t tokenNumber(std::string_view token) {
+void reportLineFailure(FileError readErrorCode, LineRead read, std::uint64_t linesRead) {
+  if (read == LineRead::TOO_LONG) {
+    reportFileError(readErrorCode, "line " + std::to_string(linesRead + 1) + " is longer than " +
+                                       std::to_string(MAX_CAPTURE_LINE) +
+                                       " bytes, the most a capture line may hold");
+  }
+  reportFileError(readErrorCode, "a read failed after line " + std::to_string(linesRead));
+}
+
+std::uint32_t tokenNumber(std::string_view token) {
   std::size_t i = 0;
   while (i < token.size() && isBlank(token[i])) {
     ++i;
@@ -93,16 +104,17 @@ std::uint16_t tokenNumber(std::string_view token) {
     negative = token[i] == '-';
     ++i;
   }
-  // Reducing at every digit keeps the sum small; the result is the value of
-  // all the digits modulo 65536.
+  // The value stops growing once it is no sector number, so it never
+  // overflows; leading zeros keep it 0.
   std::uint32_t value = 0;
   for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
-    value = (value * 10 + static_cast<std::uint32_t>(token[i] - '0')) & 0xFFFFU;
+    value = std::min(value * 10 + static_cast<std::uint32_t>(token[i] - '0'), NO_SECTOR_NUMBER);
   }
-  if (negative) {
-    value = (0x10000U - value) & 0xFFFFU;
+  // -0 is 0; any other negative number names no sector.
+  if (negative && value != 0) {
+    return NO_SECTOR_NUMBER;
   }
-  return static_cast<std::uint16_t>(value);
+  return value;
 }
 
 }  // namespace covescope

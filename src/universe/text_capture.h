@@ -7,13 +7,15 @@
 // never sees part of a line or the tail of one as a line of its own. Each
 // reader counts every line it reads, from 1, for its messages. A line longer
 // than MAX_CAPTURE_LINE is no capture of the game's listings (a file without
-// line ends, a device that never ends): it counts as a read failure, so that
-// memory stays bounded whatever the input.
+// line ends, a device that never ends): it ends the reading as a read failure
+// does, naming the limit, so that memory stays bounded whatever the input.
 //
 // A number token is read the way the captures were always read: leading white
 // space, one optional sign, then decimal digits up to the first other
-// character (no digits give 0); the value is kept modulo 65536, so any number
-// of digits is safe.
+// character (no digits give 0). A value outside 0..65535, a negative one
+// included, is no sector of any universe: it reads as NO_SECTOR_NUMBER, which
+// lies beyond every universe, so each reader's test for a sector beyond the
+// universe refuses it with the token as typed. Any number of digits is safe.
 #pragma once
 
 #include <algorithm>
@@ -33,8 +35,15 @@ constexpr std::size_t MAX_CAPTURE_LINE = std::size_t{16} << 20;
 enum class LineRead {
   LINE,          // a line was read into the buffer
   END_OF_INPUT,  // nothing more to read
-  READ_FAILURE,  // the input reported an error (badbit), or a line too long
+  READ_FAILURE,  // the input reported an error (badbit)
+  TOO_LONG,      // a line longer than MAX_CAPTURE_LINE
 };
+
+// Ends the run with readErrorCode for a read that gave neither a line nor
+// the end (READ_FAILURE, TOO_LONG), saying which on standard error.
+// linesRead: the lines read before it.
+[[noreturn]] void reportLineFailure(FileError readErrorCode, LineRead read,
+                                    std::uint64_t linesRead);
 
 // Puts the input back to its start when it has already been read from (also
 // to its end), so that every reader sees the whole capture. An input that
@@ -85,8 +94,11 @@ inline std::string_view nextToken(TokenCursor& cursor, std::string_view separato
   return line.substr(start, end - start);
 }
 
-// The number token rule above.
-std::uint16_t tokenNumber(std::string_view token);
+// Above the largest sector number (65535), and so above every universe size.
+constexpr std::uint32_t NO_SECTOR_NUMBER = 0x10000;
+
+// The number token rule above: 0..65535, or NO_SECTOR_NUMBER.
+std::uint32_t tokenNumber(std::string_view token);
 
 // One line of a sector or port listing whose first token is a sector number.
 struct ListingLine {
@@ -94,7 +106,7 @@ struct ListingLine {
   std::uint64_t number = 0;  // line number, counting every line from 1
   TokenCursor cursor;        // just after the first token
   std::string_view first;    // the first token
-  std::uint16_t sector = 0;  // its number, never 0
+  std::uint32_t sector = 0;  // its number (tokenNumber), never 0
 };
 
 // Reads a sector or port listing from its start and calls onLine for every
@@ -102,11 +114,13 @@ struct ListingLine {
 // lines are skipped, but counted). A read failure is reported with
 // readErrorCode. Returns the number of the first token of the last line that
 // had a token (0 when that token was no number, or the input had none), which
-// the readers show once more at the end.
+// the readers show once more at the end. onLine refuses a sector beyond the
+// universe, so the reading ends before a number that is not shown can be the
+// last.
 template <class OnLine>
-std::uint16_t readListing(std::istream& in, FileError readErrorCode, OnLine&& onLine) {
+std::uint32_t readListing(std::istream& in, FileError readErrorCode, OnLine&& onLine) {
   std::uint64_t lineNumber = 0;
-  std::uint16_t lastFirstNumber = 0;
+  std::uint32_t lastFirstNumber = 0;
   std::string line;
   rewindCapture(in);
   for (;;) {
@@ -114,8 +128,8 @@ std::uint16_t readListing(std::istream& in, FileError readErrorCode, OnLine&& on
     if (read == LineRead::END_OF_INPUT) {
       return lastFirstNumber;
     }
-    if (read == LineRead::READ_FAILURE) {
-      reportFileError(readErrorCode, "a read failed after line " + std::to_string(lineNumber));
+    if (read != LineRead::LINE) {
+      reportLineFailure(readErrorCode, read, lineNumber);
     }
     ++lineNumber;
     ListingLine listing{line, lineNumber, TokenCursor{line}, {}, 0};

@@ -52,6 +52,21 @@ std::uint16_t namedSector(const std::uint8_t* header, std::size_t offset, std::u
   return n >= 1 && static_cast<std::uint32_t>(n) <= count ? static_cast<std::uint16_t>(n) : 0;
 }
 
+// The proxies write their own "unknown" word for a Stardock they have not
+// found: 65535 (or 0, or the format's -1).
+constexpr std::int32_t TWX_STARDOCK_NOT_SET = 65535;
+
+// The header's Stardock, 0 when it names none. A header of 65535 names none
+// either: the proxies write it for "not set", so only sector 65535's own
+// record can make that sector the Stardock (being the last record read, a
+// Stardock there is the one kept).
+std::uint16_t namedStardock(const std::uint8_t* header, std::uint32_t count) {
+  if (decodeBig32(header + TWX_HEADER_STARDOCK) == TWX_STARDOCK_NOT_SET) {
+    return 0;
+  }
+  return namedSector(header, TWX_HEADER_STARDOCK, count);
+}
+
 bool isExplored(std::int8_t info) {
   return (info >= TWX_INFO_CLASS0 && info <= TWX_INFO_NO_PORT) || info == TWX_INFO_DESTROYED;
 }
@@ -73,9 +88,8 @@ std::uint8_t portClassOf(const HeaderSectors& named, std::uint16_t k, std::int8_
     return static_cast<std::uint8_t>(info);
   }
   if (info == TWX_INFO_STARDOCK) {
-    // The header's Stardock is the one: a second would leave two sectors
-    // claiming it.
-    return named.stardock == 0 ? PORT_STARDOCK : PORT_NONE;
+    // Beside the header's Stardock the merge keeps it from being a second.
+    return PORT_STARDOCK;
   }
   if (info == TWX_INFO_CLASS0 && k != TWX_SOL_SECTOR) {
     return PORT_CLASS0;
@@ -534,8 +548,11 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
   }
 
   HeaderSectors named;
-  named.stardock = namedSector(header, TWX_HEADER_STARDOCK, count);
+  named.stardock = namedStardock(header, count);
   SourceMerge merge = beginSourceMerge(universe, options);
+  if (named.stardock != 0) {
+    claimStardock(merge, named.stardock);
+  }
   for (int slot = 0; slot < 2; ++slot) {
     const std::size_t offset = slot == 0 ? TWX_HEADER_ALPHA : TWX_HEADER_RYLOS;
     const std::uint16_t n = namedSector(header, offset, count);
@@ -567,7 +584,7 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
                  facts, result);
     }
   }
-  endSourceMerge(merge);
+  result.stardock = endSourceMerge(merge);
   keepHeader(universe, header, named);
   showCount(count);
   return result;

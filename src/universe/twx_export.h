@@ -176,6 +176,8 @@ struct TwxReadResult {
   // Warp places holding a number outside 1..N (a proxy's stale or foreign
   // data): skipped, and counted so that the caller can warn.
   std::uint32_t warpsOutsideUniverse = 0;
+  // The Stardock kept, and the other sectors marked as one.
+  StardockSummary stardock;
 };
 
 // Merges the export into the universe (reading from byte 0 again):
@@ -187,7 +189,10 @@ struct TwxReadResult {
 // - explored for info 0..10 and 12; not for 11 (not seen), -1 (no data), the
 //   other negative codes and the ports under construction (13 and above);
 // - the header's Stardock, when it names a sector of the universe, is the
-//   Stardock (an info 9 elsewhere then brings no port); its Alpha Centauri and
+//   Stardock; 65535 (as 0 and -1) means "not set", the proxies' own word for
+//   it, unless sector 65535's own record says Stardock. Without one the last
+//   record of info 9 is the Stardock. Either way every other record of info 9
+//   has no port, and the summary names them; its Alpha Centauri and
 //   Rylos sectors, when they name a sector of the universe other than 1, are
 //   Class 0 ports and take the Class 0 slots before the records' info-0
 //   sectors.
@@ -223,7 +228,10 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
 // (the records' codes 9 and 0 tell it). Otherwise its own: the Stardock and
 // the two Class 0 sectors, each only when its record holds that port, -1 for
 // none. Sol is written as read (1 when no export was read). Error
-// TWX_WRITE_ERROR when the output fails.
+// TWX_WRITE_ERROR when the output fails. What it writes passes
+// checkTwxExport and reads back as the same warps, ports and Stardock.
+// Requires: at least TWX_MIN_SECTORS sectors (the option checks refuse
+// /twxoutfile for a smaller universe), else no reader takes the file.
 void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t createdAt);
 
 // The facts fields of a record (all but the info code and the warps), as

@@ -43,9 +43,9 @@ UniverseSize settleUniverseSize(const UniverseSizeSources& sources) {
   const SizeHeader* first = firstRead(sources);
   UniverseSize size;
   size.sectors = first != nullptr ? *first->sectors : sources.unisize;
-  if (first != nullptr && first != &sources.twxExport && sources.unisizeGiven &&
-      size.sectors != sources.unisize) {
-    size.warning = std::string(first->path) + ": the database holds " +
+  if (first != nullptr && sources.unisizeGiven && size.sectors != sources.unisize) {
+    const char* what = first == &sources.twxExport ? "the TWX export" : "the database";
+    size.warning = std::string(first->path) + ": " + what + " holds " +
                    std::to_string(size.sectors) +
                    " sectors, which replaces /unisize:" + std::to_string(sources.unisize);
   }

@@ -4,9 +4,9 @@
 // that is read (in reading order: the database, the auxiliary database, the
 // TWX export) sets the size, each one read after it must hold the same, and
 // together they replace /unisize. Without any of them /unisize, or its
-// default, is the size. A database whose size replaces a different /unisize
+// default, is the size. A header whose size replaces a different /unisize
 // value is warned of: the player asked for another universe than the file
-// holds. (The TWX export's size replaces it without a word.)
+// holds.
 #pragma once
 
 #include <cstdint>

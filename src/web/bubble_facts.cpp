@@ -28,11 +28,76 @@ void addDistance(std::vector<DistanceFact>& out, const char* target,
   out.push_back({target, course->target, courseFigureText(figure), figure.there, figure.back});
 }
 
+bool inUniverse(const Universe& universe, std::uint32_t s) {
+  return s >= 1 && s <= universe.sectorCount;
+}
+
+// The nearest entrance of one way: the fewest warps, the earlier entrance on a
+// tie.
+void takeNearer(std::optional<WayFact>& best, const std::optional<std::uint32_t>& warps,
+                std::uint16_t entrance) {
+  if (warps && (!best || *warps < best->warps)) {
+    best = WayFact{*warps, entrance};
+  }
+}
+
 }  // namespace
 
-BubbleFactsMaker::BubbleFactsMaker(const Universe& universe, std::uint32_t knownSectors)
+std::unique_ptr<TargetTables> buildTargetTables(const Universe& universe,
+                                                std::uint16_t fromSector) {
+  auto tables = std::make_unique<TargetTables>();
+  std::vector<std::uint16_t> sectors = {TERRA_SECTOR};
+  if (universe.stardockSector != 0) {
+    sectors.push_back(universe.stardockSector);
+  }
+  for (std::uint16_t class0 : universe.class0Sectors) {
+    if (class0 != 0) {
+      sectors.push_back(class0);
+    }
+  }
+  if (fromSector != 0) {
+    sectors.push_back(fromSector);
+  }
+  // Every table first, so that the pointers below stay valid.
+  tables->tables.reserve(sectors.size());
+  auto tableOf = [&](std::uint16_t s) -> const CourseTable* {
+    if (!inUniverse(universe, s)) {
+      return nullptr;
+    }
+    for (const CourseTable& table : tables->tables) {
+      if (table.target == s) {
+        return &table;
+      }
+    }
+    return &tables->tables.emplace_back(buildCourseTable(universe, s));
+  };
+  auto add = [&](std::vector<DistanceTarget>& to, const char* name, std::uint16_t s) {
+    to.push_back({name, s, tableOf(s)});
+  };
+  add(tables->targets, "Terra", TERRA_SECTOR);
+  if (universe.stardockSector != 0) {
+    add(tables->targets, "Stardock", universe.stardockSector);
+    add(tables->courseStarts, "Stardock", universe.stardockSector);
+  } else {
+    add(tables->courseStarts, "Terra", TERRA_SECTOR);
+  }
+  for (std::uint16_t class0 : universe.class0Sectors) {
+    if (class0 != 0) {
+      add(tables->targets, "Class 0", class0);
+    }
+  }
+  if (fromSector != 0) {
+    add(tables->targets, "Sector", fromSector);
+    add(tables->courseStarts, "Sector", fromSector);
+  }
+  return tables;
+}
+
+BubbleFactsMaker::BubbleFactsMaker(const Universe& universe, std::uint32_t knownSectors,
+                                   const TargetTables* targets)
     : universe_(universe),
       knownSectors_(knownSectors),
+      targets_(targets),
       slot_(universe.sectorCount, 0),
       walk_(universe) {}
 
@@ -49,6 +114,9 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number,
   addPorts(f);
   addPairs(f);
   fillDistances(distances, f);
+  addWarps(f);
+  addTargetDistances(f);
+  addRoutes(f);
   for (std::uint16_t s : f.members) {
     slot_[s - 1] = 0;
   }
@@ -185,6 +253,85 @@ void BubbleFactsMaker::addPairs(BubbleFacts& f) const {
   });
 }
 
+// The bubble's own warps and those that leave it from an entrance. A two-way
+// pair is met from both sides; its lower sector takes it.
+void BubbleFactsMaker::addWarps(BubbleFacts& f) const {
+  for (std::uint16_t s : f.members) {
+    for (const Warp& warp : outWarpsOf(universe_, s)) {
+      const std::uint16_t to = warp.sector;
+      if (to == s || memberIndex(to) == 0) {
+        continue;
+      }
+      const bool twoWay = hasOutWarp(sectorAt(universe_, to), s);
+      if (!twoWay || s < to) {
+        f.warps.inside.push_back({s, to, twoWay});
+      }
+    }
+  }
+  std::sort(f.warps.inside.begin(), f.warps.inside.end(), [](const WarpLink& x, const WarpLink& y) {
+    return x.from != y.from ? x.from < y.from : x.to < y.to;
+  });
+  for (std::uint16_t e : f.entrances) {
+    for (const Warp& warp : outWarpsOf(universe_, e)) {
+      if (memberIndex(warp.sector) == 0) {
+        f.warps.out.push_back({e, warp.sector, hasOutWarp(sectorAt(universe_, warp.sector), e)});
+      }
+    }
+  }
+}
+
+void BubbleFactsMaker::addTargetDistances(BubbleFacts& f) const {
+  if (targets_ == nullptr) {
+    return;
+  }
+  for (const DistanceTarget& target : targets_->targets) {
+    TargetDistanceFact d;
+    d.target = target.name;
+    d.sector = target.sector;
+    d.byEntrance.reserve(f.entrances.size());
+    for (std::uint16_t e : f.entrances) {
+      EntranceWays ways;
+      ways.entrance = e;
+      if (target.table != nullptr) {
+        ways.there = warpsToTarget(*target.table, e);
+        ways.back = warpsFromTarget(*target.table, e);
+      }
+      takeNearer(d.there, ways.there, e);
+      takeNearer(d.back, ways.back, e);
+      d.byEntrance.push_back(ways);
+    }
+    f.targetDistances.push_back(std::move(d));
+  }
+}
+
+// Out from the start to the entrance it reaches first, and home from the
+// entrance nearest to it.
+void BubbleFactsMaker::addRoutes(BubbleFacts& f) const {
+  if (targets_ == nullptr) {
+    return;
+  }
+  for (const DistanceTarget& start : targets_->courseStarts) {
+    CourseFact course;
+    course.from = start.name;
+    course.start = start.sector;
+    if (start.table != nullptr) {
+      std::optional<WayFact> out;
+      std::optional<WayFact> home;
+      for (std::uint16_t e : f.entrances) {
+        takeNearer(out, warpsFromTarget(*start.table, e), e);
+        takeNearer(home, warpsToTarget(*start.table, e), e);
+      }
+      if (out) {
+        course.there = courseFromTarget(*start.table, out->entrance);
+      }
+      if (home) {
+        course.back = courseToTarget(*start.table, home->entrance);
+      }
+    }
+    f.routes.push_back(std::move(course));
+  }
+}
+
 void BubbleFactsMaker::fillDistances(const BubbleDistances& distances, BubbleFacts& f) const {
   f.courses = distances;
   addDistance(f.distances, "Terra", distances.terra);
@@ -193,6 +340,64 @@ void BubbleFactsMaker::fillDistances(const BubbleDistances& distances, BubbleFac
     addDistance(f.distances, "Class 0", class0);
   }
   addDistance(f.distances, "Sector", distances.fromSector);
+}
+
+void addOverlaps(std::vector<BubbleFacts>& facts) {
+  // The bubbles holding each sector, as one array cut at `start` (the
+  // members of a bubble are each once), then per bubble a count of the
+  // members it shares with each other bubble.
+  std::uint32_t highest = 0;
+  for (const BubbleFacts& f : facts) {
+    for (std::uint16_t s : f.members) {
+      highest = std::max<std::uint32_t>(highest, s);
+    }
+  }
+  std::vector<std::size_t> start(std::size_t{highest} + 2, 0);
+  for (const BubbleFacts& f : facts) {
+    for (std::uint16_t s : f.members) {
+      ++start[s + 1U];
+    }
+  }
+  for (std::size_t i = 1; i < start.size(); ++i) {
+    start[i] += start[i - 1];
+  }
+  std::vector<std::uint32_t> holders(start.back());
+  std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    for (std::uint16_t s : facts[i].members) {
+      holders[fill[s]++] = static_cast<std::uint32_t>(i);
+    }
+  }
+  std::vector<std::uint32_t> shared(facts.size(), 0);
+  std::vector<std::uint32_t> met;
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    BubbleFacts& f = facts[i];
+    met.clear();
+    for (std::uint16_t s : f.members) {
+      for (std::size_t k = start[s]; k < start[s + 1U]; ++k) {
+        const std::uint32_t other = holders[k];
+        if (other != i && shared[other]++ == 0) {
+          met.push_back(other);
+        }
+      }
+    }
+    std::sort(met.begin(), met.end());
+    for (std::uint32_t other : met) {
+      const std::size_t common = shared[other];
+      const bool holdsOther = common == facts[other].members.size();
+      const bool heldByOther = common == f.members.size();
+      if (holdsOther) {
+        f.overlaps.contains.push_back(other + 1);
+      }
+      if (heldByOther) {
+        f.overlaps.inside.push_back(other + 1);
+      }
+      if (!holdsOther && !heldByOther) {
+        f.overlaps.overlaps.push_back(other + 1);
+      }
+      shared[other] = 0;
+    }
+  }
 }
 
 }  // namespace covescope

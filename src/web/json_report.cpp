@@ -1,5 +1,8 @@
 #include "web/json_report.h"
 
+#include <string_view>
+
+#include "lists/lists_json.h"
 #include "universe/port_names.h"
 
 namespace covescope {
@@ -8,24 +11,81 @@ namespace {
 
 using nlohmann::json;
 
-json optionalNumber(const std::optional<std::uint32_t>& value) {
+constexpr std::string_view FORMAT_NAME = "covescope-bubbles";
+
+template <class T>
+json optionalValue(const std::optional<T>& value) {
   return value ? json(*value) : json();
 }
 
-json commodityArray(unsigned bits) {
-  json names = json::array();
+void commodityArray(JsonWriter& out, unsigned bits) {
+  out.beginArray();
   for (std::string_view name : commodityNames(bits)) {
-    names.push_back(name);
+    out.string(name);
   }
-  return names;
+  out.endArray();
 }
 
-json warpList(const std::vector<WarpFact>& warps) {
-  json list = json::array();
+void warpList(JsonWriter& out, const std::vector<WarpFact>& warps) {
+  out.beginArray();
   for (const WarpFact& w : warps) {
-    list.push_back({{"from", w.from}, {"to", w.to}});
+    out.beginObject().key("from").number(w.from).key("to").number(w.to).endObject();
   }
-  return list;
+  out.endArray();
+}
+
+void linkList(JsonWriter& out, const std::vector<WarpLink>& links) {
+  out.beginArray();
+  for (const WarpLink& w : links) {
+    out.beginObject();
+    out.key("from").number(w.from).key("to").number(w.to).key("twoWay").boolean(w.twoWay);
+    out.endObject();
+  }
+  out.endArray();
+}
+
+void wayJson(JsonWriter& out, const std::optional<WayFact>& way) {
+  if (!way) {
+    out.null();
+    return;
+  }
+  out.beginObject().key("entrance").number(way->entrance).key("warps").number(way->warps);
+  out.endObject();
+}
+
+void distanceJson(JsonWriter& out, const TargetDistanceFact& d) {
+  out.beginObject();
+  wayJson(out.key("back"), d.back);
+  out.key("byEntrance").beginArray();
+  for (const EntranceWays& e : d.byEntrance) {
+    out.beginObject();
+    out.key("back").numberOrNull(e.back);
+    out.key("entrance").number(e.entrance);
+    out.key("there").numberOrNull(e.there);
+    out.endObject();
+  }
+  out.endArray();
+  out.key("sector").number(d.sector);
+  out.key("target").string(d.target);
+  wayJson(out.key("there"), d.there);
+  out.endObject();
+}
+
+void courseSectors(JsonWriter& out, const std::optional<std::vector<std::uint16_t>>& sectors) {
+  if (sectors) {
+    out.numbers(*sectors);
+  } else {
+    out.null();
+  }
+}
+
+void courseJson(JsonWriter& out, const CourseFact& c) {
+  out.beginObject();
+  courseSectors(out.key("back"), c.back);
+  out.key("from").string(c.from);
+  out.key("start").number(c.start);
+  courseSectors(out.key("there"), c.there);
+  out.endObject();
 }
 
 const char* searchEndText(SearchEnd end) {
@@ -37,6 +97,22 @@ const char* searchEndText(SearchEnd end) {
   return "complete";
 }
 
+json settingsJson(const RunSettings& s) {
+  return {
+      {"min", s.min},
+      {"max", s.max},
+      {"maxEntrances", s.maxEntrances},
+      {"entranceMultiplier", s.entranceMultiplier},
+      {"bogus", s.bogus},
+      {"tunnel", s.tunnel},
+      {"avoidUnexplored", s.avoidUnexplored},
+      {"stardock", optionalValue(s.stardock)},
+      {"class0", s.class0},
+      {"fromSector", optionalValue(s.fromSector)},
+      {"maxBubbles", s.maxBubbles},
+  };
+}
+
 }  // namespace
 
 json runJson(const RunFacts& run) {
@@ -46,8 +122,8 @@ json runJson(const RunFacts& run) {
   }
   json search = {
       {"end", run.searchEnd ? json(searchEndText(*run.searchEnd)) : json()},
-      {"lastEntrance", run.lastEntrance ? json(*run.lastEntrance) : json()},
-      {"entrancesSearched", optionalNumber(run.entrancesSearched)},
+      {"lastEntrance", optionalValue(run.lastEntrance)},
+      {"entrancesSearched", optionalValue(run.entrancesSearched)},
   };
   return {
       {"program", run.program},
@@ -60,85 +136,104 @@ json runJson(const RunFacts& run) {
       {"potentialBubbles", run.potentialBubbles},
       {"foundBubbles", run.foundBubbles},
       {"search", search},
+      {"settings", settingsJson(run.settings)},
   };
 }
 
-json bubbleJson(const BubbleFacts& f) {
-  json distances = json::array();
-  for (const DistanceFact& d : f.distances) {
-    distances.push_back({
-        {"target", d.target},
-        {"sector", d.sector},
-        {"text", d.text},
-        {"thereWarps", d.thereWarps ? json(*d.thereWarps) : json()},
-        {"backWarps", d.backWarps ? json(*d.backWarps) : json()},
-    });
+void writeBubbleJson(JsonWriter& out, const BubbleFacts& f) {
+  out.beginObject();
+  out.key("course").beginArray();
+  for (const CourseFact& c : f.routes) {
+    courseJson(out, c);
   }
-  json ports = json::array();
-  for (const PortFact& p : f.ports) {
-    ports.push_back({{"sector", p.sector},
-                     {"class", p.portClass},
-                     {"label", std::string(portClassName(p.portClass))},
-                     {"unconfirmed", p.unconfirmed}});
+  out.endArray();
+  out.key("deepest").numbers(f.deepest);
+  out.key("depth").number(f.depth);
+  out.key("distances").beginArray();
+  for (const TargetDistanceFact& d : f.targetDistances) {
+    distanceJson(out, d);
   }
-  json pairs = json::array();
+  out.endArray();
+  out.key("entrances").numbers(f.entrances);
+  const TrustMarks& m = f.marks;
+  out.key("marks").beginObject();
+  out.key("backDoor").boolean(m.backDoor);
+  out.key("holdsStardock").boolean(m.holdsStardock);
+  out.key("holdsTerra").boolean(m.holdsTerra);
+  out.key("overHalf").boolean(m.overHalf);
+  out.key("plotOnly").numbers(m.plotOnly);
+  out.key("unexplored").numbers(m.unexplored);
+  out.endObject();
+  out.key("members").numbers(f.members);
+  out.key("number").number(f.number);
+  warpList(out.key("oneWayEntries"), f.oneWayEntries);
+  warpList(out.key("oneWayExits"), f.oneWayExits);
+  out.key("overlaps").beginObject();
+  out.key("contains").numbers(f.overlaps.contains);
+  out.key("inside").numbers(f.overlaps.inside);
+  out.key("overlaps").numbers(f.overlaps.overlaps);
+  out.endObject();
+  out.key("pairs").beginArray();
   for (const TradingPairFact& p : f.pairs) {
-    pairs.push_back({{"sectors", {p.first, p.second}},
-                     {"firstSells", commodityArray(p.firstSells)},
-                     {"secondSells", commodityArray(p.secondSells)}});
+    out.beginObject();
+    commodityArray(out.key("firstSells"), p.firstSells);
+    commodityArray(out.key("secondSells"), p.secondSells);
+    out.key("sectors").beginArray().number(p.first).number(p.second).endArray();
+    out.endObject();
   }
-  json unreached = json::array();
+  out.endArray();
+  out.key("ports").beginArray();
+  for (const PortFact& p : f.ports) {
+    out.beginObject();
+    writePortMembers(out, p.sector, p.portClass, p.confirmed());
+    out.endObject();
+  }
+  out.endArray();
+  out.key("size").number(f.size);
+  out.key("unreached").beginArray();
   for (std::size_t i = 0; i < f.members.size(); ++i) {
     if (!f.layers[i]) {
-      unreached.push_back(f.members[i]);
+      out.number(f.members[i]);
     }
   }
-  const TrustMarks& m = f.marks;
-  return {
-      {"number", f.number},
-      {"entrances", f.entrances},
-      {"size", f.size},
-      {"members", f.members},
-      {"oneWayExits", warpList(f.oneWayExits)},
-      {"oneWayEntries", warpList(f.oneWayEntries)},
-      {"distances", distances},
-      {"depth", f.depth},
-      {"deepest", f.deepest},
-      {"unreached", unreached},
-      {"ports", ports},
-      {"pairs", pairs},
-      {"marks",
-       {
-           {"plotOnly", m.plotOnly},
-           {"unexplored", m.unexplored},
-           {"backDoor", m.backDoor},
-           {"holdsTerra", m.holdsTerra},
-           {"holdsStardock", m.holdsStardock},
-           {"overHalf", m.overHalf},
-       }},
-  };
-}
-
-json jsonReport(const RunFacts& run, const std::vector<BubbleFacts>& bubbles, const json& lists) {
-  json list = json::array();
-  for (const BubbleFacts& f : bubbles) {
-    list.push_back(bubbleJson(f));
-  }
-  return {
-      {"format", "covescope-bubbles"},
-      {"version", JSON_REPORT_VERSION},
-      {"run", runJson(run)},
-      {"bubbles", list},
-      {"lists", lists},
-  };
+  out.endArray();
+  out.key("warps").beginObject();
+  linkList(out.key("inside"), f.warps.inside);
+  linkList(out.key("out"), f.warps.out);
+  out.endObject();
+  out.endObject();
 }
 
 void writeJsonReport(std::ostream& out, const RunFacts& run,
-                     const std::vector<BubbleFacts>& bubbles, const json& lists) {
+                     const std::vector<BubbleFacts>& bubbles, const Universe* universe,
+                     const SectorLists* lists) {
+  JsonWriter w(out);
+  w.beginObject();
+  w.key("bubbles").beginArray();
+  for (const BubbleFacts& f : bubbles) {
+    writeBubbleJson(w, f);
+  }
+  w.endArray();
+  w.key("format").string(FORMAT_NAME);
+  w.key("lists");
+  if (lists != nullptr && universe != nullptr) {
+    writeListsJson(w, *universe, *lists);
+  } else {
+    w.null();
+  }
   // File names and options come from the user and need not be UTF-8: bytes
   // that are not become U+FFFD rather than stopping the write.
-  out << jsonReport(run, bubbles, lists).dump(-1, ' ', false, json::error_handler_t::replace)
-      << '\n';
+  w.key("run").raw(runJson(run).dump(-1, ' ', false, json::error_handler_t::replace));
+  w.key("scout");
+  if (lists != nullptr) {
+    writeScoutJson(w, *lists);
+  } else {
+    w.null();
+  }
+  w.key("version").number(JSON_REPORT_VERSION);
+  w.endObject();
+  w.raw("\n");
+  w.flush();
 }
 
 }  // namespace covescope

@@ -2,31 +2,42 @@
 //
 // The object holds "format" and "version" (raised whenever a field changes
 // meaning or goes away; new fields may appear without it), "run" (what was
-// searched and how the search ended), "bubbles" (one object per found bubble,
-// in report order) and "lists" (the sector lists a caller adds, null when
-// there are none). Sector numbers are JSON numbers. doc/formats.md describes
-// every field.
+// searched, with which settings, and how the search ended), "bubbles" (one
+// object per found bubble, in report order), "lists" (the four sector lists,
+// null when there are none) and "scout" (the sectors to scout, likewise).
+// Sector numbers are JSON numbers; distances are warps. doc/formats.md
+// describes every field and doc/covescope-bubbles.schema.json is its JSON
+// Schema.
+//
+// The file is written as it is made, each bubble's object as its facts are
+// read, so that no document of all bubbles is built; its bytes are those one
+// dump() of the whole document would give (json_writer.h): one line, keys in
+// alphabetical order.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <vector>
 
+#include "lists/json_writer.h"
+#include "lists/sector_lists.h"
+#include "universe/universe.h"
 #include "web/bubble_facts.h"
 
 namespace covescope {
 
-constexpr int JSON_REPORT_VERSION = 1;
+// 2: true distances from every entrance, port classes as numbers everywhere,
+// `confirmed` in place of `unconfirmed`.
+constexpr int JSON_REPORT_VERSION = 2;
 
 nlohmann::json runJson(const RunFacts& run);
-nlohmann::json bubbleJson(const BubbleFacts& facts);
-nlohmann::json jsonReport(const RunFacts& run, const std::vector<BubbleFacts>& bubbles,
-                          const nlohmann::json& lists = nlohmann::json());
+void writeBubbleJson(JsonWriter& out, const BubbleFacts& facts);
 
-// Writes jsonReport(...) on one line with a line end (texts that are not
-// UTF-8 get U+FFFD for their bad bytes); the caller checks the stream.
+// Writes the whole file, with a line end (texts that are not UTF-8 get
+// U+FFFD for their bad bytes); the caller checks the stream. lists, when
+// given, are the lists of universe, built with the found bubbles or not.
 void writeJsonReport(std::ostream& out, const RunFacts& run,
-                     const std::vector<BubbleFacts>& bubbles,
-                     const nlohmann::json& lists = nlohmann::json());
+                     const std::vector<BubbleFacts>& bubbles, const Universe* universe = nullptr,
+                     const SectorLists* lists = nullptr);
 
 }  // namespace covescope

@@ -11,6 +11,7 @@ const char* tableId(ListKind kind) {
     case ListKind::DEAD_ENDS: return "dead-ends";
     case ListKind::TUNNELS: return "tunnels";
     case ListKind::ONE_WAY_WARPS: return "one-way-warps";
+    case ListKind::SCOUT: return "scout";
     case ListKind::PORT_PAIRS: break;
   }
   return "port-pairs";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/errors.h"
 #include "support/test_support.h"
 #include "support/usage.h"
@@ -16,43 +17,56 @@ namespace {
 constexpr BuildVariant WIDE{true};
 constexpr BuildVariant NARROW{false};
 
-TEST(ParseNumber, ConvertsLikeTheOptionsDo) {
+TEST(ParseNumber, ReadsTheWholeValueWithoutWrapping) {
   struct Case {
     const char* text;
-    std::int32_t value;
+    std::int64_t value;
+    const char* typed;
+    const char* rest;
   };
   const Case cases[] = {
-      {"12", 12},
-      {"12abc", 12},
-      {"abc", 0},
-      {"", 0},
-      {"  \t7", 7},
-      {"+5", 5},
-      {"-1", -1},
-      {"--1", 0},
-      {"- 1", 0},
-      {"2147483647", 2147483647},
-      {"2147483648", INT32_MIN},  // wraps in 32 bits
-      {"4294967301", 5},          // 2^32 + 5
+      {"12", 12, "12", ""},
+      {"12abc", 12, "12", "abc"},
+      {"abc", 0, "", ""},
+      {"", 0, "", ""},
+      {"  \t7", 7, "7", ""},
+      {"+05 ", 5, "+05", " "},
+      {"-1", -1, "-1", ""},
+      {"--1", 0, "", ""},
+      {"- 1", 0, "", ""},
+      {"-0", 0, "-0", ""},
+      {"65536", 65536, "65536", ""},
+      {"4294967296", 4294967296, "4294967296", ""},
+      {"-4294967301", -4294967301, "-4294967301", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parseNumber(c.text), c.value) << c.text;
+    const OptionNumber n = parseNumber(c.text);
+    EXPECT_EQ(n.value, c.value) << c.text;
+    EXPECT_EQ(n.typed, c.typed) << c.text;
+    EXPECT_EQ(n.rest, c.rest) << c.text;
   }
-  // Hundreds of digits: the same wrap as accumulating modulo 2^32.
-  std::string many(300, '9');
-  std::uint32_t expected = 0;
-  for (char d : many) {
-    expected = expected * 10U + static_cast<std::uint32_t>(d - '0');
+  // Hundreds of digits stay beyond every field, either way; leading zeros
+  // change nothing.
+  const std::string many(300, '9');
+  EXPECT_EQ(parseNumber(many).value, OPTION_NUMBER_LIMIT);
+  EXPECT_EQ(parseNumber("-" + many).value, -OPTION_NUMBER_LIMIT);
+  EXPECT_EQ(parseNumber(std::string(300, '0') + "7").value, 7);
+}
+
+std::string afterUsage(const std::string& console, BuildVariant build = WIDE) {
+  std::string usage = usageText(build);
+  if (console.compare(0, usage.size(), usage) != 0) {
+    return "<no usage>" + console;
   }
-  EXPECT_EQ(parseNumber(many), static_cast<std::int32_t>(expected));
+  return console.substr(usage.size());
 }
 
 // Accepted values and what they store.
-TEST(Settings, StoresValuesInTheWidthOfTheirField) {
-  Settings settings = parseCommandLine({"/min:-1",
-                                        "-max:65541",
-                                        "xmaxent:257",
-                                        "/unisize:70000",
+TEST(Settings, StoresAcceptedValues) {
+  Settings settings = parseCommandLine({"/min:65535",
+                                        "-max:5",
+                                        "xmaxent:50",
+                                        "/unisize:65535",
                                         "/maxbub:4294967295",
                                         "/entmult:2.5e0",
                                         "/pclass:4",
@@ -72,8 +86,8 @@ TEST(Settings, StoresValuesInTheWidthOfTheirField) {
                                        WIDE);
   EXPECT_EQ(settings.minSectors, 65535);
   EXPECT_EQ(settings.maxSectors, 5);
-  EXPECT_EQ(settings.maxEntrances, 1);
-  EXPECT_EQ(settings.universeSize, 70000 - 65536);
+  EXPECT_EQ(settings.maxEntrances, 50);
+  EXPECT_EQ(settings.universeSize, 65535);
   EXPECT_EQ(settings.maxBubbles, 4294967295U);
   EXPECT_FLOAT_EQ(settings.entranceMultiplier, 2.5F);
   EXPECT_EQ(settings.priorityClass, 4U);
@@ -91,18 +105,32 @@ TEST(Settings, StoresValuesInTheWidthOfTheirField) {
   EXPECT_EQ(settings.reportFile, "");
   EXPECT_EQ(settings.inputFiles[InputKind::TWX_EXPORT], "game.twx");
   EXPECT_EQ(settings.twxOutFile, "out.twx");
-  settings = parseCommandLine({"/find:65537", "/listfile:l.txt", "/info"}, WIDE);
-  EXPECT_EQ(settings.findSector, 1);
+  settings = parseCommandLine({"/find:65535", "/listfile:l.txt", "/info"}, WIDE);
+  EXPECT_EQ(settings.findSector, 65535);
   EXPECT_EQ(settings.listFile, "l.txt");
   EXPECT_TRUE(settings.showInfo);
 }
 
-std::string afterUsage(const std::string& console, BuildVariant build = WIDE) {
-  std::string usage = usageText(build);
-  if (console.compare(0, usage.size(), usage) != 0) {
-    return "<no usage>" + console;
-  }
-  return console.substr(usage.size());
+// Digits followed by other text count as the digits; standard error says
+// that the rest was ignored, once per argument, and only for a value taken.
+TEST(Settings, TextAfterTheDigitsIsIgnoredWithAWarning) {
+  setProgramName("covescan32");
+  ::testing::internal::CaptureStderr();
+  const Settings settings = parseCommandLine(
+      {"/min:12abc", "-MAX:+040 ", "/zap:7\x1b[2J", "/maxbub:9", "/entmult:2.5x", "/q"}, WIDE);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "covescan32: /min:12abc: the text after 12 was ignored\n"
+            "covescan32: -MAX:+040 : the text after +040 was ignored\n"
+            "covescan32: /zap:7^[[2J: the text after 7 was ignored\n");
+  EXPECT_EQ(settings.minSectors, 12);
+  EXPECT_EQ(settings.maxSectors, 40);
+  EXPECT_EQ(settings.zapSectors.items, (std::vector<std::uint16_t>{7}));
+
+  ::testing::internal::CaptureStderr();
+  const FatalResult refused = runCapturingFatal([] { parseCommandLine({"/maxent:51abc"}, WIDE); });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(refused.exitCode, EXIT_OPTION_ERROR);
+  EXPECT_EQ(afterUsage(refused.console), "\nInvalid maximum number of entrances: 51abc\n");
 }
 
 // Each rejected argument list: the text after the usage.
@@ -115,7 +143,26 @@ TEST(Settings, RejectsBadArgumentsWithTheirMessage) {
   const Case cases[] = {
       {{"/min:0"}, "\nInvalid minimum number of sectors: 0\n"},
       {{"/max:abc"}, "\nInvalid maximum number of sectors: abc\n"},
+      // No value wraps into its field: each refused as typed.
       {{"/unisize:65536"}, "\nInvalid number of sectors: 65536\n"},
+      {{"/unisize:70000"}, "\nInvalid number of sectors: 70000\n"},
+      {{"/unisize:65636"}, "\nInvalid number of sectors: 65636\n"},
+      {{"/unisize:-1"}, "\nInvalid number of sectors: -1\n"},
+      {{"/min:-1"}, "\nInvalid minimum number of sectors: -1\n"},
+      {{"/min:65536"}, "\nInvalid minimum number of sectors: 65536\n"},
+      {{"/max:65541"}, "\nInvalid maximum number of sectors: 65541\n"},
+      {{"/max:-65535"}, "\nInvalid maximum number of sectors: -65535\n"},
+      {{"/maxent:257"}, "\nInvalid maximum number of entrances: 257\n"},
+      {{"/maxent:-1"}, "\nInvalid maximum number of entrances: -1\n"},
+      {{"/maxbub:-1"}, "\nInvalid maximum number of bubbles: -1\n"},
+      {{"/pclass:4294967297"}, "\nInvalid priority class: 4294967297\n"},
+      {{"/pdelta:4294967297"}, "\nInvalid priority delta: 4294967297\n"},
+      {{"/stardock:-3"}, "\nInvalid sector number: -3\n"},
+      {{"/stardock:65537"}, "\nInvalid sector number: 65537\n"},
+      {{"/class0:65536"}, "\nInvalid sector number: 65536\n"},
+      {{"/zap:-65535"}, "\nInvalid sector number: -65535\n"},
+      {{"/find:65537"}, "\nInvalid sector number: 65537\n"},
+      {{"/from:-1x"}, "\nInvalid sector number: -1x\n"},
       {{"/foo:bar"}, "\nInvalid parameter: foo\n\n"},
       {{"/abcdefghijklmnopqrst"}, "\nInvalid parameter: abcdefghijklmno\n\n"},
       {{"/mi"}, "\nInvalid parameter: mi\n\n"},
@@ -124,6 +171,10 @@ TEST(Settings, RejectsBadArgumentsWithTheirMessage) {
       {{"/maxent:51"}, "\nInvalid maximum number of entrances: 51\n"},
       {{"/maxent:0"}, "\nInvalid maximum number of entrances: 0\n"},
       {{"/maxent:256"}, "\nInvalid maximum number of entrances: 256\n"},
+      // The argument shown as typed, its control characters in caret notation.
+      {{"/min:\x1b[31m"}, "\nInvalid minimum number of sectors: ^[[31m\n"},
+      {{"/foo\r\x7f"}, "\nInvalid parameter: foo^M^?\n\n"},
+      {{"/q", "/q:\t\n"}, "\nDuplicate option: /q:\t^J\n"},
       {{"/entmult:1.99"}, "\nInvalid entrance multiplier: 1.99\n"},
       {{"/entmult:1000.5"}, "\nInvalid entrance multiplier: 1000.5\n"},
       {{"/entmult:abc"}, "\nInvalid entrance multiplier: abc\n"},
@@ -221,8 +272,12 @@ TEST(Settings, CrossChecksInOrder) {
       {{"/max:1001"}, 1000, "\nInvalid maximum number of sectors: 1001\n"},
       {{"/maxent:49"}, 1000, "\nInvalid maximum number of entrances: 49\n"},
       {{"/maxent:45"}, 1000, nullptr},
-      {{"/unisize:65541"}, 5, "\nInvalid maximum number of sectors: 50\n"},
+      {{"/unisize:5"}, 5, "\nInvalid maximum number of sectors: 50\n"},
       {{"/min:2", "/max:4"}, 5, nullptr},
+      // No database or TWX export could hold fewer than 100 sectors.
+      {{"/min:2", "/max:4", "/binfile:db.bin"}, 99, "\nInvalid number of sectors: 99\n"},
+      {{"/min:2", "/max:4", "/twxoutfile:o.twx"}, 99, "\nInvalid number of sectors: 99\n"},
+      {{"/min:2", "/max:4", "/twxoutfile:o.twx"}, 100, nullptr},
       // Sector numbers beyond the universe, in the order stardock, class0, from,
       // find, zap.
       {{"/zap:1001", "/from:1002"}, 1000, "\nInvalid sector number: 1002\n"},

@@ -94,12 +94,91 @@ TEST(HostileCapture, ControlBytesStayInsideTheirTokens) {
             "    8    7\n"
             "    9    7    8\n");
 
-  // A token that is a NUL byte alone is no number, and the message shows it
-  // as it stands in the capture.
+  // A token that is a NUL byte alone is no number; the message shows it in
+  // caret notation.
   run = readCapture("1 2\n7 \0 8\n"s);
   EXPECT_EQ(run.result.exitCode, 2);
-  EXPECT_EQ(run.result.output,
-            READING_SECTORS + sectorDataError(2, std::string(1, '\0'), NOT_AN_INTEGER));
+  EXPECT_EQ(run.result.output, READING_SECTORS + sectorDataError(2, "^@", NOT_AN_INTEGER));
+}
+
+// Input never drives the terminal: whatever a message echoes (a capture line,
+// an option value, a file name) shows its control characters, the tab apart,
+// in caret notation on standard output and standard error alike.
+TEST(HostileCapture, MessagesShowControlCharactersInCaretNotation) {
+  const std::string usage = expectedUsage(true);
+  struct Case {
+    const char* name;
+    std::string capture;  // sectors.txt, when the run reads it
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string output;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"a warp that colours the screen",
+       "5 \x1b[31mred\x1b[0m\r\n",
+       {"/q", "/sectfile:sectors.txt"},
+       2,
+       READING_SECTORS + sectorDataError(1, "^[[31mred^[[0m", NOT_AN_INTEGER),
+       "covescan32: sectors.txt:1: '^[[31mred^[[0m' is not a sector number\n"},
+      {"a sector number beyond the universe with a bell and DEL",
+       "9999\a\x7f\t2\n",
+       {"/q", "/sectfile:sectors.txt"},
+       2,
+       READING_SECTORS + sectorDataError(1, "9999^G^?\t2", EXCEEDS_1000),
+       "covescan32: sectors.txt:1: sector 9999^G^?\t2 is beyond the universe of 1000 sectors; "
+       "give /unisize:N\n"},
+      {"a port line that clears the screen",
+       "5\x1b[2J -%\n",
+       {"/q", "/sectfile:/dev/null", "/portfile:sectors.txt"},
+       2,
+       "\nReading sector warp data...\n\nReading port data...\n\nBad port data on line 1: "
+       "5^[[2J\n\nMalformed port string.\n",
+       "covescan32: /dev/null: no line was taken as a sector listing line (the first line is "
+       "empty)\n"
+       "covescan32: sectors.txt:1: malformed port line: three commodity fields, each ended by %, "
+       "are expected\n"},
+      {"a warning quoting the first line",
+       "\x1b[2J\x1b[H\n",
+       {"/q", "/update", "/sectfile:sectors.txt"},
+       0,
+       READING_SECTORS + "\n\nSorting outgoing warps...\n",
+       "covescan32: sectors.txt: no line was taken as a sector listing line; the first line is: "
+       "^[[2J^[[H\n"},
+      {"a file name with ESC, CR and LF",
+       "",
+       {"/q", "/sectfile:no\x1b[1A\r\nsuch"},
+       1,
+       usage + "\nBad sector data filename: no^[[1A^M^Jsuch\n",
+       "covescan32: no^[[1A^M^Jsuch: cannot open sector capture: No such file or directory\n"},
+      {"an option value",
+       "",
+       {"/min:\x1b]0;title\x07"},
+       1,
+       usage + "\nInvalid minimum number of sectors: ^[]0;title^G\n",
+       ""},
+      {"an unknown option",
+       "",
+       {"/\x1b[H\x1b[J"},
+       1,
+       usage + "\nInvalid parameter: ^[[H^[[J\n\n",
+       ""},
+      {"bytes from 128 up are left as they are",
+       "5 \xc3\xa9\n",
+       {"/q", "/sectfile:sectors.txt"},
+       2,
+       READING_SECTORS + sectorDataError(1, "\xc3\xa9", NOT_AN_INTEGER),
+       "covescan32: sectors.txt:1: '\xc3\xa9' is not a sector number\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir work;
+    writeFileBytes(work.file("sectors.txt"), c.capture);
+    ProcessResult run = runProgram(COVESCAN32_PATH, c.arguments, work.path());
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.errors, c.errors);
+  }
 }
 
 TEST(HostileCapture, LinesOfSeveralMegabytesAreReadWhole) {
@@ -138,52 +217,89 @@ TEST(HostileCapture, AMillionLinesAreCountedBeyondSixteenBits) {
   EXPECT_EQ(run.result.output, READING_SECTORS + sectorDataError(1'000'001, "0", NOT_AN_INTEGER));
 }
 
-TEST(HostileCapture, NumbersOfHundredsOfDigitsKeepTheirLowSixteenBits) {
-  // 10^300 - 1 is 65535 modulo 65536; leading zeros change nothing.
+// A number outside 0..65535 is no sector of any universe, whatever the
+// universe's size: none wraps round to a small sector number.
+TEST(HostileCapture, NumbersBeyondEverySectorAreBeyondTheUniverse) {
   const std::string nines(300, '9');
-  const std::string capture = std::string(300, '0') + "5 " + nines + "\n";
-  CaptureRun run = readCapture(capture);
-  EXPECT_EQ(run.result.exitCode, 2);
-  EXPECT_EQ(run.result.output, READING_SECTORS + sectorDataError(1, nines, EXCEEDS_1000));
-
-  run = readCapture(capture, {"/unisize:65535"});
+  const std::string exceeds65535 = "Exceeds number of sectors (65535).";
+  struct Case {
+    std::string capture;
+    std::string output;  // after the reading label
+  };
+  const Case cases[] = {
+      {std::string(300, '0') + "5 " + nines + "\n", sectorDataError(1, nines, exceeds65535)},
+      {"65537 2\n", sectorDataError(1, "65537", exceeds65535)},  // once read as sector 1
+      {"5 65536\n", sectorDataError(1, "65536", exceeds65535)},  // once read as 0
+      {"5 4294967301\n", sectorDataError(1, "4294967301", exceeds65535)},
+      {"heading\n-5 2\n", sectorDataError(2, "-5", exceeds65535)},
+      {"5 -65531\n", sectorDataError(1, "-65531", exceeds65535)},  // once read as 5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capture.substr(0, 20));
+    const CaptureRun run = readCapture(c.capture, {"/unisize:65535"});
+    EXPECT_EQ(run.result.exitCode, 2);
+    EXPECT_EQ(run.result.output, READING_SECTORS + c.output);
+  }
+  // Leading zeros change nothing.
+  const CaptureRun run = readCapture(std::string(300, '0') + "5 000065535\n", {"/unisize:65535"});
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.output, READING_SECTORS + UPDATE_TAIL);
   EXPECT_EQ(run.listing, "     5 65535\n");
 }
 
-TEST(HostileOptions, NumbersOfHundredsOfDigitsWrapOrOverflowSafely) {
-  const std::string usage = expectedUsage(true);
+// No option value wraps into its field: one that does not fit is refused
+// with the option's own error and the value as typed, before anything is
+// read or written; digits followed by other text count as the digits, with a
+// warning.
+TEST(HostileOptions, NoValueWrapsIntoItsField) {
   const std::string zeros(230, '0');
   const std::string nines(230, '9');
   struct Case {
     std::string argument;
     std::string message;  // after the usage; empty = accepted
+    std::string errors;
   };
   const Case cases[] = {
-      // 10^230 is 0 modulo 2^32.
-      {"/unisize:1" + zeros, "\nInvalid number of sectors: 1" + zeros + "\n"},
-      {"/maxbub:1" + zeros, "\nInvalid maximum number of bubbles: 1" + zeros + "\n"},
-      {"/stardock:1" + zeros, "\nInvalid sector number: 1" + zeros + "\n"},
-      // 10^230 - 1 is 2^32 - 1 modulo 2^32, kept as 65535.
-      {"/max:" + nines, "\nInvalid maximum number of sectors: 65535\n"},
+      {"/unisize:70000", "\nInvalid number of sectors: 70000\n", ""},  // once 4464
+      {"/unisize:65636", "\nInvalid number of sectors: 65636\n", ""},  // once 100
+      {"/unisize:1" + zeros, "\nInvalid number of sectors: 1" + zeros + "\n", ""},
+      {"/min:-1", "\nInvalid minimum number of sectors: -1\n", ""},  // once 65535
+      {"/max:" + nines, "\nInvalid maximum number of sectors: " + nines + "\n", ""},
+      {"/maxent:257", "\nInvalid maximum number of entrances: 257\n", ""},  // once 1
+      {"/maxbub:4294967296", "\nInvalid maximum number of bubbles: 4294967296\n", ""},
+      {"/maxbub:1" + zeros, "\nInvalid maximum number of bubbles: 1" + zeros + "\n", ""},
+      {"/pclass:4294967297", "\nInvalid priority class: 4294967297\n", ""},  // once 1
+      {"/pdelta:4294967297", "\nInvalid priority delta: 4294967297\n", ""},  // once 1
+      {"/stardock:-3", "\nInvalid sector number: -3\n", ""},
+      {"/class0:65537", "\nInvalid sector number: 65537\n", ""},  // once 1
+      {"/zap:-65534", "\nInvalid sector number: -65534\n", ""},   // once 2
+      {"/from:1" + zeros, "\nInvalid sector number: 1" + zeros + "\n", ""},
+      {"/find:65538", "\nInvalid sector number: 65538\n", ""},
       // Beyond the range of a float, and below its smallest value.
-      {"/entmult:2" + zeros, "\nInvalid entrance multiplier: 2" + zeros + "\n"},
-      {"/entmult:0." + zeros + "2", "\nInvalid entrance multiplier: 0." + zeros + "2\n"},
-      {"/entmult:2." + zeros + "1", ""},
-      {"/min:" + zeros + "6", ""},
+      {"/entmult:2" + zeros, "\nInvalid entrance multiplier: 2" + zeros + "\n", ""},
+      {"/entmult:0." + zeros + "2", "\nInvalid entrance multiplier: 0." + zeros + "2\n", ""},
+      {"/entmult:2." + zeros + "1", "", ""},
+      {"/min:" + zeros + "6", "", ""},
+      {"/maxbub:4294967295", "", ""},
+      {"/min:3abc", "", "covescan32: /min:3abc: the text after 3 was ignored\n"},
+      {"-MAX:+20 ", "", "covescan32: -MAX:+20 : the text after +20 was ignored\n"},
   };
-  TempDir work;
-  writeFileBytes(work.file("sectors.txt"), "1 2\n2 1\n");
+  const std::string usage = expectedUsage(true);
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument.substr(0, 30));
+    TempDir work;
+    writeFileBytes(work.file("sectors.txt"), "1 2\n2 1\n");
     ProcessResult run = runProgram(
-        COVESCAN32_PATH, {"/q", "/update", "/sectfile:sectors.txt", c.argument}, work.path());
+        COVESCAN32_PATH,
+        {"/q", "/update", "/sectfile:sectors.txt", "/cimoutfile:cim.txt", c.argument}, work.path());
+    EXPECT_EQ(run.errors, c.errors);
     if (c.message.empty()) {
-      EXPECT_EQ(run.exitCode, 0) << c.argument;
-      EXPECT_EQ(run.output, READING_SECTORS + "\n\nSorting outgoing warps...\n") << c.argument;
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_EQ(run.output, READING_SECTORS + UPDATE_TAIL);
     } else {
-      EXPECT_EQ(run.exitCode, 1) << c.argument;
-      EXPECT_EQ(run.output, usage + c.message) << c.argument;
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.output, usage + c.message);
+      EXPECT_EQ(filesIn(work.path()), 1U);  // nothing was written
     }
   }
 }
@@ -196,6 +312,10 @@ TEST(HostileCapture, AnEndlessLineEndsAsAReadError) {
   ProcessResult run = runProgram(COVESCAN32_PATH, {"/q", "/sectfile:/dev/zero"}, work.path());
   EXPECT_EQ(run.exitCode, 4);
   EXPECT_EQ(run.output, READING_SECTORS + "\n\nError reading sector file.\n");
+  // Standard error names the limit, and the line that passed it.
+  EXPECT_EQ(run.errors,
+            "covescan32: /dev/zero: cannot read the file: line 1 is longer than 16777216 bytes, "
+            "the most a capture line may hold\n");
   ProcessResult ports = runProgram(
       COVESCAN32_PATH, {"/q", "/sectfile:/dev/null", "/portfile:/dev/zero"}, work.path());
   EXPECT_EQ(ports.exitCode, 4);
@@ -339,9 +459,26 @@ std::uint32_t bigWord(const std::string& bytes, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
 }
 
+void putBigWord(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (unsigned i = 0; i < 4; ++i) {
+    bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+  }
+}
+
+// Sets the checksum field so that the words of the export XOR to zero.
+void setChecksum(std::string& bytes) {
+  putBigWord(bytes, 32, 0);
+  std::uint32_t sum = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += 4) {
+    sum ^= bigWord(bytes, at);
+  }
+  putBigWord(bytes, 32, sum);
+}
+
 // An export of `sectors` random records behind a valid header, its checksum
-// set so that the file passes every test.
-std::string randomExport(std::uint32_t sectors, std::uint32_t seed) {
+// set so that the file passes every test. The header names no Sol, Alpha
+// Centauri or Rylos, and the Stardock given (-1: none).
+std::string randomExport(std::uint32_t sectors, std::uint32_t seed, std::int32_t stardock = -1) {
   std::mt19937 generator(seed);
   std::string bytes(256 + 96 * static_cast<std::size_t>(sectors), '\0');
   for (std::size_t i = 256; i < bytes.size(); ++i) {
@@ -352,15 +489,10 @@ std::string randomExport(std::uint32_t sectors, std::uint32_t seed) {
   bytes[14] = static_cast<char>((sectors >> 8) & 0xFF);  // sector count
   bytes[15] = static_cast<char>(sectors & 0xFF);
   for (std::size_t at = 16; at < 32; ++at) {
-    bytes[at] = '\xFF';  // no Stardock, Sol, Alpha Centauri or Rylos
+    bytes[at] = '\xFF';
   }
-  std::uint32_t sum = 0;
-  for (std::size_t at = 0; at < bytes.size(); at += 4) {
-    sum ^= bigWord(bytes, at);
-  }
-  for (unsigned i = 0; i < 4; ++i) {
-    bytes[32 + i] = static_cast<char>((sum >> (24 - 8 * i)) & 0xFF);
-  }
+  putBigWord(bytes, 16, static_cast<std::uint32_t>(stardock));
+  setChecksum(bytes);
   return bytes;
 }
 
@@ -380,6 +512,18 @@ TEST(HostileTwx, RandomRecordsBehindAValidHeader) {
     }
   }
   ASSERT_GT(outside, 5000U);
+  // The header names no Stardock: of the records of info 9 the last read is
+  // the Stardock, and the other loses the class.
+  std::vector<std::size_t> stardocks;
+  for (std::size_t k = 1; k <= 1000; ++k) {
+    if (bytes[256 + 96 * (k - 1)] == 9) {
+      stardocks.push_back(k);
+    }
+  }
+  ASSERT_EQ(stardocks.size(), 2U);
+  const std::string stardockWarning =
+      ": game.twx: sector " + std::to_string(stardocks[1]) + " is kept as the Stardock; sector " +
+      std::to_string(stardocks[0]) + ", also marked as the Stardock, has no port now\n";
   const char* names[] = {"covescan32", "covescan"};
   for (int p = 0; p < 2; ++p) {
     TempDir work;
@@ -389,7 +533,48 @@ TEST(HostileTwx, RandomRecordsBehindAValidHeader) {
     EXPECT_EQ(run.exitCode, 0) << PROGRAMS[p] << run.output;
     EXPECT_EQ(run.output.substr(0, READING_TWX.size()), READING_TWX) << PROGRAMS[p];
     EXPECT_EQ(run.errors, std::string(names[p]) + ": game.twx: skipped " + std::to_string(outside) +
-                              " warps to sectors outside the universe of 1000 sectors\n");
+                              " warps to sectors outside the universe of 1000 sectors\n" +
+                              names[p] + stardockWarning);
+  }
+}
+
+// A proxy writes 65535 (or 0) for a Stardock it has not found: in its export
+// of a 65535-sector universe that makes no Stardock, and sector 65535 keeps
+// its own port.
+TEST(HostileTwx, AHeaderStardockOf65535IsNotSet) {
+  for (const std::uint32_t header : {65535U, 0U}) {
+    SCOPED_TRACE(header);
+    std::string bytes(256 + 96 * std::size_t{65535}, '\0');
+    bytes.replace(0, 4, "TWEX");
+    putBigWord(bytes, 8, 1);
+    putBigWord(bytes, 12, 65535);
+    putBigWord(bytes, 16, header);
+    for (std::size_t at = 20; at < 32; ++at) {
+      bytes[at] = '\xFF';
+    }
+    for (std::size_t k = 1; k <= 65535; ++k) {
+      bytes[256 + 96 * (k - 1)] = 11;  // not seen
+    }
+    const std::size_t last = 256 + 96 * std::size_t{65534};
+    bytes[last] = 3;  // a port of class 3 (SBB), warping to sector 1
+    bytes[last + 39] = 1;
+    putBigWord(bytes, last + 40, 1);
+    setChecksum(bytes);
+
+    TempDir work;
+    writeFileBytes(work.file("proxy.twx"), bytes);
+    ProcessResult run = runProgram(
+        COVESCAN32_PATH, {"/q", "/update", "/twxfile:proxy.twx", "/binfile:db.bin"}, work.path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.errors, "covescan32: db.bin: creating new database\n");
+    const std::string database = readFileBytes(work.file("db.bin"));
+    ASSERT_EQ(database.size(), databaseRecordOffset(65536));
+    std::size_t stardocks = 0;
+    for (std::uint32_t k = 1; k <= 65535; ++k) {
+      stardocks += database[databaseRecordOffset(k) + DATABASE_RECORD_PORT_CLASS] == 9 ? 1 : 0;
+    }
+    EXPECT_EQ(stardocks, 0U);
+    EXPECT_EQ(database[databaseRecordOffset(65535) + DATABASE_RECORD_PORT_CLASS], 3);
   }
 }
 
@@ -449,6 +634,78 @@ TEST(HostileTwx, AnExportGoesToADeviceAsItIs) {
                              "\n\nSorting outgoing warps...\n\nWriting TWX export data..."
                              "\n\nError writing to TWX export file.\n");
   EXPECT_EQ(filesIn(work.path()), 1U);
+}
+
+// The TWX writer never writes what the TWX reader refuses or changes: every
+// universe the hostile inputs above build is written as an export, read back
+// and written again, which must give the same file and the same listing.
+TEST(HostileTwx, EveryHostileUniverseComesBackFromItsExport) {
+  // Two Stardock records in one database, each with a warp.
+  std::string twoStardocks = databaseHeader(1000) + std::string(16 * 1000, '\0');
+  for (const std::size_t k : {10U, 20U}) {
+    DatabaseRecord record;
+    record.explored = 1;
+    record.portClass = 9;
+    record.warps[0] = static_cast<std::uint16_t>(k + 1);
+    encodeDatabaseRecord(reinterpret_cast<std::uint8_t*>(twoStardocks.data()) +
+                             databaseRecordOffset(static_cast<std::uint32_t>(k)),
+                         record);
+  }
+  std::string millionLines;
+  for (unsigned k = 0; k < 100'000; ++k) {
+    millionLines += std::to_string(k % 1000 + 1) + " " + std::to_string((k + 1) % 1000 + 1) + "\n";
+  }
+  struct Case {
+    const char* name;
+    std::string file;  // written to the input's name
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"control bytes in a capture",
+       "\x1b[2J\x1b[H junk 5\r\n5\t6 7\r\n7 5\0 8\b\r\n8\f 7\r\n"s,
+       {"/sectfile:input"}},
+      {"a line of megabytes",
+       "5" + std::string(3'000'000, ' ') + "6\r\n6 5\r\n",
+       {"/sectfile:input"}},
+      {"a ring of many lines", millionLines, {"/sectfile:input"}},
+      {"numbers up to the last sector",
+       std::string(300, '0') + "5 000065535\n",
+       {"/sectfile:input", "/unisize:65535"}},
+      {"random records of 65535 sectors",
+       databaseHeader(65535) + randomRecords(65535, 7),
+       {"/binfile:input"}},
+      {"two Stardocks in a database", twoStardocks, {"/binfile:input"}},
+      {"random TWX records", randomExport(1000, 99), {"/twxfile:input"}},
+      {"random TWX records of 65535 sectors, the header's Stardock not set",
+       randomExport(65535, 11, 65535),
+       {"/twxfile:input"}},
+      {"random TWX records, the header naming the Stardock",
+       randomExport(1000, 12, 500),
+       {"/twxfile:input"}},
+  };
+  const auto fixedTime = [] { setenv("SOURCE_DATE_EPOCH", "1700000000", 1); };
+  for (const Case& c : cases) {
+    for (const char* program : PROGRAMS) {
+      SCOPED_TRACE(std::string(c.name) + ", " + program);
+      TempDir work;
+      writeFileBytes(work.file("input"), c.file);
+      std::vector<std::string> first = {"/q", "/update", "/twxoutfile:first.twx",
+                                        "/cimoutfile:first.txt"};
+      first.insert(first.end(), c.arguments.begin(), c.arguments.end());
+      const ProcessResult written = runProgram(program, first, work.path(), fixedTime);
+      ASSERT_EQ(written.exitCode, 0) << written.output << written.errors;
+
+      const ProcessResult back = runProgram(program,
+                                            {"/q", "/update", "/twxfile:first.twx",
+                                             "/twxoutfile:second.twx", "/cimoutfile:second.txt"},
+                                            work.path(), fixedTime);
+      EXPECT_EQ(back.exitCode, 0) << back.output;
+      // Nothing to warn of: one Stardock, and no warp outside the universe.
+      EXPECT_EQ(back.errors, "");
+      EXPECT_TRUE(readFileBytes(work.file("first.twx")) == readFileBytes(work.file("second.twx")));
+      EXPECT_TRUE(readFileBytes(work.file("first.txt")) == readFileBytes(work.file("second.txt")));
+    }
+  }
 }
 
 // --- An interrupt during the database write ------------------------------

@@ -80,6 +80,99 @@ TEST(Interrupt, CtrlCPrintsAbortingAndExitsWithOne) {
   }
 }
 
+// Every signal that ends a run does what the interrupt does, the closed
+// pipe of standard output too (a run piped into a pager that quits): the
+// earlier outputs stay, no temporary file is left, and standard error says
+// which signal it was.
+TEST(Interrupt, EveryEndingSignalLeavesTheEarlierOutputsAndNoTemporaryFile) {
+  const struct {
+    int number;
+    const char* errors;
+  } cases[] = {
+      {SIGTERM, "covescan32: terminated (SIGTERM)\n"},
+      {SIGHUP, "covescan32: hung up (SIGHUP)\n"},
+      {SIGPIPE, "covescan32: its output pipe was closed (SIGPIPE)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errors);
+    TempDir work;
+    writeFileBytes(work.file("bubbles.lst"), "the last run's report\n");
+    writeFileBytes(work.file("cim.txt"), "the last run's listing\n");
+    ASSERT_EQ(mkfifo(work.file("sectors.txt").c_str(), 0600), 0);
+    RunningProgram child = startProgram(
+        COVESCAN32_PATH, {"/sectfile:sectors.txt", "/cimoutfile:cim.txt"}, work.path(),
+        [] { signal(SIGPIPE, SIG_DFL); }, 0, true);
+    int writer = open(work.file("sectors.txt").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const char lines[] = "1 2 3\n2 1\n";
+    ASSERT_EQ(write(writer, lines, sizeof lines - 1), static_cast<ssize_t>(sizeof lines - 1));
+    std::string seen;
+    ASSERT_TRUE(readUntil(child.output, seen, "Reading warp data for sector:     "));
+    if (c.number == SIGPIPE) {
+      // The next line the run prints, once its capture ends, meets no reader.
+      close(child.output);
+      close(writer);
+    } else {
+      kill(child.pid, c.number);
+      close(writer);
+      readRest(child.output, seen);
+      close(child.output);
+    }
+    const std::string errors = readRest(child.errors, "");
+    close(child.errors);
+    EXPECT_EQ(waitForProgram(child), 1);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(readFileBytes(work.file("bubbles.lst")), "the last run's report\n");
+    EXPECT_EQ(readFileBytes(work.file("cim.txt")), "the last run's listing\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bubbles.lst", "cim.txt", "sectors.txt"}));
+  }
+}
+
+// A run killed outright leaves its temporary files; the next run beside the
+// same outputs removes them.
+TEST(Interrupt, TheNextRunRemovesWhatAKilledRunLeft) {
+  TempDir work;
+  ASSERT_EQ(mkfifo(work.file("pipe.txt").c_str(), 0600), 0);
+  writeFileBytes(work.file("sectors.txt"), "1 2 3\n2 1\n3 1\n");
+  const std::vector<std::string> outputs = {"/binfile:u.db",       "/cimoutfile:cim.txt",
+                                            "/twxoutfile:u.twx",   "/listfile:lists.txt",
+                                            "/htmlfile:page.html", "/jsonfile:page.json"};
+  std::vector<std::string> killed = {"/sectfile:pipe.txt"};
+  killed.insert(killed.end(), outputs.begin(), outputs.end());
+  RunningProgram child = startProgram(COVESCAN32_PATH, killed, work.path());
+  int writer = open(work.file("pipe.txt").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  std::string seen;
+  ASSERT_TRUE(readUntil(child.output, seen, "Reading warp data for sector:     "));
+  kill(child.pid, SIGKILL);
+  close(writer);
+  readRest(child.output, seen);
+  close(child.output);
+  EXPECT_EQ(waitForProgram(child), 128 + SIGKILL);
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
+    left += entry.path().filename().string().ends_with(".tmp") ? 1 : 0;
+  }
+  EXPECT_EQ(left, 6U);  // the report and five more; the database's comes later
+
+  std::vector<std::string> next = {"/q", "/sectfile:sectors.txt"};
+  next.insert(next.end(), outputs.begin(), outputs.end());
+  ASSERT_EQ(runProgram(COVESCAN32_PATH, next, work.path()).exitCode, 0);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"bubbles.lst", "cim.txt", "lists.txt", "page.html",
+                                      "page.json", "pipe.txt", "sectors.txt", "u.db", "u.twx"}));
+}
+
 // Two rings hanging off sector 1: 2..601 and 700..1000. Each makes a bubble
 // whose entry is far longer than a stream buffer or a pipe write that the
 // system keeps whole.
@@ -120,7 +213,12 @@ TEST(Interrupt, DuringTheReportLeavesWholeLines) {
   RunningProgram child = startProgram(COVESCAN32_PATH, cut, work.path());
   const int report = open(work.file("cut.lst").c_str(), O_RDONLY);
   ASSERT_GE(report, 0);
-  ASSERT_GE(fcntl(report, F_SETPIPE_SZ, 4096), 0);
+  // The smallest buffer; a machine whose pipes already use up the user's
+  // share of pipe memory refuses to resize but then hands out pipes of a page
+  // or two, which serve as well: the report is many times larger.
+  if (fcntl(report, F_SETPIPE_SZ, 4096) < 0) {
+    ASSERT_LE(fcntl(report, F_GETPIPE_SZ), 8192);
+  }
   std::string received;
   std::string seen;
   ASSERT_TRUE(readUntil(child.output, seen, "Writing bubbles..."));

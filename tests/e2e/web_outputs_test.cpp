@@ -127,6 +127,7 @@ TEST(WebOutputsTest, JsonAgreesWithTheReportOfTheSameRun) {
     const ProcessResult run = runProgram(COVESCAN32_PATH, arguments, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<ReportEntry> report = parseReport(readFileBytes(dir.file("bubbles.lst")));
+    expectJsonFitsSchema(dir.file("bubbles.json"));
     const json doc = json::parse(readFileBytes(dir.file("bubbles.json")));
     ASSERT_GT(report.size(), 0U);
     ASSERT_EQ(std::to_string(doc["bubbles"].size()), foundLine(run.output));
@@ -141,16 +142,26 @@ TEST(WebOutputsTest, JsonAgreesWithTheReportOfTheSameRun) {
       EXPECT_EQ(b["entrances"], json(e.entrances)) << "bubble " << i + 1;
       EXPECT_EQ(b["members"], json(e.members)) << "bubble " << i + 1;
       EXPECT_EQ(b["size"], e.size) << "bubble " << i + 1;
-      ASSERT_EQ(b["distances"].size(), e.distances.size()) << "bubble " << i + 1;
-      for (std::size_t d = 0; d < e.distances.size(); ++d) {
-        const json& distance = b["distances"][d];
-        EXPECT_EQ(reportLabel(distance), e.distances[d].first);
-        EXPECT_EQ(distance["text"], e.distances[d].second);
-        const std::string there = e.distances[d].second.substr(0, e.distances[d].second.find('/'));
-        if (there == "?") {
-          EXPECT_TRUE(distance["thereWarps"].is_null());
-        } else {
-          EXPECT_EQ(distance["thereWarps"], std::max(std::stoi(there) - 1, 0));
+      // The report measures from the primary entrance, in sectors: its
+      // figures are those of the first entrance's own, one more than the
+      // warps (0 at the target itself), "?" for none or more than 255 warps.
+      for (const auto& figure : e.distances) {
+        const std::string& label = figure.first;
+        const std::string& text = figure.second;
+        const auto d = std::find_if(b["distances"].begin(), b["distances"].end(),
+                                    [&](const json& x) { return reportLabel(x) == label; });
+        ASSERT_NE(d, b["distances"].end()) << "bubble " << i + 1 << " " << label;
+        const json& primary = (*d)["byEntrance"][0];
+        EXPECT_EQ(primary["entrance"], e.entrances[0]);
+        const std::size_t slash = text.find('/');
+        const std::pair<std::string, const char*> sides[] = {{text.substr(0, slash), "there"},
+                                                             {text.substr(slash + 1), "back"}};
+        for (const auto& [side, way] : sides) {
+          if (side == "?") {
+            EXPECT_TRUE(primary[way].is_null() || primary[way] > 255) << label;
+          } else {
+            EXPECT_EQ(primary[way], std::max(std::stoi(side) - 1, 0)) << label;
+          }
         }
       }
     }
@@ -179,6 +190,7 @@ TEST(WebOutputsTest, ConsoleAndReportStayAsTheyAreWithBothFiles) {
     const std::string page = readFileBytes(web.file("page.html"));
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0U);
     EXPECT_NE(page.find("</html>\n"), std::string::npos);
+    expectJsonFitsSchema(web.file("bubbles.json"));
     const json doc = json::parse(readFileBytes(web.file("bubbles.json")));
     EXPECT_EQ(doc["bubbles"].size(), 4U);  // the examples' four bubbles
     EXPECT_EQ(doc["run"]["program"],
@@ -197,6 +209,7 @@ TEST(WebOutputsTest, FilesAreReplacedWholeAndTheSameInputsGiveTheSameBytes) {
   ASSERT_EQ(runProgram(COVESCAN32_PATH, arguments, dir.path(), fixedClock).exitCode, 0);
   const std::string first = readFileBytes(dir.file("page.html"));
   const std::string firstJson = readFileBytes(dir.file("bubbles.json"));
+  expectJsonFitsSchema(dir.file("bubbles.json"));
   EXPECT_EQ(first.find('x' + std::string(20, 'x')), std::string::npos);
   EXPECT_EQ(json::parse(firstJson)["run"]["date"], "1970-01-02T00:00:00Z");
   ASSERT_EQ(runProgram(COVESCAN32_PATH, arguments, dir.path(), fixedClock).exitCode, 0);

@@ -35,13 +35,17 @@ class ListTableTest : public ::testing::Test {
   std::vector<ListTable> tables() const { return buildListTables(universe, lists); }
 };
 
-TEST_F(ListTableTest, FourTablesInTheFileOrder) {
+TEST_F(ListTableTest, FiveTablesInTheFileOrderWithBubblesFourWithout) {
+  EXPECT_EQ(
+      buildListTables(universe, buildSectorLists(universe, nullptr, ListOrder::BY_SECTOR)).size(),
+      4U);
   const std::vector<ListTable> all = tables();
-  ASSERT_EQ(all.size(), 4U);
+  ASSERT_EQ(all.size(), 5U);
   EXPECT_EQ(all[0].kind, ListKind::DEAD_ENDS);
   EXPECT_EQ(all[1].kind, ListKind::TUNNELS);
   EXPECT_EQ(all[2].kind, ListKind::ONE_WAY_WARPS);
   EXPECT_EQ(all[3].kind, ListKind::PORT_PAIRS);
+  EXPECT_EQ(all[4].kind, ListKind::SCOUT);
   for (const ListTable& table : all) {
     SCOPED_TRACE(table.title);
     for (const ListRow& row : table.rows) {
@@ -118,6 +122,31 @@ TEST_F(ListTableTest, PortPairs) {
   table = tables()[3];
   EXPECT_EQ(table.rows[0].cells[6], "Fuel Ore, Organics and Equipment");
   EXPECT_EQ(table.rows[0].cells[7], "-");
+}
+
+TEST(ScoutTable, RanksTheDoubtfulMembersAndNamesTheirBubbles) {
+  Universe u = scoutUniverse();
+  const std::vector<Bubble> bubbles = scoutBubbles();
+  u.stardockSector = 6;
+  const ListTable table =
+      buildListTables(u, buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR))[4];
+  EXPECT_EQ(table.title, "Where to scout");
+  EXPECT_NE(table.note.find("from the Stardock."), std::string::npos);
+  EXPECT_EQ(columnsText(table),
+            "Sector:R6 Bubbles:R7 Stardock:R8 Plot only:L9 Explored:L8 Held by:L0");
+  ASSERT_EQ(table.rows.size(), 5U);
+  EXPECT_THAT(table.rows[0].cells, ElementsAre("11", "2", "4", "no", "no", "1 2"));
+  EXPECT_THAT(table.rows[2].cells, ElementsAre("30", "1", "2", "yes", "yes", "3"));
+  EXPECT_THAT(table.rows[4].cells, ElementsAre("41", "1", "-", "no", "no", "4"));
+  EXPECT_THAT(table.rows[4].sectors, ElementsAre(41));
+
+  // With no Stardock known, the distances are Terra's, and the heading says so.
+  u.stardockSector = 0;
+  const ListTable fromTerra =
+      buildListTables(u, buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR))[4];
+  EXPECT_EQ(fromTerra.columns[2].heading, "Terra");
+  EXPECT_NE(fromTerra.note.find("from Terra."), std::string::npos);
+  EXPECT_THAT(fromTerra.rows[0].cells, ElementsAre("11", "2", "3", "no", "no", "1 2"));
 }
 
 }  // namespace

@@ -55,7 +55,14 @@ TEST(ListFile, HandMadeUniverseWithBubbles) {
                 "Port  Class  Port  Class  Terra  Confirmed  First sells             Second sells\n"
                 "  12  SBB      13  *BSS       4  no         Fuel Ore                Organics and "
                 "Equipment\n"
-                "  40  BBS      41  BSB        2  yes        Equipment               Organics\n");
+                "  40  BBS      41  BSB        2  yes        Equipment               Organics\n"
+                "\n"
+                "Where to scout: 0\n"
+                "\n"
+                "The bubbles' members not explored or known only from plots, whose visit would "
+                "confirm or break the bubbles that hold them: most bubbles first, then fewest "
+                "warps from the Stardock.\n"
+                "Sector  Bubbles  Stardock  Plot only  Explored  Held by\n");
 }
 
 // Without a search: no bubble columns; by Terra, the unreachable dead ends last.
@@ -111,7 +118,14 @@ TEST(ListFile, WideSectorsAndSharedMembership) {
             "\n"
             "Port pairs: 0\n"
             "\n"
-            " Port  Class   Port  Class  Terra  Confirmed  First sells             Second sells\n");
+            " Port  Class   Port  Class  Terra  Confirmed  First sells             Second sells\n"
+            "\n"
+            "Where to scout: 0\n"
+            "\n"
+            "The bubbles' members not explored or known only from plots, whose visit would "
+            "confirm or break the bubbles that hold them: most bubbles first, then fewest "
+            "warps from Terra.\n"
+            "Sector  Bubbles  Terra  Plot only  Explored  Held by\n");
 }
 
 }  // namespace

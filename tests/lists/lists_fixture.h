@@ -55,4 +55,22 @@ inline std::vector<Bubble> handMadeBubbles() {
   return {bubbleOf({2, 10, 11, 12, 13, 14}), bubbleOf({7, 60, 61, 62, 63, 64})};
 }
 
+// For where to scout: bubbles 1 and 2 share 11 and 12, which are not
+// explored; 30 is known only from a plot (10 from a plot and a capture); 41
+// lies where no course from Terra or the Stardock (6, when a test sets it)
+// leads. 4 is unexplored but in no bubble.
+inline Universe scoutUniverse() {
+  Universe u = buildUniverse(100,
+                             "1-2 2-3 3-4 4-5 5-6 6-1 2-10 10-11 11-12 3-20 20-11 5-30 30-31 "
+                             "40-41 ?11 ?12 ?31 ?41 ?4");
+  sectorAt(u, 30).knownFrom = KNOWN_FROM_PLOT;
+  sectorAt(u, 10).knownFrom = KNOWN_FROM_PLOT | KNOWN_FROM_SECTOR_CAPTURE;
+  return u;
+}
+
+inline std::vector<Bubble> scoutBubbles() {
+  return {bubbleOf({2, 10, 11, 12}), bubbleOf({3, 20, 11, 12}), bubbleOf({5, 30, 31}),
+          bubbleOf({40, 41})};
+}
+
 }  // namespace covescope

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "lists/lists_fixture.h"
 #include "lists/sector_lists.h"
@@ -13,12 +15,32 @@ namespace {
 
 using nlohmann::json;
 
+// What the writer gives, read back as a script reads it; the text must be
+// what a dump of the value gives.
+json asRead(const std::function<void(JsonWriter&)>& write) {
+  std::ostringstream out;
+  {
+    JsonWriter writer(out);
+    write(writer);
+  }
+  const json value = json::parse(out.str());
+  EXPECT_EQ(value.dump(), out.str());
+  return value;
+}
+
+json listsJson(const Universe& u, const SectorLists& lists) {
+  return asRead([&](JsonWriter& w) { writeListsJson(w, u, lists); });
+}
+
+json scoutJson(const SectorLists& lists) {
+  return asRead([&](JsonWriter& w) { writeScoutJson(w, lists); });
+}
+
 TEST(ListsJson, HandMadeUniverseWithBubbles) {
   const Universe u = handMadeUniverse();
   const std::vector<Bubble> bubbles = handMadeBubbles();
   const SectorLists lists = buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR);
-  // Through text and back, as a script reads it.
-  const json j = json::parse(listsJson(u, lists).dump());
+  const json j = listsJson(u, lists);
   EXPECT_EQ(j["order"], "sector");
   EXPECT_EQ(j["bubblesKnown"], true);
   ASSERT_EQ(j["deadEnds"].size(), 5U);
@@ -37,10 +59,24 @@ TEST(ListsJson, HandMadeUniverseWithBubbles) {
       {"from": 64, "to": 1, "terraWarps": 5, "toExplored": true, "fromBubbles": [2],
        "toBubbles": [], "backDoorOf": null}])"));
   EXPECT_EQ(j["portPairs"][0], json::parse(R"({"ports": [
-      {"sector": 12, "class": "SBB", "confirmed": true, "sells": ["Fuel Ore"]},
-      {"sector": 13, "class": "BSS", "confirmed": false, "sells": ["Organics", "Equipment"]}],
+      {"sector": 12, "class": 3, "label": "SBB", "confirmed": true, "sells": ["Fuel Ore"]},
+      {"sector": 13, "class": 6, "label": "BSS", "confirmed": false,
+       "sells": ["Organics", "Equipment"]}],
       "terraWarps": 4, "confirmed": false})"));
   EXPECT_EQ(j["portPairs"].size(), 2U);
+}
+
+TEST(ListsJson, ScoutNamesTheBubblesAndTheDistanceFromTheStardock) {
+  Universe u = scoutUniverse();
+  u.stardockSector = 6;
+  const std::vector<Bubble> bubbles = scoutBubbles();
+  const json scout = scoutJson(buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR));
+  ASSERT_EQ(scout.size(), 5U);
+  EXPECT_EQ(scout[0], json::parse(R"({"sector": 11, "bubbles": [1, 2], "warpsFromStardock": 4,
+      "plotOnly": false, "unexplored": true})"));
+  EXPECT_EQ(scout[2]["plotOnly"], true);
+  EXPECT_EQ(scout[4]["warpsFromStardock"], nullptr);
+  EXPECT_TRUE(scoutJson(buildSectorLists(u, nullptr, ListOrder::BY_SECTOR)).is_null());
 }
 
 TEST(ListsJson, WithoutSearchNoBubbleFields) {

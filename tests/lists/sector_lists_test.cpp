@@ -357,6 +357,56 @@ TEST(SectorLists, BubbleMembershipAndBackDoors) {
   }
 }
 
+TEST(SectorLists, ScoutMostBubblesFirstThenNearestToTheStardock) {
+  struct Expected {
+    std::uint16_t sector;
+    std::uint32_t bubbles;
+    std::uint16_t warps;
+    bool plotOnly, unexplored;
+  };
+  struct Case {
+    const char* name;
+    std::uint16_t stardock;
+    std::vector<Expected> scout;
+  };
+  const Case cases[] = {
+      {"from the Stardock",
+       6,
+       {{11, 2, 4, false, true},
+        {12, 2, 5, false, true},
+        {30, 1, 2, true, false},
+        {31, 1, 3, false, true},
+        {41, 1, NO_TERRA_COURSE, false, true}}},
+      // From Terra 30 and 31 lie 3 and 4 warps away, 11 lies 3 away.
+      {"from Terra",
+       0,
+       {{11, 2, 3, false, true},
+        {12, 2, 4, false, true},
+        {30, 1, 3, true, false},
+        {31, 1, 4, false, true},
+        {41, 1, NO_TERRA_COURSE, false, true}}},
+  };
+  const std::vector<Bubble> bubbles = scoutBubbles();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Universe u = scoutUniverse();
+    u.stardockSector = c.stardock;
+    const SectorLists lists = buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR);
+    EXPECT_EQ(lists.scoutFrom, c.stardock != 0 ? c.stardock : 1);
+    ASSERT_EQ(lists.scout.size(), c.scout.size());
+    for (std::size_t i = 0; i < c.scout.size(); ++i) {
+      const ScoutSector& got = lists.scout[i];
+      const Expected& e = c.scout[i];
+      EXPECT_EQ(std::make_tuple(got.sector, got.bubbleCount, got.warpsFromStardock, got.plotOnly,
+                                got.unexplored),
+                std::make_tuple(e.sector, e.bubbles, e.warps, e.plotOnly, e.unexplored))
+          << "row " << i;
+    }
+  }
+  // Without bubbles there is nothing to settle.
+  EXPECT_TRUE(buildSectorLists(scoutUniverse(), nullptr, ListOrder::BY_SECTOR).scout.empty());
+}
+
 // A member listed twice (a self-warp at the entrance) counts once.
 TEST(SectorLists, RepeatedMemberCountsOnce) {
   const Universe u = buildUniverse(100, "1-2 2>2 2-3");

@@ -285,6 +285,81 @@ TEST(MeasureDistances, FromSectorBeyondTheUniverseIsUnknownBothWays) {
   EXPECT_EQ(d.fromSector, course(500, NONE, NONE));
 }
 
+// Each step of a course is a known warp, and it has as many as the table says.
+void expectCourse(const Universe& universe, const std::optional<std::vector<std::uint16_t>>& course,
+                  std::uint16_t first, std::uint16_t last, std::optional<std::uint32_t> warps) {
+  ASSERT_EQ(course.has_value(), warps.has_value()) << first << " to " << last;
+  if (!course) {
+    return;
+  }
+  ASSERT_EQ(course->size(), *warps + 1) << first << " to " << last;
+  EXPECT_EQ(course->front(), first);
+  EXPECT_EQ(course->back(), last);
+  for (std::size_t i = 1; i < course->size(); ++i) {
+    ASSERT_TRUE(hasOutWarp(sectorAt(universe, (*course)[i - 1]), (*course)[i]))
+        << (*course)[i - 1] << " to " << (*course)[i];
+  }
+}
+
+// The uncapped tables agree with the reference's traced courses wherever the
+// reference can trace one, and their courses are real ones of that length.
+TEST(CourseTable, MatchesTheReferenceAndItsCoursesFollowKnownWarps) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 6; ++round) {
+    const auto size = static_cast<std::uint16_t>(80 + random() % 60);
+    Universe universe;
+    createUniverse(universe, size);
+    for (unsigned i = 0; i < size * 2U; ++i) {
+      const auto from = static_cast<std::uint16_t>(1 + random() % size);
+      const auto to = static_cast<std::uint16_t>(1 + random() % size);
+      if (from != to && sectorAt(universe, from).outCount < MAX_OUT_WARPS &&
+          !hasOutWarp(sectorAt(universe, from), to)) {
+        addWarp(universe, from, to);
+      }
+    }
+    PathSearch search = createPathSearch(universe);
+    for (std::uint16_t target = 1; target <= size;
+         target = static_cast<std::uint16_t>(target + 7)) {
+      const CourseTable table = buildCourseTable(universe, target);
+      for (std::uint16_t s = 1; s <= size; ++s) {
+        const std::pair<std::uint16_t, std::uint16_t> ways[] = {{target, s}, {s, target}};
+        const std::optional<std::uint32_t> warps[] = {warpsFromTarget(table, s),
+                                                      warpsToTarget(table, s)};
+        for (int way = 0; way < 2; ++way) {
+          search.start = ways[way].first;
+          search.goal = ways[way].second;
+          const bool found = findShortestPath(universe, search);
+          ASSERT_EQ(warps[way].has_value(), found) << search.start << " to " << search.goal;
+          if (found) {
+            EXPECT_EQ(*warps[way], search.pathLength == 0 ? 0U : search.pathLength - 1U);
+          }
+        }
+        expectCourse(universe, courseFromTarget(table, s), target, s, warps[0]);
+        expectCourse(universe, courseToTarget(table, s), s, target, warps[1]);
+      }
+    }
+  }
+}
+
+TEST(CourseTable, HasNoLimitAndKeepsTheFirstShortestCourse) {
+  // A one-way chain of 600 sectors: 599 warps, beyond what the report shows.
+  Universe chain = chainUniverse(700, 600, false);
+  const CourseTable fromStart = buildCourseTable(chain, 1);
+  EXPECT_EQ(warpsFromTarget(fromStart, 600), 599U);
+  EXPECT_FALSE(warpsToTarget(fromStart, 600).has_value());
+  expectCourse(chain, courseFromTarget(fromStart, 600), 1, 600, 599U);
+  EXPECT_FALSE(courseToTarget(fromStart, 600).has_value());
+
+  // 1 reaches 4 through 2 or 3; the walk meets 2 first (out-warps in stored
+  // order), and 4 leads back through 2 (whose warp into 1 came first).
+  const Universe square = finishedUniverse(100, "1-2 1-3 2-4 3-4");
+  const CourseTable table = buildCourseTable(square, 1);
+  EXPECT_EQ(courseFromTarget(table, 4), (std::vector<std::uint16_t>{1, 2, 4}));
+  EXPECT_EQ(courseToTarget(table, 4), (std::vector<std::uint16_t>{4, 2, 1}));
+  EXPECT_EQ(courseFromTarget(table, 1), (std::vector<std::uint16_t>{1}));
+  EXPECT_FALSE(courseFromTarget(table, 50).has_value());
+}
+
 }  // namespace
 
 }  // namespace covescope

@@ -1,14 +1,19 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -64,6 +69,16 @@ RunningProgram startProgram(const std::string& program, const std::vector<std::s
   }
   return RunningProgram{pid, pipeFds[0], errorFds[0]};
 }
+
+bool dropRootPrivileges() {
+  constexpr uid_t NOBODY = 65534;
+  if (geteuid() != 0) {
+    return true;
+  }
+  return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0;
+}
+
+void openToEveryone(const std::string& path) { chmod(path.c_str(), 0777); }
 
 int waitForProgram(const RunningProgram& running) {
   int status = 0;
@@ -125,6 +140,20 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+void expectJsonFitsSchema(const std::string& path) {
+  // The checker's own skip code: Python's jsonschema is not installed.
+  constexpr int NOT_INSTALLED = 77;
+  const std::filesystem::path file = std::filesystem::absolute(path);
+  const ProcessResult check =
+      runProgram(PYTHON3_PATH, {CHECK_JSON_TOOL, file.string()}, file.parent_path().string());
+  if (check.exitCode == NOT_INSTALLED) {
+    std::cerr << "note: " << path << " not checked against the schema: " << check.errors;
+    return;
+  }
+  EXPECT_EQ(check.exitCode, 0) << path << " does not fit the schema:\n"
+                               << check.output << check.errors;
 }
 
 std::string readFileBytes(const std::string& path) {

@@ -51,6 +51,18 @@ class TempDir {
   std::string path_;
 };
 
+// For a child about to run the program: the permissions of files and folders
+// then hold as they do for a player. Tests run as root, which may write any
+// file, so the child becomes the user nobody (65534); as any other user
+// nothing changes. False when the change failed.
+bool dropRootPrivileges();
+// Makes a test folder (made 0700 by root) open to the user nobody.
+void openToEveryone(const std::string& path);
+// Checks a JSON file the program wrote against doc/covescope-bubbles.schema.json
+// with tools/check-json.py: a test failure with the checker's lines when it
+// does not fit, a note when Python's jsonschema is not installed.
+void expectJsonFitsSchema(const std::string& path);
+
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
 

@@ -1,30 +1,17 @@
 #include "universe/binary_database.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/console.h"
 #include "base/errors.h"
-#include "base/platform.h"
 #include "base/version.h"
-#include "support/process.h"
 #include "support/test_support.h"
 
 namespace covescope {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -382,6 +369,40 @@ TEST_F(BinaryDatabaseTest, ReadOptionsReachTheMerge) {
   EXPECT_EQ(sectorAt(named, 40).portUnconfirmed, 1);
 }
 
+// One database, several Stardock records: the last one read is the Stardock
+// in either build, the others have no port, and the read says which.
+TEST_F(BinaryDatabaseTest, SeveralStardockRecordsLeaveOne) {
+  std::string image = emptyImage(100);
+  setRecord(image, 12, 1, PORT_STARDOCK, {13});
+  setRecord(image, 40, 0, PORT_STARDOCK);
+  setRecord(image, 77, 1, PORT_STARDOCK);
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "16-bit build" : "32-bit build");
+    DatabaseReadOptions options;
+    options.narrowFields = narrow;
+    Universe universe;
+    createUniverse(universe, 100);
+    std::istringstream in(image);
+    const StardockSummary summary = readBinaryDatabase(universe, in, options);
+    EXPECT_EQ(universe.stardockSector, 77);
+    EXPECT_EQ(summary.stardock, 77);
+    EXPECT_EQ(summary.otherStardocks, (std::vector<std::uint16_t>{12, 40}));
+    EXPECT_EQ(sectorAt(universe, 12).portClass, PORT_NONE);
+    EXPECT_EQ(sectorAt(universe, 40).portClass, PORT_NONE);
+    EXPECT_EQ(sectorAt(universe, 77).portClass, PORT_STARDOCK);
+    // The rest of the record is kept.
+    EXPECT_EQ(outTargets(universe, 12), std::vector<std::uint16_t>{13});
+    EXPECT_EQ(sectorAt(universe, 12).explored, 1);
+    // What is written back has one Stardock.
+    const Universe back = readImage(100, imageOf(universe), options);
+    EXPECT_EQ(back.stardockSector, 77);
+    std::istringstream again(imageOf(universe));
+    Universe reread;
+    createUniverse(reread, 100);
+    EXPECT_TRUE(readBinaryDatabase(reread, again, options).otherStardocks.empty());
+  }
+}
+
 // --- Merging a second database ------------------------------------------------
 
 TEST_F(BinaryDatabaseTest, SecondDatabaseUnitesWarpsAndMergesAsASource) {
@@ -417,170 +438,6 @@ TEST_F(BinaryDatabaseTest, DatabasesOfDifferentUniversesExceedSixWarps) {
   FatalResult result = runCapturingFatal([&] { readInto(universe, aux); });
   EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
   EXPECT_EQ(result.console, TOO_MANY);
-}
-
-// --- Saving to a file -------------------------------------------------------
-
-int labelCalls = 0;
-void countLabel() { ++labelCalls; }
-void printLabel() { consoleWrite("LABEL"); }
-
-std::vector<std::string> folderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-mode_t modeOf(const std::string& path) {
-  struct stat info;
-  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
-
-struct ChildResult {
-  int exitCode = -1;  // exit status, or 128 + signal number
-  std::string output;
-};
-
-// Runs body in a forked child with its console on a pipe; a fatal stop becomes
-// the child's exit code, as at the program's entry.
-ChildResult runInChild(const std::function<void()>& body) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[1]);
-    consoleStream = stdout;
-    int code = 0;
-    try {
-      body();
-    } catch (const FatalStop& stop) {
-      code = stop.exitCode;
-    }
-    std::fflush(stdout);
-    _exit(code);
-  }
-  close(fds[1]);
-  ChildResult result;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(fds[0], buffer, sizeof buffer)) > 0) {
-    result.output.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
-TEST_F(BinaryDatabaseTest, SaveCreatesANewDatabase) {
-  TempDir dir;
-  Universe universe = buildUniverse(1000, "1-2 2>3");
-  labelCalls = 0;
-  const std::string path = dir.file("db");
-  FatalResult result = runCapturingFatal([&] { saveBinaryDatabase(universe, path, countLabel); });
-  ASSERT_FALSE(result.stopped) << result.console;
-  EXPECT_EQ(labelCalls, 1);
-  EXPECT_EQ(readFileBytes(path), imageOf(universe));
-  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"db"});
-  mode_t mask = umask(0);
-  umask(mask);
-  EXPECT_EQ(modeOf(path), 0666 & ~mask);
-}
-
-TEST_F(BinaryDatabaseTest, SaveReplacesAnExistingDatabaseKeepingItsMode) {
-  TempDir dir;
-  const std::string path = dir.file("db");
-  writeFileBytes(path, "old contents");
-  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  Universe universe = buildUniverse(100, "5>9");
-  runCapturingFatal([&] { saveBinaryDatabase(universe, path, countLabel); });
-  EXPECT_EQ(readFileBytes(path), imageOf(universe));
-  EXPECT_EQ(modeOf(path), 0640U);
-  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"db"});
-}
-
-TEST_F(BinaryDatabaseTest, SaveThroughASymbolicLinkReplacesTheFileItNames) {
-  TempDir dir;
-  fs::create_directory(dir.file("real"));
-  fs::create_directory(dir.file("links"));
-  writeFileBytes(dir.file("real/db"), "old contents");
-  fs::create_symlink("../real/db", dir.file("links/db"));  // relative to the link's folder
-  fs::create_symlink("real/new", dir.file("dangling"));
-  Universe universe = buildUniverse(100, "5>9");
-
-  for (const char* link : {"links/db", "dangling"}) {
-    SCOPED_TRACE(link);
-    FatalResult result =
-        runCapturingFatal([&] { saveBinaryDatabase(universe, dir.file(link), countLabel); });
-    ASSERT_FALSE(result.stopped) << result.console;
-    EXPECT_TRUE(fs::is_symlink(dir.file(link)));
-    EXPECT_EQ(readFileBytes(dir.file(link)), imageOf(universe));
-  }
-  EXPECT_EQ(folderEntries(dir.file("real")), (std::vector<std::string>{"db", "new"}));
-  EXPECT_EQ(folderEntries(dir.file("links")), std::vector<std::string>{"db"});
-}
-
-TEST_F(BinaryDatabaseTest, SaveFailsBeforeTheLabelWhenNoFileCanBeOpened) {
-  TempDir dir;
-  fs::create_directory(dir.file("folder"));
-  fs::create_symlink("loop", dir.file("loop"));
-  Universe universe = buildUniverse(100, "5>9");
-  for (const std::string& path :
-       {dir.file("folder"), dir.file("missing/db"), dir.file("loop"), std::string("/dev/null")}) {
-    SCOPED_TRACE(path);
-    labelCalls = 0;
-    FatalResult result = runCapturingFatal([&] { saveBinaryDatabase(universe, path, countLabel); });
-    EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
-    EXPECT_EQ(result.console, WRITE_ERROR);
-    EXPECT_EQ(labelCalls, 0);
-  }
-  EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"folder", "loop"}));
-  EXPECT_TRUE(fs::is_empty(dir.file("folder")));
-}
-
-TEST_F(BinaryDatabaseTest, FailedWriteLeavesTheOldDatabaseUntouched) {
-  TempDir dir;
-  const std::string path = dir.file("db");
-  const std::string old = emptyImage(1000);
-  writeFileBytes(path, old);
-  Universe universe = buildUniverse(5000, "1-2");  // 80016 bytes, over the limit below
-
-  ChildResult result = runInChild([&] {
-    struct rlimit limit {};
-    limit.rlim_cur = limit.rlim_max = 20000;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    signal(SIGXFSZ, SIG_IGN);
-    saveBinaryDatabase(universe, path, printLabel);
-  });
-  EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
-  EXPECT_EQ(result.output, std::string("LABEL") + WRITE_ERROR);
-  EXPECT_EQ(readFileBytes(path), old);
-  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"db"});
-}
-
-TEST_F(BinaryDatabaseTest, InterruptDuringTheWriteRemovesTheTemporaryFile) {
-  TempDir dir;
-  const std::string path = dir.file("db");
-  const std::string old = emptyImage(1000);
-  writeFileBytes(path, old);
-  Universe universe = buildUniverse(1000, "1-2");
-
-  ChildResult result = runInChild([&] {
-    installInterruptHandler();
-    saveBinaryDatabase(universe, path, [] { raise(SIGINT); });
-  });
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.output, "\n\nAborting.\n");
-  EXPECT_EQ(readFileBytes(path), old);
-  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"db"});
 }
 
 }  // namespace

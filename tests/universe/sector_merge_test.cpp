@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace covescope {
 
@@ -131,12 +132,18 @@ TEST(SectorMergeTest, SecondSourceAfterAFirst) {
        30,
        {0, 0},
        {{30, PORT_STARDOCK}, {50, PORT_NONE}}},
-      {"Stardock moved, the earlier marked too",
+      {"Stardock moved, the earlier marked too: the last read is the one",
        stardockAt50,
        {{30, 1, PORT_STARDOCK}, {50, 1, PORT_STARDOCK}},
        50,
        {0, 0},
-       {{30, PORT_STARDOCK}, {50, PORT_STARDOCK}}},
+       {{30, PORT_NONE}, {50, PORT_STARDOCK}}},
+      {"Stardock marked twice, the earlier marked first",
+       stardockAt50,
+       {{50, 1, PORT_STARDOCK}, {30, 1, PORT_STARDOCK}},
+       30,
+       {0, 0},
+       {{30, PORT_STARDOCK}, {50, PORT_NONE}}},
       {"Stardock moved, a port at the earlier",
        stardockAt50,
        {{30, 1, PORT_STARDOCK}, {50, 1, 5}},
@@ -167,6 +174,84 @@ TEST(SectorMergeTest, SecondSourceAfterAFirst) {
     for (const Holds& h : c.holds) {
       EXPECT_EQ(sectorAt(universe, h.sector).portClass, h.portClass) << "sector " << h.sector;
     }
+  }
+}
+
+// One source marking several Stardocks: one stays, the others have no port
+// and are named.
+TEST(SectorMergeTest, OneSourceKeepsOneStardock) {
+  // Read in order: the last one read is the Stardock.
+  Universe universe = freshUniverse();
+  sectorAt(universe, 60).portClass = 4;
+  SourceMerge merge = beginSourceMerge(universe, {});
+  for (const std::uint16_t k : {20, 40, 60, 80}) {
+    EXPECT_EQ(mergeSectorReport(merge, k, 1, PORT_STARDOCK), PORT_STARDOCK);
+  }
+  StardockSummary summary = endSourceMerge(merge);
+  EXPECT_EQ(universe.stardockSector, 80);
+  EXPECT_EQ(summary.stardock, 80);
+  EXPECT_EQ(summary.otherStardocks, (std::vector<std::uint16_t>{20, 40, 60}));
+  for (const std::uint16_t k : {20, 40, 60}) {
+    EXPECT_EQ(sectorAt(universe, k).portClass, PORT_NONE) << k;
+  }
+  EXPECT_EQ(sectorAt(universe, 80).portClass, PORT_STARDOCK);
+
+  // Claimed apart from the records: the claim stays, before and after its own
+  // record, and a record marking another brings no port, nor keeps one.
+  Universe claimed = freshUniverse();
+  sectorAt(claimed, 70).portClass = 3;
+  merge = beginSourceMerge(claimed, {});
+  claimStardock(merge, 50);
+  EXPECT_EQ(mergeSectorReport(merge, 30, 1, PORT_STARDOCK), PORT_NONE);
+  EXPECT_EQ(mergeSectorReport(merge, 50, 1, PORT_STARDOCK), PORT_STARDOCK);
+  EXPECT_EQ(mergeSectorReport(merge, 70, 1, PORT_STARDOCK), PORT_NONE);
+  summary = endSourceMerge(merge);
+  EXPECT_EQ(claimed.stardockSector, 50);
+  EXPECT_EQ(summary.stardock, 50);
+  EXPECT_EQ(summary.otherStardocks, (std::vector<std::uint16_t>{30, 70}));
+  EXPECT_EQ(sectorAt(claimed, 30).portClass, PORT_NONE);
+  EXPECT_EQ(sectorAt(claimed, 50).portClass, PORT_STARDOCK);
+  EXPECT_EQ(sectorAt(claimed, 70).portClass, PORT_NONE);
+
+  // One Stardock, marked by a claim and its record alike, names no other.
+  Universe single = freshUniverse();
+  merge = beginSourceMerge(single, {});
+  claimStardock(merge, 50);
+  mergeSectorReport(merge, 50, 1, PORT_STARDOCK);
+  EXPECT_TRUE(endSourceMerge(merge).otherStardocks.empty());
+
+  // /stardock given: the source's Stardocks are dropped without a word.
+  MergeOptions named;
+  named.stardockGiven = true;
+  Universe given = freshUniverse();
+  merge = beginSourceMerge(given, named);
+  claimStardock(merge, 50);
+  mergeSectorReport(merge, 50, 1, PORT_STARDOCK);
+  mergeSectorReport(merge, 60, 1, PORT_STARDOCK);
+  summary = endSourceMerge(merge);
+  EXPECT_EQ(given.stardockSector, 0);
+  EXPECT_TRUE(summary.otherStardocks.empty());
+}
+
+TEST(SectorMergeTest, TheWarningNamesTheOtherStardocks) {
+  struct Case {
+    std::vector<std::uint16_t> others;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{20},
+       "sector 90 is kept as the Stardock; sector 20, also marked as the Stardock, has no "
+       "port now"},
+      {{20, 40, 60},
+       "sector 90 is kept as the Stardock; sectors 20, 40 and 60, also marked as the Stardock, "
+       "have no port now"},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+       "sector 90 is kept as the Stardock; sectors 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more, also "
+       "marked as the Stardock, have no port now"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describeOtherStardocks({90, c.others}), c.text);
   }
 }
 

@@ -24,7 +24,7 @@ std::vector<std::string> readAll(std::istream& in) {
 TEST(TokenNumber, FollowsTheCaptureRule) {
   struct Case {
     std::string text;
-    std::uint16_t value;
+    std::uint32_t value;
   };
   const Case cases[] = {
       {"42", 42},
@@ -33,17 +33,22 @@ TEST(TokenNumber, FollowsTheCaptureRule) {
       {"", 0},
       {" \t\v\f\r 7", 7},  // leading white space
       {"+9", 9},
-      {"-1", 65535},  // modulo 65536
-      {"--1", 0},     // one sign only
-      {"+ 1", 0},     // nothing between sign and digits
+      {"--1", 0},  // one sign only
+      {"+ 1", 0},  // nothing between sign and digits
       {"(3)", 0},
+      {"-0", 0},
       {"65535", 65535},
-      {"65536", 0},
-      {"70000", 4464},
       {"0000000000000000000000000000000000000000005", 5},
-      // 10^300 is a multiple of 2^16; the long sum must not overflow.
-      {"1" + std::string(300, '0'), 0},
-      {"1" + std::string(300, '0') + "7", 7},
+      // Outside 0..65535 is no sector of any universe, however it is written;
+      // no value wraps round to a small number.
+      {"-1", NO_SECTOR_NUMBER},
+      {"-5x", NO_SECTOR_NUMBER},
+      {"65536", NO_SECTOR_NUMBER},
+      {"65537", NO_SECTOR_NUMBER},
+      {"70000", NO_SECTOR_NUMBER},
+      {"4294967296", NO_SECTOR_NUMBER},
+      {"1" + std::string(300, '0'), NO_SECTOR_NUMBER},
+      {"1" + std::string(300, '0') + "7", NO_SECTOR_NUMBER},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tokenNumber(c.text), c.value) << c.text;

@@ -210,6 +210,78 @@ TEST_F(TwxExportTest, HeaderStardockWhenItNamesASectorOfTheUniverse) {
   EXPECT_EQ(sectorAt(universe, 500).portClass, PORT_NONE);
 }
 
+TEST_F(TwxExportTest, OneStardockOfSeveralRecordsAndTheHeader) {
+  struct Case {
+    const char* what;
+    std::int32_t header;
+    std::uint16_t stardock;
+    std::vector<std::uint16_t> others;
+  };
+  // Records 20, 300 and 700 say info 9.
+  const Case cases[] = {
+      {"no header Stardock: the last record", -1, 700, {20, 300}},
+      {"the header names one of them", 300, 300, {20, 700}},
+      {"the header names another sector", 500, 500, {20, 300, 700}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HandExport file;
+    file.stardock = c.header;
+    for (const std::uint32_t k : {20U, 300U, 700U}) {
+      file.records[k].info = TWX_INFO_STARDOCK;
+    }
+    TwxReadResult result;
+    Universe universe = readAlone(handMade(file), &result);
+    EXPECT_EQ(universe.stardockSector, c.stardock);
+    EXPECT_EQ(result.stardock.stardock, c.stardock);
+    EXPECT_EQ(result.stardock.otherStardocks, c.others);
+    for (std::uint32_t k = 1; k <= 1000; ++k) {
+      EXPECT_EQ(sectorAt(universe, k).portClass, k == c.stardock ? PORT_STARDOCK : PORT_NONE) << k;
+    }
+  }
+}
+
+// The proxies write 65535 (or 0) for a Stardock they have not found: in a
+// universe of 65535 sectors that is no Stardock unless sector 65535's own
+// record says so.
+TEST_F(TwxExportTest, HeaderStardockOf65535MeansNotSet) {
+  prepareSectorCounter(65535);
+  struct Case {
+    const char* what;
+    std::int32_t header;
+    std::int8_t lastInfo;  // sector 65535's record
+    bool recordAt20;       // sector 20 says info 9
+    std::uint16_t stardock;
+    std::uint8_t lastPort;
+  };
+  const Case cases[] = {
+      {"65535 over a port of class 3", 65535, 3, false, 0, 3},
+      {"65535 over a sector without a port", 65535, TWX_INFO_NO_PORT, false, 0, PORT_NONE},
+      {"65535 and a Stardock record elsewhere", 65535, 3, true, 20, 3},
+      {"65535 over its own Stardock record", 65535, TWX_INFO_STARDOCK, false, 65535, PORT_STARDOCK},
+      {"65535 over its own record, another elsewhere", 65535, TWX_INFO_STARDOCK, true, 65535,
+       PORT_STARDOCK},
+      {"0 over a port of class 3", 0, 3, false, 0, 3},
+      {"-1 and a Stardock record elsewhere", -1, 3, true, 20, 3},
+      {"65534 names a sector", 65534, 3, false, 65534, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HandExport file;
+    file.sectors = 65535;
+    file.stardock = c.header;
+    file.records[65535].info = c.lastInfo;
+    if (c.recordAt20) {
+      file.records[20].info = TWX_INFO_STARDOCK;
+    }
+    Universe universe = readAlone(handMade(file));
+    EXPECT_EQ(universe.stardockSector, c.stardock);
+    EXPECT_EQ(sectorAt(universe, 65535).portClass, c.lastPort);
+    EXPECT_EQ(sectorAt(universe, 20).portClass, c.stardock == 20 ? PORT_STARDOCK : PORT_NONE);
+  }
+  prepareSectorCounter(1000);
+}
+
 TEST_F(TwxExportTest, ClassZeroPortsFromTheHeaderComeBeforeTheRecords) {
   HandExport file;
   file.alpha = 300;

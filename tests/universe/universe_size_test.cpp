@@ -24,7 +24,7 @@ UniverseSizeSources sources(Count database, Count aux, Count twx, Count unisize)
   return s;
 }
 
-TEST(UniverseSize, TheFirstHeaderReadSettlesItAndDatabasesWarnOfAReplacedUnisize) {
+TEST(UniverseSize, TheFirstHeaderReadSettlesItAndWarnsOfAReplacedUnisize) {
   struct Case {
     const char* what;
     Count database, aux, twx, unisize;
@@ -41,7 +41,14 @@ TEST(UniverseSize, TheFirstHeaderReadSettlesItAndDatabasesWarnOfAReplacedUnisize
       {"the auxiliary database alone", {}, 2000, {}, 5000, 2000, "aux.db" + replaces},
       {"both databases: the main one is named", 2000, 2000, {}, 5000, 2000, "main.db" + replaces},
       {"a database and the TWX export", 2000, {}, 2000, 5000, 2000, "main.db" + replaces},
-      {"the TWX export replaces /unisize silently", {}, {}, 2000, 5000, 2000, ""},
+      {"the TWX export replaces /unisize",
+       {},
+       {},
+       2000,
+       5000,
+       2000,
+       "game.twx: the TWX export holds 2000 sectors, which replaces /unisize:5000"},
+      {"the TWX export of the size asked for", {}, {}, 2000, 2000, 2000, ""},
       {"the TWX export alone", {}, {}, 4000, {}, 4000, ""},
   };
   for (const Case& c : cases) {

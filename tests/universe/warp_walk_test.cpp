@@ -33,6 +33,26 @@ TEST(WarpWalkTest, EachDirectionFollowsItsOwnWarps) {
   EXPECT_EQ(walk.distance(5), 4U);
 }
 
+TEST(WarpWalkTest, ParentsLeadBackAlongTheFirstShortestCourseMet) {
+  // Two courses of two warps from 1 to 4; out-warps in stored order meet 2
+  // first. Against the warps, 4 reaches 1 through 2 as well: 2's warp into 1
+  // was added first.
+  const Universe universe = buildUniverse(100, "1-2 1-3 2-4 3-4 4>5");
+  WarpWalk walk(universe);
+  walk.start(1);
+  walk.run(WalkDirection::OUT_WARPS);
+  EXPECT_EQ(walk.parent(1), 0);
+  EXPECT_EQ(walk.parent(4), 2);
+  EXPECT_EQ(walk.parent(5), 4);
+
+  walk.clear();
+  walk.start(1);
+  walk.run(WalkDirection::IN_WARPS);
+  EXPECT_EQ(walk.parent(4), 2);  // the sector after 4 on its course to 1
+  EXPECT_EQ(walk.parent(5), 0);  // 5 has no course to 1
+  EXPECT_FALSE(walk.reached(5));
+}
+
 TEST(WarpWalkTest, LimitAndAdmitHoldTheWalkBack) {
   const Universe universe = buildUniverse(100, "1-2 2-3 3-4 4-5 2-6");
   WarpWalk walk(universe);

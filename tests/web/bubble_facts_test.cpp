@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,143 @@ TEST(BubbleFactsTest, OneMakerServesManyBubblesWithoutCarryingOneIntoTheNext) {
   EXPECT_THAT(second.members, ElementsAre(30, 13));
   ASSERT_EQ(second.oneWayEntries.size(), 2U);  // 12 -> 13 and 14 -> 13 from outside
   EXPECT_EQ(first.oneWayEntries.size(), 1U);
+}
+
+// Two entrances: 20 lies three warps from Terra each way; 30 two warps from
+// Terra (1 > 5 > 30) and three back (30 > 6 > 7 > 1). Inside: 20 - 21 - 30 and
+// one-way 20 > 30. 90 stands alone.
+constexpr std::string_view TWO_DOORS = "1-2 2-3 3-20 20-21 21-30 20>30 1>5 5>30 30>6 6>7 7>1 90";
+
+using Ways = std::vector<EntranceWays>;
+constexpr std::optional<std::uint32_t> NO_WAY = std::nullopt;
+
+struct TargetsCase {
+  const char* name;
+  std::uint16_t stardock;
+  std::uint16_t class0[2];
+  std::uint16_t fromSector;
+};
+
+BubbleFacts twoDoorFacts(const TargetsCase& c) {
+  Universe universe = finishedUniverse(100, TWO_DOORS);
+  universe.stardockSector = c.stardock;
+  universe.class0Sectors[0] = c.class0[0];
+  universe.class0Sectors[1] = c.class0[1];
+  const std::unique_ptr<TargetTables> targets = buildTargetTables(universe, c.fromSector);
+  BubbleFactsMaker maker(universe, countKnownSectors(universe), targets.get());
+  return maker.make(bubbleOf({20, 21, 30}, {20, 30}), 1);
+}
+
+TEST(BubbleFactsTest, DistancesTakeTheNearestEntranceEachWayForEveryTarget) {
+  const BubbleFacts f = twoDoorFacts({"all", 30, {21, 21}, 90});
+  ASSERT_EQ(f.targetDistances.size(), 5U);
+  const TargetDistanceFact& terra = f.targetDistances[0];
+  EXPECT_EQ(terra.target, "Terra");
+  EXPECT_EQ(terra.sector, 1);
+  // Out: 3 warps from either entrance, the earlier one wins; in: 30 is nearer.
+  EXPECT_EQ(terra.there, (WayFact{3, 20}));
+  EXPECT_EQ(terra.back, (WayFact{2, 30}));
+  EXPECT_EQ(terra.byEntrance, (Ways{{20, 3, 3}, {30, 3, 2}}));
+  // The Stardock is an entrance: no warps that way, and 20 reaches it inside.
+  const TargetDistanceFact& stardock = f.targetDistances[1];
+  EXPECT_EQ(stardock.target, "Stardock");
+  EXPECT_EQ(stardock.there, (WayFact{0, 30}));
+  EXPECT_EQ(stardock.back, (WayFact{0, 30}));
+  EXPECT_EQ(stardock.byEntrance, (Ways{{20, 1, 2}, {30, 0, 0}}));
+  // Both Class 0 slots, even on one sector.
+  EXPECT_EQ(f.targetDistances[2].target, "Class 0");
+  EXPECT_EQ(f.targetDistances[3].target, "Class 0");
+  EXPECT_EQ(f.targetDistances[3].byEntrance, (Ways{{20, 1, 1}, {30, 1, 1}}));
+  // No course joins 90 to the bubble.
+  const TargetDistanceFact& sector = f.targetDistances[4];
+  EXPECT_EQ(sector.target, "Sector");
+  EXPECT_EQ(sector.sector, 90);
+  EXPECT_FALSE(sector.there || sector.back);
+  EXPECT_EQ(sector.byEntrance, (Ways{{20, NO_WAY, NO_WAY}, {30, NO_WAY, NO_WAY}}));
+}
+
+TEST(BubbleFactsTest, TargetsOfTheRunInTheirOrderAndOnlyWhenKnown) {
+  struct Expected {
+    TargetsCase c;
+    std::vector<std::string> targets;
+    std::vector<std::string> courses;
+  };
+  const Expected cases[] = {
+      {{"Terra alone", 0, {0, 0}, 0}, {"Terra"}, {"Terra"}},
+      {{"second slot only", 0, {0, 7}, 0}, {"Terra", "Class 0"}, {"Terra"}},
+      {{"Stardock and /from", 6, {0, 0}, 2},
+       {"Terra", "Stardock", "Sector"},
+       {"Stardock", "Sector"}},
+      {{"/from beyond the universe", 0, {0, 0}, 500}, {"Terra", "Sector"}, {"Terra", "Sector"}},
+  };
+  for (const Expected& e : cases) {
+    const BubbleFacts f = twoDoorFacts(e.c);
+    std::vector<std::string> targets;
+    for (const TargetDistanceFact& d : f.targetDistances) {
+      targets.push_back(d.target);
+    }
+    std::vector<std::string> courses;
+    for (const CourseFact& c : f.routes) {
+      courses.push_back(c.from);
+    }
+    EXPECT_EQ(targets, e.targets) << e.c.name;
+    EXPECT_EQ(courses, e.courses) << e.c.name;
+  }
+  // A /from sector beyond the universe has no course either way.
+  const BubbleFacts far = twoDoorFacts({"far", 0, {0, 0}, 500});
+  EXPECT_EQ(far.targetDistances[1].sector, 500);
+  EXPECT_FALSE(far.targetDistances[1].there || far.targetDistances[1].back);
+  EXPECT_EQ(far.routes[1].start, 500);
+  EXPECT_FALSE(far.routes[1].there || far.routes[1].back);
+}
+
+TEST(BubbleFactsTest, CoursesRunOutToTheNearestEntranceAndHomeFromTheNearest) {
+  const BubbleFacts f = twoDoorFacts({"Terra and 7", 0, {0, 0}, 7});
+  ASSERT_EQ(f.routes.size(), 2U);
+  const CourseFact& terra = f.routes[0];
+  EXPECT_EQ(terra.from, "Terra");
+  EXPECT_EQ(terra.start, 1);
+  EXPECT_EQ(terra.there, (std::vector<std::uint16_t>{1, 5, 30}));
+  EXPECT_EQ(terra.back, (std::vector<std::uint16_t>{20, 3, 2, 1}));
+  // From 7: out through Terra to 30 (3 warps); home: 30 > 6 > 7 (2 warps).
+  const CourseFact& sector = f.routes[1];
+  EXPECT_EQ(sector.from, "Sector");
+  EXPECT_EQ(sector.there, (std::vector<std::uint16_t>{7, 1, 5, 30}));
+  EXPECT_EQ(sector.back, (std::vector<std::uint16_t>{30, 6, 7}));
+  // The Stardock as an entrance: a course of one sector.
+  const BubbleFacts atDock = twoDoorFacts({"Stardock 30", 30, {0, 0}, 0});
+  EXPECT_EQ(atDock.routes[0].there, (std::vector<std::uint16_t>{30}));
+  EXPECT_EQ(atDock.routes[0].back, (std::vector<std::uint16_t>{30}));
+}
+
+TEST(BubbleFactsTest, WarpsInsideOnceEachAndOutFromTheEntrances) {
+  const BubbleFacts f = twoDoorFacts({"none", 0, {0, 0}, 0});
+  EXPECT_EQ(f.warps.inside,
+            (std::vector<WarpLink>{{20, 21, true}, {20, 30, false}, {21, 30, true}}));
+  // 5 > 30 comes in and is no warp out; 30 > 6 leaves one way.
+  EXPECT_EQ(f.warps.out, (std::vector<WarpLink>{{20, 3, true}, {30, 6, false}}));
+}
+
+TEST(BubbleFactsTest, OverlapsSayWhichBubblesContainMeetOrHoldEachOther) {
+  const std::vector<std::vector<std::uint16_t>> members = {
+      {1, 2, 3}, {3, 2}, {3, 4}, {9}, {2, 1, 3}};
+  std::vector<BubbleFacts> facts(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    facts[i].members = members[i];
+  }
+  addOverlaps(facts);
+  struct Expected {
+    std::vector<std::uint32_t> contains, inside, overlaps;
+  };
+  const Expected expected[] = {
+      {{2, 5}, {5}, {3}},  // 1 and 5 hold the same sectors
+      {{}, {1, 5}, {3}},  {{}, {}, {1, 2, 5}}, {{}, {}, {}}, {{1, 2}, {1}, {3}},
+  };
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    EXPECT_EQ(facts[i].overlaps.contains, expected[i].contains) << "bubble " << i + 1;
+    EXPECT_EQ(facts[i].overlaps.inside, expected[i].inside) << "bubble " << i + 1;
+    EXPECT_EQ(facts[i].overlaps.overlaps, expected[i].overlaps) << "bubble " << i + 1;
+  }
 }
 
 TEST(BubbleFactsTest, KnownSectorsAreThoseWithAnyKnownWarp) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "lists/lists_fixture.h"
 #include "support/test_support.h"
 #include "universe/warp_passes.h"
 
@@ -15,32 +17,62 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<BubbleFacts> someFacts() {
-  Universe universe = buildUniverse(50, "1-10 10-11 11-12 12-13 13-14 14>30 30-1 31>12 31-1");
-  sectorAt(universe, 11).portClass = 1;
-  sectorAt(universe, 12).portClass = 2;
+// The facts of bubbles as a run makes them: sorted and marked warps, the
+// run's targets, the overlaps.
+std::vector<BubbleFacts> factsOf(Universe& universe, const std::vector<Bubble>& bubbles,
+                                 std::uint16_t fromSector = 0) {
   ConsoleCapture quiet;  // the one-way pass shows its counter
   sortOutWarps(universe);
   setOneWayStatus(universe, 1);
+  const std::unique_ptr<TargetTables> targets = buildTargetTables(universe, fromSector);
+  BubbleFactsMaker maker(universe, countKnownSectors(universe), targets.get());
+  std::vector<BubbleFacts> facts;
+  for (std::size_t i = 0; i < bubbles.size(); ++i) {
+    facts.push_back(maker.make(bubbles[i], static_cast<std::uint32_t>(i + 1)));
+  }
+  addOverlaps(facts);
+  return facts;
+}
+
+Bubble bubbleWith(std::vector<std::uint16_t> members, std::vector<std::uint16_t> entrances) {
   Bubble b;
-  b.members = {10, 11, 12, 13, 14};
-  b.entrances = {10};
-  BubbleDistances distances;
-  distances.terra = TargetCourse{1, {1, std::nullopt}};
-  BubbleFactsMaker maker(universe, countKnownSectors(universe));
-  return {maker.make(b, 1, distances)};
+  b.members = std::move(members);
+  b.entrances = std::move(entrances);
+  return b;
+}
+
+std::string written(const RunFacts& run, const std::vector<BubbleFacts>& bubbles,
+                    const Universe* universe = nullptr, const SectorLists* lists = nullptr) {
+  std::ostringstream out;
+  writeJsonReport(out, run, bubbles, universe, lists);
+  return out.str();
 }
 
 TEST(JsonReportTest, BubblesCarryTheirFactsAsNumbersListsAndMarks) {
+  Universe universe = buildUniverse(50, "1-10 10-11 11-12 12-13 13-14 14>30 30-1 31>12 31-1");
+  sectorAt(universe, 11).portClass = 1;
+  sectorAt(universe, 12).portClass = 2;
+  sectorAt(universe, 12).portUnconfirmed = 1;
+  const std::vector<BubbleFacts> facts =
+      factsOf(universe, {bubbleWith({10, 11, 12, 13, 14}, {10})});
   RunFacts run;
   run.universeSize = 50;
   run.foundBubbles = 1;
   run.inputs = {{"sector capture", "sectors.txt"}};
-  const json report = jsonReport(run, someFacts());
+  run.settings.stardock = 7;
+  run.settings.class0 = {9};
+  run.settings.entranceMultiplier = 2.5;
+  const json report = json::parse(written(run, facts));
   EXPECT_EQ(report["version"], JSON_REPORT_VERSION);
+  EXPECT_EQ(report["format"], "covescope-bubbles");
   EXPECT_TRUE(report["lists"].is_null());
+  EXPECT_TRUE(report["scout"].is_null());
   EXPECT_EQ(report["run"]["universeSize"], 50);
   EXPECT_EQ(report["run"]["inputs"][0]["file"], "sectors.txt");
+  EXPECT_EQ(report["run"]["settings"]["stardock"], 7);
+  EXPECT_EQ(report["run"]["settings"]["class0"], json({9}));
+  EXPECT_TRUE(report["run"]["settings"]["fromSector"].is_null());
+  EXPECT_EQ(report["run"]["settings"]["entranceMultiplier"], 2.5);
   // The search's end is not known to this run record.
   EXPECT_TRUE(report["run"]["search"]["end"].is_null());
   ASSERT_EQ(report["bubbles"].size(), 1U);
@@ -53,23 +85,61 @@ TEST(JsonReportTest, BubblesCarryTheirFactsAsNumbersListsAndMarks) {
   EXPECT_EQ(b["deepest"], json({14}));
   EXPECT_EQ(b["oneWayExits"], json::parse(R"([{"from":14,"to":30}])"));
   EXPECT_EQ(b["oneWayEntries"], json::parse(R"([{"from":31,"to":12}])"));
-  EXPECT_EQ(b["distances"][0]["text"], "2/?");
-  EXPECT_EQ(b["distances"][0]["thereWarps"], 1);
-  EXPECT_TRUE(b["distances"][0]["backWarps"].is_null());
+  EXPECT_EQ(b["warps"], json::parse(R"({"inside": [{"from": 10, "to": 11, "twoWay": true},
+      {"from": 11, "to": 12, "twoWay": true}, {"from": 12, "to": 13, "twoWay": true},
+      {"from": 13, "to": 14, "twoWay": true}], "out": [{"from": 10, "to": 1, "twoWay": true}]})"));
+  // 10 -> 1 one warp; 1 -> 10 one warp too.
+  EXPECT_EQ(b["distances"], json::parse(R"([{"target": "Terra", "sector": 1,
+      "there": {"warps": 1, "entrance": 10}, "back": {"warps": 1, "entrance": 10},
+      "byEntrance": [{"entrance": 10, "there": 1, "back": 1}]}])"));
+  EXPECT_EQ(b["course"], json::parse(R"([{"from": "Terra", "start": 1, "there": [1, 10],
+      "back": [10, 1]}])"));
+  EXPECT_EQ(b["overlaps"], json::parse(R"({"contains": [], "inside": [], "overlaps": []})"));
   EXPECT_EQ(b["pairs"][0]["sectors"], json({11, 12}));
   EXPECT_EQ(b["pairs"][0]["firstSells"], json({"Equipment"}));
   EXPECT_EQ(b["pairs"][0]["secondSells"], json({"Organics"}));
-  EXPECT_EQ(b["ports"][1]["label"], "BSB");
+  EXPECT_EQ(b["ports"][1],
+            json::parse(R"({"sector": 12, "class": 2, "label": "BSB", "confirmed": false})"));
   EXPECT_EQ(b["marks"]["backDoor"], true);
   EXPECT_EQ(b["marks"]["holdsTerra"], false);
+  EXPECT_EQ(b["unreached"], json::array());
 }
 
-TEST(JsonReportTest, ListsGoWhereTheCallerPutsThem) {
-  const json lists = {{"deadEnds", json::array({1, 2})}};
-  const json report = jsonReport(RunFacts{}, {}, lists);
-  EXPECT_EQ(report["lists"], lists);
-  EXPECT_TRUE(report["bubbles"].is_array());
-  EXPECT_TRUE(report["bubbles"].empty());
+// Written as it is made, the file is still what one dump of the whole
+// document gives, byte for byte: on universes with every kind of list item,
+// bubbles with two entrances, overlaps, courses that do not exist and sectors
+// to scout.
+TEST(JsonReportTest, StreamedFileEqualsOneDumpOfTheDocument) {
+  struct Case {
+    const char* name;
+    Universe universe;
+    std::vector<Bubble> bubbles;
+    std::uint16_t fromSector;
+  };
+  Case cases[] = {
+      {"hand-made lists", handMadeUniverse(), handMadeBubbles(), 0},
+      {"scout", scoutUniverse(), scoutBubbles(), 90},
+      {"no bubbles", handMadeUniverse(), {}, 0},
+  };
+  cases[1].bubbles.push_back(bubbleWith({2, 10, 11, 12, 3, 20}, {2, 3}));
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<BubbleFacts> facts = factsOf(c.universe, c.bubbles, c.fromSector);
+    const SectorLists lists = buildSectorLists(c.universe, &c.bubbles, ListOrder::BY_SECTOR);
+    RunFacts run;
+    run.program = "covescan32";
+    run.options = {"/maxent:2", "/sectfile:caf\xe9.txt"};
+    run.searchEnd = SearchEnd::COMPLETE;
+    run.settings.fromSector = c.fromSector;
+    run.settings.entranceMultiplier = 1.1;
+    for (const SectorLists* withLists : {&lists, static_cast<const SectorLists*>(nullptr)}) {
+      const std::string text = written(run, facts, &c.universe, withLists);
+      const json doc = json::parse(text);
+      EXPECT_EQ(doc.dump(-1, ' ', false, json::error_handler_t::replace) + "\n", text);
+      EXPECT_EQ(doc["bubbles"].size(), c.bubbles.size());
+      EXPECT_EQ(doc["lists"].is_null(), withLists == nullptr);
+    }
+  }
 }
 
 TEST(JsonReportTest, TextsThatAreNotUtf8StillGiveValidJson) {
@@ -78,9 +148,7 @@ TEST(JsonReportTest, TextsThatAreNotUtf8StillGiveValidJson) {
   run.inputs = {{"sector capture", "caf\xe9.txt"}};
   run.searchEnd = SearchEnd::STORE_FULL;
   run.lastEntrance = 77;
-  std::ostringstream out;
-  writeJsonReport(out, run, {});
-  const std::string text = out.str();
+  const std::string text = written(run, {});
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
   const json back = json::parse(text);
