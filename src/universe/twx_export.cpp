@@ -161,18 +161,19 @@ void readRecord(Universe& universe, SourceMerge& merge, const HeaderSectors& nam
   // The warps up to the first 0; the places are kept, with whether they are
   // clean (every number in the universe, only zeros after the first 0, none
   // repeated) and in ascending order, for what the record said.
+  static constexpr std::uint8_t NO_PLACES[4 * MAX_OUT_WARPS] = {};
   std::int32_t places[MAX_OUT_WARPS];
   unsigned used = 0;
   bool clean = true;
   bool ascending = true;
-  bool ended = false;
   const std::uint32_t count = universe.sectorCount;
   for (unsigned place = 0; place < MAX_OUT_WARPS; ++place) {
-    const std::int32_t target = decodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place);
-    if (target == 0 || ended) {
-      clean = clean && target == 0;
-      ended = true;
-      continue;
+    const std::uint8_t* at = record + TWX_RECORD_WARPS + std::size_t{4} * place;
+    const std::int32_t target = decodeBig32(at);
+    if (target == 0) {
+      const std::size_t rest = std::size_t{4} * (MAX_OUT_WARPS - place);
+      clean = clean && std::memcmp(at, NO_PLACES, rest) == 0;
+      break;
     }
     if (target < 0 || static_cast<std::uint32_t>(target) > count) {
       ++result.warpsOutsideUniverse;
