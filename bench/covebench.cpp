@@ -1,7 +1,7 @@
 // covebench: times covescan32 on universes written by covegen.
 //
 //   covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]
-//             [--no-lists] [--no-json] [--no-web] [--web-only] [--work DIR]
+//             [--no-lists] [--no-json] [--no-web] [--web-only] [--no-facts] [--work DIR]
 //             [--covegen PATH] [--covescan32 PATH] [--baseline PATH]
 //
 // For every size (default 1,000, 5,000, 20,000 and 65,535 sectors), fully and
@@ -29,7 +29,10 @@
 // explored one, on all processors and on one, with the maps the page holds;
 // and, in this process, reading a TWX export of each 65,535-sector universe
 // against reading its binary database twice over (a main and an auxiliary
-// database, as a merge reads them).
+// database, as a merge reads them); and what the facts cost: runs without
+// them, with the port capture's and with a TWX export holding every fact
+// (covegen --twx), beside the baseline, and reading that export in this
+// process against the same records without their facts.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -150,6 +153,8 @@ struct Universe {
 struct OptionSet {
   const char* label;
   std::vector<std::string> arguments;
+  // The inputs of the run; empty: the three captures.
+  std::vector<std::string> inputs = {};
 };
 
 const std::vector<OptionSet>& optionSets() {
@@ -179,6 +184,18 @@ const std::vector<WebCase>& webCases() {
       {"0.9", {"/min:2 /maxent:5 /maxbub:99999", {"/min:2", "/maxent:5", "/maxbub:99999"}}},
       {"1", {"(default)", {}}}};
   return cases;
+}
+
+// The runs of the facts table: without facts, with the port capture's, and
+// with a TWX export holding every fact, read alone (/update) and searched.
+const std::vector<OptionSet>& factOptionSets() {
+  static const std::vector<OptionSet> sets = {
+      {"sectors + plots (no facts)", {}, {"/sectfile:sectors.txt", "/plotfile:plots.txt"}},
+      {"three captures (port facts)", {}, {}},
+      {"TWX export, /update", {"/update"}, {"/twxfile:game.twx"}},
+      {"TWX export", {}, {"/twxfile:game.twx"}},
+  };
+  return sets;
 }
 
 // The runs of the JSON and list file table: the default search of a fully
@@ -225,13 +242,14 @@ struct Timing {
 std::vector<Timing> timeScans(const std::vector<std::string>& scanners, const Universe& u,
                               const OptionSet& options, unsigned runs,
                               const std::vector<int>& allowed = {}, unsigned cores = 0) {
-  std::vector<std::string> arguments = {"/sectfile:sectors.txt",
-                                        "/portfile:ports.txt",
-                                        "/plotfile:plots.txt",
-                                        "/unisize:" + std::to_string(u.size),
-                                        "/outfile:bubbles.lst",
-                                        "/q",
-                                        "/bench"};
+  std::vector<std::string> arguments = options.inputs;
+  if (arguments.empty()) {
+    arguments = {"/sectfile:sectors.txt", "/portfile:ports.txt", "/plotfile:plots.txt"};
+  }
+  for (const char* fixedArgument : {"/outfile:bubbles.lst", "/q", "/bench"}) {
+    arguments.emplace_back(fixedArgument);
+  }
+  arguments.push_back("/unisize:" + std::to_string(u.size));
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
   static const std::regex searchTime("Search time = ([0-9.]+) seconds\\.");
   static const std::regex found("Number of bubbles found: ([0-9]+)");
@@ -294,7 +312,8 @@ std::string searchText(double search) { return search < 0 ? "-" : fixed(search, 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "covebench: " << problem << "\n"
             << "usage: covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]\n"
-            << "                 [--no-lists] [--no-json] [--no-web] [--web-only] [--work DIR]\n"
+            << "                 [--no-lists] [--no-json] [--no-web] [--web-only] [--no-facts]\n"
+            << "                 [--work DIR]\n"
             << "                 [--covegen PATH] [--covescan32 PATH] [--baseline PATH]\n";
   std::exit(1);
 }
@@ -309,6 +328,7 @@ struct Options {
   bool web = true;
   bool main = true;  // the first two tables
   bool twx = true;
+  bool facts = true;
   std::string work;  // empty: a temporary folder, removed at the end
   std::string generator = COVEGEN_PATH;
   std::string scanner = COVESCAN32_PATH;
@@ -334,6 +354,10 @@ Options parseOptions(int argc, char** argv) {
     }
     if (name == "--no-lists") {
       o.lists = false;
+      continue;
+    }
+    if (name == "--no-facts") {
+      o.facts = false;
       continue;
     }
     if (name == "--no-json") {
@@ -386,24 +410,79 @@ Options parseOptions(int argc, char** argv) {
 // The universe of `size` sectors, `explored` of them explored, in its own
 // folder of work, written by covegen unless an earlier table wrote it. False
 // (with a message) when covegen fails.
+// With twx, in a folder of its own, with covegen's TWX export game.twx too.
 bool prepareUniverse(const Options& options, const fs::path& work, std::uint32_t size,
-                     const char* explored, Universe& u) {
+                     const char* explored, Universe& u, bool twx = false) {
   u.size = size;
   u.explored = explored;
-  u.dir = (work / ("u" + std::to_string(size) + "-" + explored)).string();
+  u.dir = (work / ("u" + std::to_string(size) + "-" + explored + (twx ? "-twx" : ""))).string();
   if (fs::exists(fs::path(u.dir) / "sectors.txt")) {
     return true;
   }
   fs::create_directories(u.dir);
-  const RunResult r = runProgram(options.generator,
-                                 {"--seed", options.seed, "--size", std::to_string(size),
-                                  "--explored", explored, "--out", u.dir},
-                                 u.dir);
+  std::vector<std::string> arguments = {"--seed",     options.seed, "--size", std::to_string(size),
+                                        "--explored", explored,     "--out",  u.dir};
+  if (twx) {
+    arguments.insert(arguments.end(), {"--twx", "game.twx"});
+  }
+  const RunResult r = runProgram(options.generator, arguments, u.dir);
   if (r.exitCode != 0) {
     std::cerr << "covebench: covegen failed for " << size << " sectors, explored " << explored
               << "\n";
     return false;
   }
+  return true;
+}
+
+// What the facts cost: runs without facts, with the port capture's and with
+// a TWX export holding every fact (covegen --twx), beside the baseline when
+// there is one; then, in this process, reading that export against reading
+// the same records without their facts.
+bool printFactsTables(const Options& options, const fs::path& work, bool compare,
+                      const std::vector<std::string>& scanners) {
+  Universe u;
+  if (!prepareUniverse(options, work, SCALING_SIZE, "0.7", u, true)) {
+    return false;
+  }
+  std::cout << "\nFacts: " << SCALING_SIZE << " sectors, 70 % explored, default options, best of "
+            << options.runs << " runs\n\n";
+  std::cout << "Inputs                       Options   Wall s  Bubbles";
+  if (compare) {
+    std::cout << "  Base wall s  Base bubbles  Wall ratio";
+  }
+  std::cout << "  Note\n";
+  for (const OptionSet& set : factOptionSets()) {
+    const std::vector<Timing> both = timeScans(scanners, u, set, options.runs);
+    const Timing& t = both[0];
+    std::cout << padRight(set.label, 29)
+              << padRight(set.arguments.empty() ? "" : set.arguments.front(), 8)
+              << padLeft(fixed(t.wall, 3), 9)
+              << padLeft(t.bubbles < 0 ? "-" : std::to_string(t.bubbles), 9);
+    std::string note = t.note;
+    if (compare) {
+      const Timing& b = both[1];
+      std::cout << padLeft(fixed(b.wall, 3), 13)
+                << padLeft(b.bubbles < 0 ? "-" : std::to_string(b.bubbles), 14)
+                << padLeft(ratio(t.wall, b.wall), 12);
+      if (b.note != t.note) {
+        note += (note.empty() ? "" : "; ") + ("baseline: " + (b.note.empty() ? "-" : b.note));
+      }
+    }
+    std::cout << "  " << note << "\n" << std::flush;
+  }
+
+  const TwxFactsTiming t = timeTwxFactsReading(
+      u.dir + "/game.twx", static_cast<std::uint16_t>(SCALING_SIZE), options.runs);
+  if (!t.problem.empty()) {
+    std::cerr << "covebench: TWX facts timing failed: " << t.problem << "\n";
+    return false;
+  }
+  std::cout << "\nReading that export in this process (check and read), best of " << options.runs
+            << " runs\n\n";
+  std::cout << "With every fact s  Same records without facts s  Ratio\n";
+  std::cout << padLeft(fixed(t.withFacts, 4), 17) << padLeft(fixed(t.withoutFacts, 4), 30)
+            << padLeft(ratio(t.withFacts, t.withoutFacts), 7) << "\n"
+            << std::flush;
   return true;
 }
 
@@ -718,6 +797,10 @@ int main(int argc, char** argv) {
                 << padLeft(ratio(t.exportSeconds, t.databaseSeconds), 22) << "\n"
                 << std::flush;
     }
+  }
+
+  if (options.facts && !printFactsTables(options, work, scanners.size() > 1, scanners)) {
+    return 2;
   }
 
   if (options.work.empty()) {

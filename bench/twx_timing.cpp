@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "base/console.h"
 #include "base/errors.h"
@@ -125,6 +126,64 @@ TwxTiming timeTwxReading(const std::string& dir, std::uint16_t size, unsigned ru
   std::fclose(silent);
   timing.exportBytes = fileSize(exportPath);
   timing.databaseBytes = fileSize(databasePath);
+  return timing;
+}
+
+TwxFactsTiming timeTwxFactsReading(const std::string& path, std::uint16_t size, unsigned runs) {
+  TwxFactsTiming timing;
+  std::FILE* silent = std::fopen("/dev/null", "w");
+  if (silent == nullptr) {
+    timing.problem = "cannot open /dev/null";
+    return timing;
+  }
+  tuneMemoryAllocation();
+  consoleStream = silent;
+  setQuietConsole(true);
+  const std::string barePath = path + ".bare";
+  try {
+    // The same bytes, every facts field unknown and the checksum set again.
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() != TWX_HEADER_SIZE + TWX_RECORD_SIZE * std::size_t{size}) {
+      timing.problem = path + " is not an export of " + std::to_string(size) + " sectors";
+    }
+    auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
+    for (std::size_t k = 0; k < size && timing.problem.empty(); ++k) {
+      encodeTwxFacts(data + TWX_HEADER_SIZE + TWX_RECORD_SIZE * k, SectorFacts{});
+    }
+    encodeBig32(data + TWX_HEADER_CHECKSUM, 0);
+    encodeBig32(data + TWX_HEADER_CHECKSUM,
+                static_cast<std::int32_t>(xorWords(data, bytes.size())));
+    std::ofstream bare(barePath, std::ios::binary | std::ios::trunc);
+    bare.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bare.close();
+
+    for (unsigned run = 0; run <= runs && timing.problem.empty(); ++run) {
+      double withFacts = 0.0;
+      double withoutFacts = 0.0;
+      for (int turn = 0; turn < 2; ++turn) {
+        if ((turn == 0) == (run % 2 == 0)) {
+          withFacts = timeExport(path, size, timing.problem);
+        } else {
+          withoutFacts = timeExport(barePath, size, timing.problem);
+        }
+      }
+      if (run == 0) {
+        continue;  // warms the allocator and the page cache
+      }
+      if (run == 1 || withFacts < timing.withFacts) {
+        timing.withFacts = withFacts;
+      }
+      if (run == 1 || withoutFacts < timing.withoutFacts) {
+        timing.withoutFacts = withoutFacts;
+      }
+    }
+  } catch (const FatalStop& stop) {
+    timing.problem = "a reader stopped with exit code " + std::to_string(stop.exitCode);
+  }
+  setQuietConsole(false);
+  consoleStream = stdout;
+  std::fclose(silent);
   return timing;
 }
 

@@ -21,4 +21,16 @@ struct TwxTiming {
 // times reading each back into a fresh universe, best of `runs`.
 TwxTiming timeTwxReading(const std::string& dir, std::uint16_t size, unsigned runs);
 
+struct TwxFactsTiming {
+  double withFacts = 0.0;     // check and read of the export, best run
+  double withoutFacts = 0.0;  // the same records with every fact unknown
+  std::string problem;        // empty when both were read
+};
+
+// Times reading the export at path (one with facts, as covegen --twx writes
+// it) into a fresh universe of `size` sectors against reading the same
+// records with every fact -1 and no time (the export written beside it as
+// path + ".bare"), best of `runs`, the two taking turns.
+TwxFactsTiming timeTwxFactsReading(const std::string& path, std::uint16_t size, unsigned runs);
+
 }  // namespace covescope

@@ -61,6 +61,12 @@ void checkUniverseInvariants(const Universe& universe) {
   if (universe.sectors.size() != count) {
     fuzzFinding("sector vector and sectorCount disagree");
   }
+  // The facts are none or one per sector.
+  for (const std::size_t size : {universe.facts.sectors.size(), universe.facts.twxRecords.size()}) {
+    if (size != 0 && size != count) {
+      fuzzFinding("facts and sectorCount disagree");
+    }
+  }
   auto inRange = [count](std::uint32_t n) { return n >= 1 && n <= count; };
   if (universe.stardockSector != 0 && !inRange(universe.stardockSector)) {
     fuzzFinding("stardockSector beyond the universe");

@@ -34,7 +34,8 @@ Universe beginCaptureInput(std::string_view data);
 
 // Aborts unless every warp list is free of repeats, every number in a list is
 // in 1..sectorCount, no sector has more than MAX_OUT_WARPS out-warps, and the
-// in-warp lists are exactly the reverse of the out-warp lists.
+// in-warp lists are exactly the reverse of the out-warp lists, and the facts
+// are none or one per sector.
 void checkUniverseInvariants(const Universe& universe);
 
 // Aborts unless exitCode is one of the allowed ones.

@@ -1,14 +1,17 @@
 // covegen: writes a deterministic, game-like universe as the three captures a
 // player would make of it.
 //
-//   covegen --seed N --size S [--explored F] [--oneway F] [--out DIR]
+//   covegen --seed N --size S [--explored F] [--oneway F] [--out DIR] [--twx NAME]
 //
 // Output in DIR (default "."), every line ended by CR LF:
 //   sectors.txt  the sector warp listing of the explored sectors, ascending,
 //                each line "sector warp warp ..." in right-aligned columns;
-//   ports.txt    the port listing of the explored sectors that hold a port;
+//   ports.txt    the port listing of the explored sectors that hold a port,
+//                with each commodity's amount and percentage;
 //   plots.txt    a few course plots ("FM > a", "TO > b", then the course,
-//                wrapped before column 80, unexplored sectors in parentheses).
+//                wrapped before column 80, unexplored sectors in parentheses);
+//   NAME         with --twx: a TWX export of the same universe as a proxy
+//                writes one, every field filled (see writeTwxExport below).
 //
 // The same seed and options give byte-identical files on every machine and
 // compiler: the generator has its own PRNG, never asks the standard library for
@@ -244,6 +247,7 @@ struct Options {
   double explored = 1.0;
   double oneWay = 0.03;
   std::string outDir = ".";
+  std::string twxName;  // empty: no TWX export
 };
 
 struct Generator {
@@ -1018,6 +1022,146 @@ std::string plotListing(Generator& gen) {
   return text;
 }
 
+// --- The TWX export -----------------------------------------------------------
+//
+// What a player's proxy would export of the universe, written from the layout
+// of the format (big-endian, a 256-byte header, 96 bytes per sector) without
+// the program's own writer, so that tests reading it check the program
+// against the format. It is drawn from a generator of its own (seeded from the
+// seed), after the captures, so that the captures stay what they were.
+//
+// Explored sectors: their port class (some Stardock and Class 0 ports where
+// the captures list none, a few destroyed ports), the sector's and the
+// port's update times within 90 days before TWX_NOW, fighters and their type,
+// mines, density, anomaly, navigation hazard, the port's amounts and
+// percentages as the port capture gives them; warps as the captures list
+// them, a few in the order the game found them rather than ascending. Sector
+// 1 is Sol, info 0. Unexplored sectors as a proxy writes them: info 11 (a few
+// "under construction" or "no data"), every count 0 rather than -1, no times,
+// no warps (count -1; a few 0, as another writer has it). Among them all,
+// every field takes -1, 0 and its largest value somewhere.
+
+constexpr std::int32_t TWX_NOW = 1700000000;  // the export's time of writing
+constexpr std::int32_t TWX_SPAN = 90 * 86400;
+constexpr std::size_t TWX_HEADER = 256;
+constexpr std::size_t TWX_RECORD = 96;
+
+void putBig(std::string& bytes, std::size_t at, std::int64_t value, unsigned size) {
+  for (unsigned i = 0; i < size; ++i) {
+    bytes[at + i] =
+        static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * (size - 1 - i))) & 0xFF);
+  }
+}
+
+// One of three values drawn: -1, 0 and the field's largest, each with the
+// given share; else `usual`.
+std::int64_t withEdges(Rng& rng, std::int64_t usual, std::int64_t largest, double share) {
+  const double pick = rng.unit();
+  if (pick < share) {
+    return -1;
+  }
+  if (pick < 2 * share) {
+    return 0;
+  }
+  if (pick < 3 * share) {
+    return largest;
+  }
+  return usual;
+}
+
+std::string twxExport(const Generator& gen) {
+  Rng rng;
+  rng.state = gen.options.seed ^ 0x5457455854574558ULL;
+  std::string bytes(TWX_HEADER + TWX_RECORD * gen.size, '\0');
+  // The special ports of the export: explored sectors the port capture lists
+  // without a port, picked from the middle of the universe.
+  std::vector<std::uint32_t> portless;
+  for (std::uint32_t s = 2; s <= gen.size; ++s) {
+    if (gen.explored[s] && gen.portClass[s] == 0) {
+      portless.push_back(s);
+    }
+  }
+  const std::uint32_t stardock = portless.size() > 5 ? portless[portless.size() / 2] : 0;
+  const std::uint32_t alpha = portless.size() > 5 ? portless[portless.size() / 3] : 0;
+  const std::uint32_t rylos = portless.size() > 5 ? portless[2 * portless.size() / 3] : 0;
+
+  bytes.replace(0, 4, "TWEX");
+  putBig(bytes, 4, TWX_NOW, 4);
+  putBig(bytes, 8, 1, 4);
+  putBig(bytes, 12, gen.size, 4);
+  putBig(bytes, 16, stardock != 0 ? std::int64_t{stardock} : -1, 4);
+  putBig(bytes, 20, -1, 4);  // Sol, as the proxies write it
+  putBig(bytes, 24, -1, 4);  // Alpha Centauri and Rylos: the records tell
+  putBig(bytes, 28, -1, 4);
+  for (std::uint32_t s = 1; s <= gen.size; ++s) {
+    const std::size_t at = TWX_HEADER + TWX_RECORD * (s - 1);
+    if (!gen.explored[s]) {
+      const double kind = rng.unit();
+      const std::int64_t info = kind < 0.02 ? -1 : kind < 0.04 ? 16 + 1 + rng.below(8) : 11;
+      putBig(bytes, at + 0, info, 1);
+      // The counts a proxy has for a sector it never saw: 0, not -1.
+      putBig(bytes, at + 24, -1, 4);
+      putBig(bytes, at + 28, -1, 4);
+      putBig(bytes, at + 32, -1, 4);
+      putBig(bytes, at + 36, -1, 1);
+      putBig(bytes, at + 37, -1, 1);
+      putBig(bytes, at + 38, -1, 1);
+      putBig(bytes, at + 12, -1, 2);
+      putBig(bytes, at + 18, -1, 2);
+      putBig(bytes, at + 22, -1, 2);
+      putBig(bytes, at + 39, rng.chance(0.05) ? 0 : -1, 1);
+      continue;
+    }
+    std::int64_t info = gen.portClass[s] != 0 ? gen.portClass[s] : 10;
+    if (s == 1 || s == alpha || s == rylos) {
+      info = 0;
+    } else if (s == stardock) {
+      info = 9;
+    } else if (info == 10 && rng.chance(0.02)) {
+      info = 12;
+    }
+    putBig(bytes, at + 0, info, 1);
+    putBig(bytes, at + 1, withEdges(rng, rng.below(101), 127, 0.03), 1);
+    const std::int64_t seen = TWX_NOW - static_cast<std::int64_t>(rng.below(TWX_SPAN));
+    putBig(bytes, at + 4, withEdges(rng, seen, 0x7FFFFFFF, 0.002), 4);
+    const bool guarded = rng.chance(0.2);
+    putBig(bytes, at + 8, withEdges(rng, guarded ? 1 + rng.below(50000) : 0, 0x7FFFFFFF, 0.01), 4);
+    putBig(bytes, at + 12, withEdges(rng, -1, 32767, 0.01), 2);
+    putBig(bytes, at + 14, withEdges(rng, guarded ? rng.below(4) : 0, 127, 0.01), 1);
+    putBig(bytes, at + 15, withEdges(rng, rng.chance(0.1) ? 1 : 0, 127, 0.01), 1);
+    putBig(bytes, at + 16, withEdges(rng, rng.chance(0.05) ? 1 + rng.below(250) : 0, 32767, 0.01),
+           2);
+    putBig(bytes, at + 18, withEdges(rng, -1, 32767, 0.01), 2);
+    putBig(bytes, at + 20, withEdges(rng, rng.chance(0.05) ? 1 + rng.below(250) : 0, 32767, 0.01),
+           2);
+    putBig(bytes, at + 22, withEdges(rng, -1, 32767, 0.01), 2);
+    const bool port = gen.portClass[s] != 0;
+    for (unsigned c = 0; c < 3; ++c) {
+      const std::int64_t amount = port ? gen.portFigures[s][2 * c] : -1;
+      const std::int64_t percent = port ? gen.portFigures[s][2 * c + 1] : -1;
+      putBig(bytes, at + 24 + 4 * c, withEdges(rng, amount, 0x7FFFFFFF, 0.01), 4);
+      putBig(bytes, at + 36 + c, withEdges(rng, percent, 127, 0.01), 1);
+    }
+    const std::array<std::uint16_t, MAX_WARPS> warps = sortedWarps(gen.graph, s);
+    const unsigned count = gen.graph.outCount[s];
+    const bool asFound = rng.chance(0.05);  // not ascending
+    putBig(bytes, at + 39, count, 1);
+    for (unsigned i = 0; i < count; ++i) {
+      putBig(bytes, at + 40 + 4 * i, warps[asFound ? count - 1 - i : i], 4);
+    }
+    const std::int64_t portSeen = seen - static_cast<std::int64_t>(rng.below(86400));
+    putBig(bytes, at + 64, port ? withEdges(rng, portSeen, 0x7FFFFFFF, 0.002) : std::int64_t{0}, 4);
+    putBig(bytes, at + 68, withEdges(rng, rng.below(10000), 0x7FFFFFFF, 0.01), 4);
+  }
+  // The checksum makes every 4-byte word XOR to zero.
+  char sum[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    sum[i % 4] = static_cast<char>(sum[i % 4] ^ bytes[i]);
+  }
+  bytes.replace(32, 4, sum, 4);
+  return bytes;
+}
+
 void generate(Generator& gen) {
   buildCore(gen);
   Layout layout = chooseLayout(gen);
@@ -1034,12 +1178,14 @@ void generate(Generator& gen) {
 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "covegen: " << problem << "\n"
-            << "usage: covegen --seed N --size S [--explored F] [--oneway F] [--out DIR]\n"
+            << "usage: covegen --seed N --size S [--explored F] [--oneway F] [--out DIR]"
+               " [--twx NAME]\n"
             << "  --seed N      any unsigned 64-bit number; the same seed gives the same files\n"
             << "  --size S      number of sectors, 100 to 65535\n"
             << "  --explored F  explored fraction of the universe, 0 to 1; default 1\n"
             << "  --oneway F    fraction of one-way warps, 0 to 0.15; default 0.03\n"
-            << "  --out DIR     folder for sectors.txt, ports.txt, plots.txt; default .\n";
+            << "  --out DIR     folder for sectors.txt, ports.txt, plots.txt; default .\n"
+            << "  --twx NAME    also write NAME in DIR, a TWX export with every fact\n";
   std::exit(1);
 }
 
@@ -1103,6 +1249,11 @@ Options parseOptions(int argc, char** argv) {
       }
     } else if (name == "--out") {
       options.outDir = value;
+    } else if (name == "--twx") {
+      if (value.empty() || value.find('/') != std::string::npos) {
+        usage("--twx names a file in the output folder: " + value);
+      }
+      options.twxName = value;
     } else {
       usage("unknown option " + name);
     }
@@ -1152,6 +1303,9 @@ int main(int argc, char** argv) {
   writeFile(dir / "sectors.txt", sectors);
   writeFile(dir / "ports.txt", ports);
   writeFile(dir / "plots.txt", plots);
+  if (!options.twxName.empty()) {
+    writeFile(dir / options.twxName, twxExport(gen));
+  }
 
   std::uint32_t exploredCount = 0;
   std::uint32_t portCount = 0;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/console.h"
@@ -31,6 +33,7 @@
 #include "search/find_bubbles.h"
 #include "universe/binary_database.h"
 #include "universe/inputs.h"
+#include "universe/sector_facts.h"
 #include "universe/twx_export.h"
 #include "universe/universe.h"
 #include "universe/universe_size.h"
@@ -440,15 +443,70 @@ void openOutputs(const RunOptions& run, const RunInputs& in, RunOutputs& out) {
   }
 }
 
+// When what a capture says held at the latest: the file's modification time;
+// for a pipe or a device, which may be delivering it now, the time of the run.
+// With SOURCE_DATE_EPOCH set, no later than that time, so that the same data
+// give the same files.
+std::int64_t captureTime(const std::string& path) {
+  bool fixed = false;
+  const std::int64_t now = runTimestamp(&fixed);
+  struct stat info;
+  std::int64_t time = now;
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    time = static_cast<std::int64_t>(info.st_mtime);
+  }
+  return fixed ? std::min(time, now) : time;
+}
+
 void readUniverse(const RunOptions& run, Universe& universe, RunInputs& in) {
   InputStreams streams;
   for (const InputDescription& input : INPUTS) {
     streams[input.kind] = {in.files[input.kind].get(), run.inputFiles[input.kind]};
+    if (!input.binary && in.files[input.kind]) {
+      streams[input.kind].modifiedAt = captureTime(run.inputFiles[input.kind]);
+    }
   }
   InputOptions options = run.reading;
   options.sortWarps = in.sortWarps;
   readInputs(universe, streams, options);
   in = RunInputs{};  // every input closed
+}
+
+// The database has no room for the facts: said once, when the inputs brought
+// some, as the database is written, naming the kinds it leaves out.
+void warnOfFactsNotStored(const Universe& universe, const std::string& path) {
+  if (!holdsSectorFacts(universe)) {
+    return;
+  }
+  const FactSummary facts = summarizeFacts(universe);
+  if (facts.sectors == 0) {
+    return;
+  }
+  std::vector<std::string> kinds;
+  const std::pair<bool, const char*> named[] = {
+      {facts.fighters + facts.fighterTypes > 0, "fighters"},
+      {facts.armidMines + facts.limpetMines > 0, "mines"},
+      {facts.density > 0, "density"},
+      {facts.anomaly > 0, "anomalies"},
+      {facts.navHaz > 0, "navigation hazards"},
+      {facts.portAmounts > 0, "port amounts"},
+      {facts.portPercents > 0, "port percentages"},
+      {facts.newestSectorUpdate != 0 || facts.newestPortUpdate != 0, "update times"},
+  };
+  for (const auto& [held, kind] : named) {
+    if (held) {
+      kinds.emplace_back(kind);
+    }
+  }
+  std::string list;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
+  }
+  queueWarning(
+      path + ": the database keeps warps, ports and explored sectors only, not the " + list +
+      " that the inputs gave of " +
+      (facts.sectors == 1 ? std::string("1 sector") : std::to_string(facts.sectors) + " sectors") +
+      "; a TWX export (/twxoutfile) keeps them");
 }
 
 // The database in its phase: its temporary file is made before the label (a
@@ -484,6 +542,7 @@ void writeUpdates(const RunOptions& run, const Universe& universe, RunOutputs& o
                   bool writeBinary) {
   const std::string& databasePath = run.inputFiles[InputKind::DATABASE];
   if (writeBinary) {
+    warnOfFactsNotStored(universe, databasePath);
     writeDatabase(databasePath, universe, out.database);
   }
   if (out.twxOutput.isOpen()) {

@@ -1,10 +1,13 @@
 #include "lists/console_lines.h"
 
 #include <algorithm>
+#include <ctime>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "universe/port_trade.h"
+#include "universe/sector_facts.h"
 
 namespace covescope {
 
@@ -29,6 +32,50 @@ std::string joinSectors(const std::vector<std::uint16_t>& sectors) {
     text += std::to_string(sectors[i]);
   }
   return text;
+}
+
+// A time of the facts as a date and time in UTC, so that the line is the same
+// wherever the program runs.
+std::string factTime(std::int32_t seconds) {
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  char text[40];
+  if (gmtime_r(&time, &parts) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0) {
+    return std::to_string(seconds);
+  }
+  return text;
+}
+
+std::string timeRange(std::int32_t oldest, std::int32_t newest) {
+  if (newest == FACT_TIME_NEVER) {
+    return "none known";
+  }
+  return oldest == newest ? factTime(newest)
+                          : "oldest " + factTime(oldest) + ", newest " + factTime(newest);
+}
+
+// How many sectors hold each kind of fact, and the range of the update times.
+void addFactLines(const FactSummary& facts, std::vector<std::string>& lines) {
+  lines.push_back("Sectors with facts: " + std::to_string(facts.sectors));
+  const std::pair<const char*, std::uint32_t> kinds[] = {
+      {"Fighters", facts.fighters},
+      {"Fighter types", facts.fighterTypes},
+      {"Armid mines", facts.armidMines},
+      {"Limpet mines", facts.limpetMines},
+      {"Density", facts.density},
+      {"Anomaly", facts.anomaly},
+      {"Navigation hazard", facts.navHaz},
+      {"Port amounts", facts.portAmounts},
+      {"Port percentages", facts.portPercents},
+  };
+  for (const auto& [label, count] : kinds) {
+    lines.push_back("  " + std::string(label) + ": " + std::to_string(count));
+  }
+  lines.push_back("Sector update times: " +
+                  timeRange(facts.oldestSectorUpdate, facts.newestSectorUpdate));
+  lines.push_back("Port update times: " +
+                  timeRange(facts.oldestPortUpdate, facts.newestPortUpdate));
 }
 
 std::string bubbleLine(std::uint16_t sector, const Bubble& bubble, std::uint32_t number) {
@@ -209,6 +256,9 @@ std::vector<std::string> universeInfoLines(const Universe& universe, const Secto
   lines.push_back("Dead ends: " + std::to_string(lists.deadEnds.size()) + " (" +
                   std::to_string(unexploredEnds) + " not explored)");
   lines.push_back("Tunnels: " + std::to_string(lists.tunnels.size()));
+  if (holdsSectorFacts(universe)) {
+    addFactLines(summarizeFacts(universe), lines);
+  }
   return lines;
 }
 

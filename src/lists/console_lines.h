@@ -14,7 +14,10 @@
 // warps (two-way pairs, one-way, into sectors with no known warps, to the same
 // sector when there are any), trading ports confirmed and unconfirmed in all
 // and by class, the Stardock and Class 0 sectors, the dead ends (and how many
-// of them are unexplored) and the tunnels.
+// of them are unexplored) and the tunnels; then, when an input brought facts
+// (sector_facts.h), the sectors holding any and how many hold each kind (as
+// factKnown counts them), and the oldest and newest sector and port update
+// times, in UTC.
 #pragma once
 
 #include <cstdint>

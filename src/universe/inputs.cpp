@@ -66,6 +66,22 @@ void warnOfNoData(const InputFile& input, std::string_view what) {
   queueWarning(std::move(text));
 }
 
+// One warning for a port capture whose figures did not all read, naming the
+// first line.
+void warnOfUnreadFigures(const InputFile& input, const PortFileSummary& ports) {
+  if (ports.unreadFigureLines == 0) {
+    return;
+  }
+  std::string text = input.path + ":" + std::to_string(ports.firstUnreadFigureLine) +
+                     ": an amount or a percentage on this line is not a number and is left "
+                     "unknown";
+  if (ports.unreadFigureLines > 1) {
+    const std::uint64_t more = ports.unreadFigureLines - 1;
+    text += ", as on " + std::to_string(more) + (more == 1 ? " more line" : " more lines");
+  }
+  queueWarning(std::move(text));
+}
+
 void warnOfOtherStardocks(const InputFile& input, const StardockSummary& summary) {
   const std::string text = describeOtherStardocks(summary);
   if (!text.empty()) {
@@ -111,11 +127,14 @@ void readInput(Universe& universe, InputKind kind, const InputFile& input,
         warnOfNoData(input, "a sector listing line");
       }
       break;
-    case InputKind::PORTS:
-      if (readPortFile(universe, *input.stream) == 0) {
+    case InputKind::PORTS: {
+      const PortFileSummary ports = readPortFile(universe, *input.stream, input.modifiedAt);
+      if (ports.accepted == 0) {
         warnOfNoData(input, "a port line");
       }
+      warnOfUnreadFigures(input, ports);
       break;
+    }
   }
 }
 

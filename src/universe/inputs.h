@@ -144,6 +144,10 @@ struct ByInput {
 struct InputFile {
   std::istream* stream = nullptr;
   std::string path;
+  // The time the facts a capture brings are known to hold at: seconds since
+  // 1970 when the file was last changed (the driver gives the time of the
+  // run for a pipe or a device). 0 when not known: its facts have no time.
+  std::int64_t modifiedAt = 0;
 };
 
 // The TWX export must have been checked by checkTwxExport at the universe's

@@ -1,11 +1,14 @@
 #include "universe/port_reader.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "base/console.h"
 #include "base/errors.h"
+#include "universe/sector_facts.h"
 #include "universe/text_capture.h"
 
 namespace covescope {
@@ -40,9 +43,75 @@ constexpr std::uint8_t PORT_BBB = 8;
 // The sign of a field is its first character in the first field (which starts
 // right after the blank ending the sector number) and its second character in
 // the others (the first being the blank after the preceding "%").
+std::size_t signPosition(unsigned index) { return index == 0 ? 0 : 1; }
+
 bool fieldBuys(std::string_view field, unsigned index) {
-  const std::size_t signPosition = index == 0 ? 0 : 1;
-  return signPosition < field.size() && field[signPosition] == BUY_SIGN;
+  const std::size_t at = signPosition(index);
+  return at < field.size() && field[at] == BUY_SIGN;
+}
+
+constexpr std::int64_t LARGEST_AMOUNT = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t LARGEST_PERCENT = 100;
+
+// A token of decimal digits only, at most `largest`; -1 for anything else.
+std::int64_t figure(std::string_view token, std::int64_t largest) {
+  if (token.empty()) {
+    return FACT_UNKNOWN;
+  }
+  std::int64_t value = 0;
+  for (const char c : token) {
+    if (c < '0' || c > '9') {
+      return FACT_UNKNOWN;
+    }
+    value = value * 10 + (c - '0');
+    if (value > largest) {
+      return FACT_UNKNOWN;
+    }
+  }
+  return value;
+}
+
+// The amount and the percentage after the sign of a field: exactly two
+// blank-separated numbers, after a sign that is a blank or BUY_SIGN (any
+// other character there says the line is not laid out as the listing is).
+// False when they are not, both left unknown.
+bool readFigures(std::string_view field, unsigned index, SectorFacts& facts) {
+  const std::size_t at = signPosition(index);
+  if (at >= field.size() || (field[at] != ' ' && field[at] != BUY_SIGN)) {
+    return false;
+  }
+  TokenCursor cursor{field, at + 1};
+  const std::string_view amountToken = nextToken(cursor, SPACE_SEPARATORS);
+  const std::string_view percentToken = nextToken(cursor, SPACE_SEPARATORS);
+  const std::int64_t amount = figure(amountToken, LARGEST_AMOUNT);
+  const std::int64_t percent = figure(percentToken, LARGEST_PERCENT);
+  if (amount == FACT_UNKNOWN || percent == FACT_UNKNOWN ||
+      !nextToken(cursor, SPACE_SEPARATORS).empty()) {
+    return false;
+  }
+  facts.portAmount[index] = static_cast<std::int32_t>(amount);
+  facts.portPercent[index] = static_cast<std::int8_t>(percent);
+  return true;
+}
+
+std::int32_t factsTime(std::int64_t seconds) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+// The figures of one line into the facts: the old port's go first when the
+// line gave the sector another class.
+void mergeCapturedFigures(Universe& universe, std::uint16_t sector, std::uint8_t heldClass,
+                          SectorFacts& figures, unsigned figuresRead, std::int32_t time) {
+  if (sectorAt(universe, sector).portClass != heldClass) {
+    dropPortFacts(universe, sector);
+  }
+  if (figuresRead == 0) {
+    return;
+  }
+  figures.portUpdate = time;
+  figures.portFrom = FACTS_FROM_PORT_CAPTURE;
+  mergeSectorFacts(universe, sector, figures);
 }
 
 }  // namespace
@@ -56,14 +125,16 @@ void zapPorts(Universe& universe, const ZapList& list) {
     // names no sector and so no port to remove.
     if (sector >= 1 && sector <= universe.sectorCount) {
       clearPort(sectorAt(universe, sector));
+      dropPortFacts(universe, sector);
     }
   }
 }
 
-std::uint64_t readPortFile(Universe& universe, std::istream& in) {
+PortFileSummary readPortFile(Universe& universe, std::istream& in, std::int64_t capturedAt) {
   const std::uint32_t sectorCount = universe.sectorCount;
+  const std::int32_t time = factsTime(capturedAt);
   unsigned sinceShown = 0;
-  std::uint64_t accepted = 0;
+  PortFileSummary summary;
   // Numbers of data lines strictly increase; 0 lets any first sector pass.
   std::uint16_t previousSector = 0;
   const std::uint32_t lastFirstNumber =
@@ -77,7 +148,7 @@ std::uint64_t readPortFile(Universe& universe, std::istream& in) {
           reportSectorDataError(listing.first, listing.number, DUPLICATE_SECTOR_DATA);
         }
         previousSector = sector;
-        ++accepted;
+        ++summary.accepted;
 
         if (++sinceShown == PORT_PROGRESS_STEP) {
           sinceShown = 0;
@@ -89,20 +160,27 @@ std::uint64_t readPortFile(Universe& universe, std::istream& in) {
         const std::size_t numberEnd = listing.cursor.position;
         TokenCursor fields{line, numberEnd < line.size() ? numberEnd + 1 : numberEnd};
         unsigned signs = 0;
+        SectorFacts facts;
+        unsigned figuresRead = 0;
         for (unsigned index = 0; index < COMMODITY_FIELDS; ++index) {
           const std::string_view field = nextToken(fields, FIELD_SEPARATORS);
           if (field.empty()) {
             reportPortDataError(line.substr(0, numberEnd), listing.number, MALFORMED_PORT_STRING);
           }
           signs = (signs << 1) | (fieldBuys(field, index) ? 1U : 0U);
+          figuresRead += readFigures(field, index, facts) ? 1U : 0U;
         }
         const std::uint8_t portClass = PORT_CLASS_BY_SIGNS[signs];
+        if (figuresRead < COMMODITY_FIELDS && summary.unreadFigureLines++ == 0) {
+          summary.firstUnreadFigureLine = listing.number;
+        }
 
         // The Stardock is listed as a port buying all three commodities, so a
         // BBB line for the known Stardock sector confirms it and keeps class 9;
         // any other class means another port stands there now.
         Sector& record = sectorAt(universe, sector);
         record.knownFrom |= KNOWN_FROM_PORT_CAPTURE;
+        const std::uint8_t heldClass = record.portClass;
         if (record.portClass == PORT_STARDOCK) {
           if (portClass != PORT_BBB) {
             record.portClass = portClass;
@@ -111,9 +189,10 @@ std::uint64_t readPortFile(Universe& universe, std::istream& in) {
           record.portClass = portClass;
           record.portUnconfirmed = 0;
         }
+        mergeCapturedFigures(universe, sector, heldClass, facts, figuresRead, time);
       });
   showCount(lastFirstNumber);
-  return accepted;
+  return summary;
 }
 
 }  // namespace covescope

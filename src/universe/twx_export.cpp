@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "base/console.h"
 #include "base/errors.h"
+#include "universe/sector_facts.h"
 #include "universe/universe.h"
 
 namespace covescope {
@@ -18,9 +22,8 @@ constexpr std::uint32_t PROGRESS_STEP = 100;
 // buffer of bounded size whatever the file claims.
 constexpr std::size_t RECORDS_PER_BLOCK = 256;
 constexpr std::size_t BLOCK_SIZE = RECORDS_PER_BLOCK * TWX_RECORD_SIZE;
-// "Unknown" in the fields of one and two bytes.
+// "Unknown" in a field of one byte.
 constexpr std::int8_t UNKNOWN_BYTE = -1;
-constexpr std::int16_t UNKNOWN_SHORT = -1;
 
 std::uint64_t exportSize(std::uint32_t sectors) {
   return TWX_HEADER_SIZE + std::uint64_t{TWX_RECORD_SIZE} * sectors;
@@ -94,29 +97,113 @@ std::uint8_t portClassOf(const HeaderSectors& named, std::uint16_t k, std::int8_
   return PORT_NONE;
 }
 
+// How the records' facts go into the universe. When it held none as the read
+// began, each record's facts go straight to their place: the merge rule takes
+// whatever is given where nothing is held, so that is the rule's result, at a
+// fraction of its cost; the room is made at the first record that gives a
+// fact. Otherwise by the rule.
+struct FactsReading {
+  bool fresh = false;
+};
+
+void readFacts(Universe& universe, std::uint16_t k, const std::uint8_t* record,
+               const FactsReading& reading) {
+  std::vector<SectorFacts>& all = universe.facts.sectors;
+  if (reading.fresh && !all.empty()) {
+    decodeTwxFactsInto(all[k - 1U], record);
+    return;
+  }
+  const SectorFacts facts = decodeTwxFacts(record);
+  if (!reading.fresh) {
+    mergeSectorFacts(universe, k, facts);
+  } else if (facts.sectorFrom != 0 || facts.portFrom != 0) {
+    all.resize(universe.sectorCount);
+    all[k - 1U] = facts;
+  }
+}
+
+// The order of clean warp places (TwxRecordAsRead::warpOrder). Places in
+// ascending order, as the game lists them, are the common case: their ranks
+// are 0, 1, 2 ... and there can be no repeat among them.
+constexpr std::uint32_t ascendingOrderOf(unsigned used) {
+  std::uint32_t order = used;
+  for (unsigned place = 0; place < used; ++place) {
+    order |= std::uint32_t{place} << (3 + 3 * place);
+  }
+  return order;
+}
+constexpr std::uint32_t ASCENDING_ORDER[MAX_OUT_WARPS + 1] = {
+    ascendingOrderOf(0), ascendingOrderOf(1), ascendingOrderOf(2), ascendingOrderOf(3),
+    ascendingOrderOf(4), ascendingOrderOf(5), ascendingOrderOf(6)};
+
+// The order of places in any other order; false when one repeats.
+bool placeOrder(const std::int32_t* places, unsigned used, std::uint32_t& order) {
+  order = used;
+  for (unsigned place = 0; place < used; ++place) {
+    std::uint32_t rank = 0;
+    for (unsigned other = 0; other < used; ++other) {
+      if (other != place && places[other] == places[place]) {
+        return false;
+      }
+      rank += places[other] < places[place] ? 1U : 0U;
+    }
+    order |= rank << (3 + 3 * place);
+  }
+  return true;
+}
+
 void readRecord(Universe& universe, SourceMerge& merge, const HeaderSectors& named, std::uint16_t k,
-                const std::uint8_t* record, TwxReadResult& result) {
+                const std::uint8_t* record, const FactsReading& facts, TwxReadResult& result) {
   const std::int8_t info = decodeBig8(record + TWX_RECORD_INFO);
   const std::uint8_t explored = isExplored(info) ? 1 : 0;
   const std::uint8_t portClass = mergeSectorReport(merge, k, explored, portClassOf(named, k, info));
 
-  bool warpTaken = false;
+  // The warps up to the first 0; the places are kept, with whether they are
+  // clean (every number in the universe, only zeros after the first 0, none
+  // repeated) and in ascending order, for what the record said.
+  static constexpr std::uint8_t NO_PLACES[4 * MAX_OUT_WARPS] = {};
+  std::int32_t places[MAX_OUT_WARPS];
+  unsigned used = 0;
+  bool clean = true;
+  bool ascending = true;
   const std::uint32_t count = universe.sectorCount;
   for (unsigned place = 0; place < MAX_OUT_WARPS; ++place) {
-    const std::int32_t target = decodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place);
+    const std::uint8_t* at = record + TWX_RECORD_WARPS + std::size_t{4} * place;
+    const std::int32_t target = decodeBig32(at);
     if (target == 0) {
+      const std::size_t rest = std::size_t{4} * (MAX_OUT_WARPS - place);
+      clean = clean && std::memcmp(at, NO_PLACES, rest) == 0;
       break;
     }
     if (target < 0 || static_cast<std::uint32_t>(target) > count) {
       ++result.warpsOutsideUniverse;
+      clean = false;
       continue;
     }
+    ascending = ascending && (used == 0 || target > places[used - 1]);
+    places[used++] = target;
     addWarp(universe, k, static_cast<std::uint16_t>(target));
-    warpTaken = true;
   }
-  if (explored != 0 || portClass != PORT_NONE || warpTaken) {
+  if (explored != 0 || portClass != PORT_NONE || used != 0) {
     sectorAt(universe, k).knownFrom |= KNOWN_FROM_TWX;
   }
+
+  TwxRecordAsRead kept;
+  kept.info = info;
+  kept.warpCount = decodeBig8(record + TWX_RECORD_WARP_COUNT);
+  kept.flags = TWX_RECORD_READ;
+  if (clean && ascending) {
+    kept.warpOrder = ASCENDING_ORDER[used];
+  } else {
+    clean = clean && placeOrder(places, used, kept.warpOrder);
+  }
+  if (clean) {
+    kept.flags |= TWX_RECORD_WARPS_CLEAN;
+  } else {
+    kept.warpOrder = 0;
+  }
+  universe.facts.twxRecords.push_back(kept);
+  readFacts(universe, k, record, facts);
 }
 
 void writeOrFail(std::ostream& out, const std::uint8_t* bytes, std::size_t length) {
@@ -135,6 +222,14 @@ std::int32_t headerSector(const Universe& universe, std::uint16_t n, std::uint8_
   return n;
 }
 
+// The header's Stardock, Alpha Centauri and Rylos words as this program
+// writes them from the universe.
+void ownHeaderWords(const Universe& universe, std::int32_t (&words)[3]) {
+  words[0] = headerSector(universe, universe.stardockSector, PORT_STARDOCK);
+  words[1] = headerSector(universe, universe.class0Sectors[0], PORT_CLASS0);
+  words[2] = headerSector(universe, universe.class0Sectors[1], PORT_CLASS0);
+}
+
 // The info code that stands for a sector: its port class (the Stardock 9, a
 // Class 0 port 0), else 10 when explored and 11 when not.
 std::int8_t twxInfoOf(const Sector& sector) {
@@ -151,28 +246,113 @@ std::int8_t twxInfoOf(const Sector& sector) {
   return sector.explored != 0 ? TWX_INFO_NO_PORT : TWX_INFO_NOT_SEEN;
 }
 
-void buildRecord(const Sector& sector, std::span<const Warp> warps, std::uint8_t* record) {
-  std::fill(record, record + TWX_RECORD_SIZE, std::uint8_t{0});
-  encodeBig8(record + TWX_RECORD_INFO, twxInfoOf(sector));
-  encodeBig8(record + TWX_RECORD_NAVHAZ, UNKNOWN_BYTE);
-  // Update times stay 0: see writeTwxExport.
-  encodeBig32(record + TWX_RECORD_FIGHTERS, TWX_UNKNOWN);
-  encodeBig16(record + TWX_RECORD_FIGHTER_OWNER, UNKNOWN_SHORT);
-  encodeBig8(record + TWX_RECORD_FIGHTER_TYPE, UNKNOWN_BYTE);
-  encodeBig8(record + TWX_RECORD_ANOMALY, UNKNOWN_BYTE);
-  encodeBig16(record + TWX_RECORD_ARMID_MINES, UNKNOWN_SHORT);
-  encodeBig16(record + TWX_RECORD_ARMID_OWNER, UNKNOWN_SHORT);
-  encodeBig16(record + TWX_RECORD_LIMPET_MINES, UNKNOWN_SHORT);
-  encodeBig16(record + TWX_RECORD_LIMPET_OWNER, UNKNOWN_SHORT);
-  for (std::size_t i = 0; i < 3; ++i) {
-    encodeBig32(record + TWX_RECORD_PORT_AMOUNTS + 4 * i, TWX_UNKNOWN);
-    encodeBig8(record + TWX_RECORD_PORT_PERCENTS + i, UNKNOWN_BYTE);
+// The port an info code gives sector k read on its own.
+std::uint8_t portOfInfo(std::int8_t info, std::uint32_t k) {
+  if (info >= 1 && info <= 8) {
+    return static_cast<std::uint8_t>(info);
   }
-  encodeBig8(record + TWX_RECORD_WARP_COUNT, static_cast<std::int8_t>(warps.size()));
+  if (info == TWX_INFO_STARDOCK) {
+    return PORT_STARDOCK;
+  }
+  if (info == TWX_INFO_CLASS0 && k != TWX_SOL_SECTOR) {
+    return PORT_CLASS0;
+  }
+  return PORT_NONE;
+}
+
+// The code an export read gave sector k, while it still says what the
+// universe holds there (its port and whether it is explored): Sol's 0, "not
+// seen", "destroyed", "under construction", "no data" come back as read.
+// Otherwise the code of the universe's own state.
+std::int8_t recordInfo(const Sector& sector, std::uint32_t k, const TwxRecordAsRead* kept) {
+  if (kept != nullptr && (kept->flags & TWX_RECORD_READ) != 0 &&
+      (sector.explored != 0) == isExplored(kept->info) &&
+      sector.portClass == portOfInfo(kept->info, k)) {
+    return kept->info;
+  }
+  return twxInfoOf(sector);
+}
+
+// The places an export gave a sector's warps, in its order, while they are
+// still its out-warps (as many as there were places: no input takes a warp
+// away). False when they are not.
+bool placesAsRead(const TwxRecordAsRead& kept, std::span<const Warp> warps,
+                  std::uint16_t (&places)[MAX_OUT_WARPS]) {
+  const std::size_t used = kept.warpOrder & 7U;
+  if ((kept.flags & TWX_RECORD_WARPS_CLEAN) == 0 || used != warps.size()) {
+    return false;
+  }
+  std::uint16_t ascending[MAX_OUT_WARPS];
+  for (std::size_t i = 0; i < used; ++i) {
+    ascending[i] = warps[i].sector;
+  }
+  std::sort(ascending, ascending + used);
+  for (std::size_t place = 0; place < used; ++place) {
+    places[place] = ascending[(kept.warpOrder >> (3 + 3 * place)) & 7U];
+  }
+  return true;
+}
+
+void buildRecord(const Universe& universe, std::uint32_t k, std::uint8_t* record) {
+  const Sector& sector = sectorAt(universe, k);
+  const std::span<const Warp> warps = outWarpsOf(universe, k);
+  const TwxRecordAsRead* kept =
+      universe.facts.twxRecords.empty() ? nullptr : &universe.facts.twxRecords[k - 1];
+  const SectorFacts* facts = sectorFactsOf(universe, k);
+
+  std::fill(record, record + TWX_RECORD_SIZE, std::uint8_t{0});
+  encodeTwxFacts(record, facts != nullptr ? *facts : SectorFacts{});
+  encodeBig8(record + TWX_RECORD_INFO, recordInfo(sector, k, kept));
+  std::uint16_t places[MAX_OUT_WARPS];
+  if (kept != nullptr && placesAsRead(*kept, warps, places)) {
+    // The warps the export gave, in its order and with its count.
+    encodeBig8(record + TWX_RECORD_WARP_COUNT, kept->warpCount);
+    for (std::size_t place = 0; place < warps.size(); ++place) {
+      encodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place, places[place]);
+    }
+    return;
+  }
+  // -1 for none, as the proxies write it.
+  encodeBig8(record + TWX_RECORD_WARP_COUNT,
+             warps.empty() ? UNKNOWN_BYTE : static_cast<std::int8_t>(warps.size()));
   for (std::size_t place = 0; place < warps.size(); ++place) {
     encodeBig32(record + TWX_RECORD_WARPS + std::size_t{4} * place, warps[place].sector);
   }
-  encodeBig32(record + TWX_RECORD_DENSITY, TWX_UNKNOWN);
+}
+
+// Keeps the header's special sector words as read, with the sectors the
+// reader took them to name, for writeHeaderSectors.
+void keepHeader(Universe& universe, const std::uint8_t* header, const HeaderSectors& named) {
+  TwxHeaderAsRead& kept = universe.facts.twxHeader;
+  kept.read = true;
+  kept.stardock = decodeBig32(header + TWX_HEADER_STARDOCK);
+  kept.sol = decodeBig32(header + TWX_HEADER_SOL);
+  kept.alpha = decodeBig32(header + TWX_HEADER_ALPHA);
+  kept.rylos = decodeBig32(header + TWX_HEADER_RYLOS);
+  kept.named[0] = named.stardock;
+  kept.named[1] = named.class0[0];
+  kept.named[2] = named.class0[1];
+  ownHeaderWords(universe, kept.afterRead);
+}
+
+// The header's special sectors. Each of an export read comes back as read
+// while it says what this program would write: a word that named a sector
+// names the one this program would write there; one that named none, while
+// that special sector is still the one the export left (the records say it
+// with their codes 9 and 0). Otherwise this program's own word. Sol as read,
+// or 1.
+void writeHeaderSectors(const Universe& universe, std::uint8_t* header) {
+  std::int32_t words[3];
+  ownHeaderWords(universe, words);
+  const TwxHeaderAsRead& kept = universe.facts.twxHeader;
+  const std::int32_t asRead[3] = {kept.stardock, kept.alpha, kept.rylos};
+  constexpr std::size_t OFFSETS[3] = {TWX_HEADER_STARDOCK, TWX_HEADER_ALPHA, TWX_HEADER_RYLOS};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const bool stands = kept.read && (kept.named[i] != 0 ? kept.named[i] == words[i]
+                                                         : kept.afterRead[i] == words[i]);
+    encodeBig32(header + OFFSETS[i], stands ? asRead[i] : words[i]);
+  }
+  encodeBig32(header + TWX_HEADER_SOL, kept.read ? kept.sol : TWX_SOL_SECTOR);
 }
 
 }  // namespace
@@ -197,6 +377,70 @@ std::uint32_t xorWords(const std::uint8_t* bytes, std::size_t length) {
   std::uint8_t laneBytes[4];
   std::memcpy(laneBytes, &lanes, sizeof lanes);
   return static_cast<std::uint32_t>(decodeBig32(laneBytes));
+}
+
+// The byte ranges decodeTwxFacts tests: the sector group's fields from the
+// fighters to the limpet owner, and the port's amounts and percentages, lie
+// side by side.
+static_assert(TWX_RECORD_FIGHTERS + 16 == TWX_RECORD_PORT_AMOUNTS &&
+              TWX_RECORD_LIMPET_OWNER + 2 == TWX_RECORD_PORT_AMOUNTS &&
+              TWX_RECORD_PORT_PERCENTS + 3 == TWX_RECORD_WARP_COUNT);
+
+SectorFacts decodeTwxFacts(const std::uint8_t* record) {
+  SectorFacts facts;
+  decodeTwxFactsInto(facts, record);
+  return facts;
+}
+
+void decodeTwxFactsInto(SectorFacts& facts, const std::uint8_t* record) {
+  facts.sectorUpdate = decodeBig32(record + TWX_RECORD_SECTOR_UPDATE);
+  facts.fighters = decodeBig32(record + TWX_RECORD_FIGHTERS);
+  facts.density = decodeBig32(record + TWX_RECORD_DENSITY);
+  facts.armidMines = decodeBig16(record + TWX_RECORD_ARMID_MINES);
+  facts.limpetMines = decodeBig16(record + TWX_RECORD_LIMPET_MINES);
+  facts.fighterOwner = decodeBig16(record + TWX_RECORD_FIGHTER_OWNER);
+  facts.armidOwner = decodeBig16(record + TWX_RECORD_ARMID_OWNER);
+  facts.limpetOwner = decodeBig16(record + TWX_RECORD_LIMPET_OWNER);
+  facts.fighterType = decodeBig8(record + TWX_RECORD_FIGHTER_TYPE);
+  facts.anomaly = decodeBig8(record + TWX_RECORD_ANOMALY);
+  facts.navHaz = decodeBig8(record + TWX_RECORD_NAVHAZ);
+  facts.portUpdate = decodeBig32(record + TWX_RECORD_PORT_UPDATE);
+  for (std::size_t c = 0; c < COMMODITY_COUNT; ++c) {
+    facts.portAmount[c] = decodeBig32(record + TWX_RECORD_PORT_AMOUNTS + 4 * c);
+    facts.portPercent[c] = decodeBig8(record + TWX_RECORD_PORT_PERCENTS + c);
+  }
+  // A group gives something unless every field is -1 (all bytes 0xFF) and
+  // its time 0: tested on the bytes, which is the same and cheaper.
+  static constexpr std::uint8_t NONE[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  static constexpr std::uint8_t NEVER[4] = {0, 0, 0, 0};
+  const bool sectorNone = record[TWX_RECORD_NAVHAZ] == 0xFF &&
+                          std::memcmp(record + TWX_RECORD_SECTOR_UPDATE, NEVER, 4) == 0 &&
+                          std::memcmp(record + TWX_RECORD_FIGHTERS, NONE, 16) == 0 &&
+                          std::memcmp(record + TWX_RECORD_DENSITY, NONE, 4) == 0;
+  const bool portNone = std::memcmp(record + TWX_RECORD_PORT_AMOUNTS, NONE, 15) == 0 &&
+                        std::memcmp(record + TWX_RECORD_PORT_UPDATE, NEVER, 4) == 0;
+  facts.sectorFrom = sectorNone ? 0 : FACTS_FROM_TWX;
+  facts.portFrom = portNone ? 0 : FACTS_FROM_TWX;
+}
+
+void encodeTwxFacts(std::uint8_t* record, const SectorFacts& facts) {
+  encodeBig32(record + TWX_RECORD_SECTOR_UPDATE, facts.sectorUpdate);
+  encodeBig32(record + TWX_RECORD_FIGHTERS, facts.fighters);
+  encodeBig32(record + TWX_RECORD_DENSITY, facts.density);
+  encodeBig16(record + TWX_RECORD_ARMID_MINES, facts.armidMines);
+  encodeBig16(record + TWX_RECORD_LIMPET_MINES, facts.limpetMines);
+  encodeBig16(record + TWX_RECORD_FIGHTER_OWNER, facts.fighterOwner);
+  encodeBig16(record + TWX_RECORD_ARMID_OWNER, facts.armidOwner);
+  encodeBig16(record + TWX_RECORD_LIMPET_OWNER, facts.limpetOwner);
+  encodeBig8(record + TWX_RECORD_FIGHTER_TYPE, facts.fighterType);
+  encodeBig8(record + TWX_RECORD_ANOMALY, facts.anomaly);
+  encodeBig8(record + TWX_RECORD_NAVHAZ, facts.navHaz);
+  encodeBig32(record + TWX_RECORD_PORT_UPDATE, facts.portUpdate);
+  for (std::size_t c = 0; c < COMMODITY_COUNT; ++c) {
+    encodeBig32(record + TWX_RECORD_PORT_AMOUNTS + 4 * c, facts.portAmount[c]);
+    encodeBig8(record + TWX_RECORD_PORT_PERCENTS + c, facts.portPercent[c]);
+  }
 }
 
 TwxCheck checkTwxExport(std::istream& in, std::uint16_t requiredCount) {
@@ -321,6 +565,10 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
     }
   }
 
+  universe.facts.twxRecords.clear();
+  universe.facts.twxRecords.reserve(count);
+  FactsReading facts;
+  facts.fresh = universe.facts.sectors.empty();
   std::uint8_t block[BLOCK_SIZE];
   std::uint32_t k = 1;
   while (k <= count) {
@@ -334,10 +582,11 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
         showCount(k);
       }
       readRecord(universe, merge, named, static_cast<std::uint16_t>(k), block + i * TWX_RECORD_SIZE,
-                 result);
+                 facts, result);
     }
   }
   result.stardock = endSourceMerge(merge);
+  keepHeader(universe, header, named);
   showCount(count);
   return result;
 }
@@ -353,20 +602,14 @@ void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t cr
   encodeBig32(header + TWX_HEADER_TIME, static_cast<std::int32_t>(seconds));
   encodeBig32(header + TWX_HEADER_VERSION, TWX_VERSION);
   encodeBig32(header + TWX_HEADER_SECTORS, static_cast<std::int32_t>(count));
-  encodeBig32(header + TWX_HEADER_STARDOCK,
-              headerSector(universe, universe.stardockSector, PORT_STARDOCK));
-  encodeBig32(header + TWX_HEADER_SOL, TWX_SOL_SECTOR);
-  encodeBig32(header + TWX_HEADER_ALPHA,
-              headerSector(universe, universe.class0Sectors[0], PORT_CLASS0));
-  encodeBig32(header + TWX_HEADER_RYLOS,
-              headerSector(universe, universe.class0Sectors[1], PORT_CLASS0));
+  writeHeaderSectors(universe, header);
 
   // The checksum comes before the records it covers: a first pass builds
   // every record for its words only, so that the file can go to a pipe.
   std::uint32_t sum = xorWords(header, sizeof header);
   std::uint8_t record[TWX_RECORD_SIZE];
   for (std::uint32_t k = 1; k <= count; ++k) {
-    buildRecord(sectorAt(universe, k), outWarpsOf(universe, k), record);
+    buildRecord(universe, k, record);
     sum ^= xorWords(record, sizeof record);
   }
   encodeBig32(header + TWX_HEADER_CHECKSUM, static_cast<std::int32_t>(sum));
@@ -378,7 +621,7 @@ void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t cr
     if (k % PROGRESS_STEP == 0) {
       showCount(k);
     }
-    buildRecord(sectorAt(universe, k), outWarpsOf(universe, k), block + filled);
+    buildRecord(universe, k, block + filled);
     filled += TWX_RECORD_SIZE;
     if (filled == BLOCK_SIZE || k == count) {
       writeOrFail(out, block, filled);

@@ -35,8 +35,12 @@
 //    64  4  time of the last port update, 0 never
 //    68  4  density, -1 unknown
 //    72 24  reserved, zero
-// Only the info code, the warps and the header's special sectors carry
-// anything this program keeps.
+// Every field is read: the info code, the warps and the header's special
+// sectors into the sectors, the rest into the universe's facts
+// (sector_facts.h), where they are merged by their update times; what a
+// record said that the sectors hold in their own way (its info code, its warp
+// count and order) and the header's words are kept too, so that an export
+// read and written again comes back byte for byte (writeTwxExport).
 #pragma once
 
 #include <cstddef>
@@ -45,6 +49,7 @@
 #include <ostream>
 #include <string>
 
+#include "universe/sector_facts.h"
 #include "universe/sector_merge.h"
 #include "universe/universe.h"
 
@@ -108,6 +113,9 @@ inline std::int32_t decodeBig32(const std::uint8_t* bytes) {
   return static_cast<std::int32_t>((std::uint32_t{bytes[0]} << 24) |
                                    (std::uint32_t{bytes[1]} << 16) |
                                    (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]});
+}
+inline std::int16_t decodeBig16(const std::uint8_t* bytes) {
+  return static_cast<std::int16_t>((std::uint16_t{bytes[0]} << 8) | std::uint16_t{bytes[1]});
 }
 inline std::int8_t decodeBig8(const std::uint8_t* bytes) {
   return static_cast<std::int8_t>(*bytes);
@@ -188,6 +196,9 @@ struct TwxReadResult {
 //   Rylos sectors, when they name a sector of the universe other than 1, are
 //   Class 0 ports and take the Class 0 slots before the records' info-0
 //   sectors.
+// - every other field into the universe's facts (mergeSectorFacts, the
+//   update times deciding), and the record's info code, warp count and warp
+//   places, and the header's special sector words, for the writer.
 // Records that hold something are marked KNOWN_FROM_TWX. The counter shows
 // every 100th record and then N.
 // Requires: the universe has the sector count checkTwxExport returned. A file
@@ -196,14 +207,37 @@ struct TwxReadResult {
 TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOptions& options);
 
 // Writes the export: the header with createdAt as the time of writing, then
-// one record per sector, whose info code is its port class (the Stardock 9, a
-// Class 0 port 0), else 10 when explored and 11 when not. The update times are
-// 0 ("never"), so that a proxy importing the file keeps whatever it knows of a
-// sector and takes only the warps (see doc/formats.md); every field this
-// program does not know is -1. Error TWX_WRITE_ERROR when the output fails.
-// What it writes passes checkTwxExport and reads back as the same warps, ports
-// and Stardock. Requires: at least TWX_MIN_SECTORS sectors (the option checks
-// refuse /twxoutfile for a smaller universe), else no reader takes the file.
+// one record per sector:
+// - its info code: the one an export read gave it while that code still says
+//   what the universe holds there (the port it gives the sector read alone,
+//   and whether it is explored), so that Sol's 0, "not seen", "destroyed",
+//   "under construction" and "no data" come back; else the sector's port
+//   class (the Stardock 9, a Class 0 port 0), else 10 when explored and 11
+//   when not;
+// - its warps: the places and the count an export read gave, while they hold
+//   the same sectors as the out-warps; else the out-warps in list order, the
+//   count -1 when there are none (as the proxies write it);
+// - every fact as the universe holds it, with the update times it holds: -1
+//   for what nobody knows and 0 for no time, so that a proxy importing the
+//   file keeps whatever it knows of such a sector and takes the warps (see
+//   doc/formats.md); reserved bytes 0.
+// The header's Stardock, Alpha Centauri and Rylos words are each that of an
+// export read while it says what this program would write: one that named a
+// sector, while this program would name the same; one that named none, while
+// the sector this program would name is still the one right after the read
+// (the records' codes 9 and 0 tell it). Otherwise its own: the Stardock and
+// the two Class 0 sectors, each only when its record holds that port, -1 for
+// none. Sol is written as read (1 when no export was read). Error
+// TWX_WRITE_ERROR when the output fails. What it writes passes
+// checkTwxExport and reads back as the same warps, ports and Stardock.
+// Requires: at least TWX_MIN_SECTORS sectors (the option checks refuse
+// /twxoutfile for a smaller universe), else no reader takes the file.
 void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t createdAt);
+
+// The facts fields of a record (all but the info code and the warps), as
+// read and as written; the read marks the groups it gives FACTS_FROM_TWX.
+SectorFacts decodeTwxFacts(const std::uint8_t* record);
+void decodeTwxFactsInto(SectorFacts& facts, const std::uint8_t* record);
+void encodeTwxFacts(std::uint8_t* record, const SectorFacts& facts);
 
 }  // namespace covescope

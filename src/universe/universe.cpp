@@ -13,6 +13,7 @@ void createUniverse(Universe& universe, std::uint16_t count) {
   universe.stardockSector = 0;
   universe.class0Sectors[0] = 0;
   universe.class0Sectors[1] = 0;
+  universe.facts = UniverseFacts{};
 }
 
 void addOutWarp(Sector& sector, Warp warp) {

@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+#include "universe/sector_facts.h"
+
 namespace covescope {
 
 constexpr unsigned MAX_OUT_WARPS = 6;
@@ -62,6 +64,9 @@ struct Universe {
   std::uint16_t sectorCount = 0;
   std::uint16_t stardockSector = 0;         // 0 = none known
   std::uint16_t class0Sectors[2] = {0, 0};  // 0 = empty slot
+  // Fighters, mines, port stock and the like, beside the sectors so that the
+  // search never meets them; empty unless an input brought some.
+  UniverseFacts facts;
 };
 
 // Requires: 1 <= n <= universe.sectorCount.

@@ -155,6 +155,27 @@ TEST(Generator, SameSeedGivesIdenticalFilesAndAnotherSeedDoesNot) {
   EXPECT_NE(readFileBytes(first.file("sectors.txt")), readFileBytes(other.file("sectors.txt")));
 }
 
+TEST(Generator, TheTwxExportIsTheSameForTheSameSeedAndLeavesTheCapturesAsTheyWere) {
+  TempDir plain;
+  TempDir first;
+  TempDir second;
+  ASSERT_EQ(generate(plain, 42, 3000, "0.7").exitCode, 0);
+  for (const TempDir* dir : {&first, &second}) {
+    ASSERT_EQ(runProgram(COVEGEN_PATH,
+                         {"--seed", "42", "--size", "3000", "--explored", "0.7", "--out",
+                          dir->path(), "--twx", "game.twx"},
+                         dir->path())
+                  .exitCode,
+              0);
+  }
+  const std::string twx = readFileBytes(first.file("game.twx"));
+  EXPECT_EQ(twx.size(), 256U + 96U * 3000U);
+  EXPECT_EQ(twx, readFileBytes(second.file("game.twx")));
+  for (const char* name : CAPTURE_FILES) {
+    EXPECT_EQ(readFileBytes(first.file(name)), readFileBytes(plain.file(name))) << name;
+  }
+}
+
 TEST(Generator, WarpMixMatchesRealGames) {
   constexpr std::uint32_t SIZE = 20000;
   TempDir dir;
@@ -365,6 +386,8 @@ TEST(Generator, RejectsBadArgumentsAndWritesNothing) {
       {"--seed", "1", "--size", "1000", "--oneway", "0.3"},
       {"--seed", "1", "--size", "1000", "--colour", "red"},
       {"--seed", "1", "--size"},
+      {"--seed", "1", "--size", "1000", "--twx", "sub/game.twx"},
+      {"--seed", "1", "--size", "1000", "--twx", ""},
   };
   for (const auto& arguments : cases) {
     TempDir dir;

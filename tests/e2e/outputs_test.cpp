@@ -168,56 +168,60 @@ struct GroupFailure {
 // new (the first group, before the search) or wholly old.
 TEST_F(OutputGroups, AFailureLeavesEveryOtherFileOfItsGroupAsItWas) {
   const std::string noSpace = ": No space left on device\n";
+  // The port capture's figures, which the database has no room for.
+  const std::string figuresNotKept =
+      "covescan32: u.db: the database keeps warps, ports and explored sectors only, not the port "
+      "amounts, port percentages and update times that the inputs gave of 262 sectors; a TWX "
+      "export (/twxoutfile) keeps them\n";
   const GroupFailure cases[] = {
       {"database",
        {},
        true,
        "Error writing to binary sector file.\n",
-       "covescan32: u.db: cannot write the database: File too large\n",
+       figuresNotKept + "covescan32: u.db: cannot write the database: File too large\n",
        false},
       {"TWX export",
        {"/twxoutfile:/dev/full"},
        false,
        "Error writing to TWX export file.\n",
-       "covescan32: /dev/full: cannot write the TWX export file" + noSpace,
+       figuresNotKept + "covescan32: /dev/full: cannot write the TWX export file" + noSpace,
        false},
       {"CIM-style listing",
        {"/cimoutfile:/dev/full"},
        false,
        "Error writing to CIM-style data file.\n",
-       "covescan32: /dev/full: cannot write the CIM-style listing" + noSpace,
+       figuresNotKept + "covescan32: /dev/full: cannot write the CIM-style listing" + noSpace,
        false},
       {"list file under /update",
        {"/update", "/listfile:/dev/full"},
        false,
        "Error writing to list file.\n",
-       "covescan32: /update runs no search, so no web page or JSON file is written\n"
-       "covescan32: /dev/full: cannot write the list file" +
-           noSpace,
+       "covescan32: /update runs no search, so no web page or JSON file is written\n" +
+           figuresNotKept + "covescan32: /dev/full: cannot write the list file" + noSpace,
        false},
       {"report",
        {"/outfile:/dev/full"},
        false,
        "Error writing to report file.\n",
-       "covescan32: /dev/full: cannot write the report" + noSpace,
+       figuresNotKept + "covescan32: /dev/full: cannot write the report" + noSpace,
        true},
       {"web page",
        {"/htmlfile:/dev/full"},
        false,
        "Error writing to web page file.\n",
-       "covescan32: /dev/full: cannot write the web page" + noSpace,
+       figuresNotKept + "covescan32: /dev/full: cannot write the web page" + noSpace,
        true},
       {"JSON file",
        {"/jsonfile:/dev/full"},
        false,
        "Error writing to JSON file.\n",
-       "covescan32: /dev/full: cannot write the JSON file" + noSpace,
+       figuresNotKept + "covescan32: /dev/full: cannot write the JSON file" + noSpace,
        true},
       {"list file",
        {"/listfile:/dev/full"},
        false,
        "Error writing to list file.\n",
-       "covescan32: /dev/full: cannot write the list file" + noSpace,
+       figuresNotKept + "covescan32: /dev/full: cannot write the list file" + noSpace,
        true},
   };
   for (const GroupFailure& c : cases) {

@@ -7,6 +7,7 @@
 
 #include "lists/lists_fixture.h"
 #include "lists/sector_lists.h"
+#include "universe/sector_facts.h"
 
 namespace covescope {
 
@@ -108,6 +109,61 @@ TEST(InfoLines, NothingKnown) {
   EXPECT_EQ(lines[17], "Class 0: none known");
   EXPECT_EQ(lines[18], "Dead ends: 0 (0 not explored)");
   EXPECT_EQ(lines[19], "Tunnels: 0");
+}
+
+TEST(InfoLines, FactsAndTheirTimes) {
+  Universe u = handMadeUniverse();
+  const std::size_t plain =
+      universeInfoLines(u, buildSectorLists(u, nullptr, ListOrder::BY_SECTOR)).size();
+  SectorFacts guarded;
+  guarded.sectorUpdate = 1700000000;  // 2023-11-14 22:13:20 UTC
+  guarded.fighters = 500;
+  guarded.fighterType = FIGHTERS_DEFENSIVE;
+  guarded.armidMines = 0;
+  guarded.navHaz = 0;
+  mergeSectorFacts(u, 5, guarded);
+  SectorFacts older;
+  older.sectorUpdate = 1600000000;  // 2020-09-13 12:26:40 UTC
+  older.density = 100;
+  older.anomaly = 1;
+  older.limpetMines = 2;
+  older.portUpdate = 1650000000;  // 2022-04-15 05:20:00 UTC
+  older.portAmount[1] = 1200;
+  older.portPercent[1] = 40;
+  mergeSectorFacts(u, 6, older);
+  SectorFacts neverSeen;
+  neverSeen.fighters = 0;
+  neverSeen.density = 0;
+  mergeSectorFacts(u, 7, neverSeen);
+  const Lines lines = universeInfoLines(u, buildSectorLists(u, nullptr, ListOrder::BY_SECTOR));
+  ASSERT_EQ(lines.size(), plain + 12);
+  EXPECT_EQ(
+      Lines(lines.begin() + static_cast<std::ptrdiff_t>(plain), lines.end()),
+      (Lines{
+          "Sectors with facts: 2",
+          "  Fighters: 1",
+          "  Fighter types: 1",
+          "  Armid mines: 1",
+          "  Limpet mines: 1",
+          "  Density: 1",
+          "  Anomaly: 1",
+          "  Navigation hazard: 1",
+          "  Port amounts: 1",
+          "  Port percentages: 1",
+          "Sector update times: oldest 2020-09-13 12:26:40 UTC, newest 2023-11-14 22:13:20 UTC",
+          "Port update times: 2022-04-15 05:20:00 UTC",
+      }));
+
+  // Facts without any time.
+  Universe timeless = handMadeUniverse();
+  SectorFacts stock;
+  stock.portAmount[0] = 10;
+  mergeSectorFacts(timeless, 5, stock);
+  const Lines bare =
+      universeInfoLines(timeless, buildSectorLists(timeless, nullptr, ListOrder::BY_SECTOR));
+  EXPECT_EQ(bare[plain], "Sectors with facts: 1");
+  EXPECT_EQ(bare[plain + 10], "Sector update times: none known");
+  EXPECT_EQ(bare[plain + 11], "Port update times: none known");
 }
 
 }  // namespace

@@ -9,12 +9,18 @@
 #include "base/errors.h"
 #include "support/test_support.h"
 #include "universe/capture_test_support.h"
+#include "universe/sector_facts.h"
 
 namespace covescope {
 
 namespace {
 
-using PortReaderTest = CaptureReaderTest<readPortFile>;
+// The capture's time for its facts.
+constexpr std::int64_t CAPTURED_AT = 1700000000;
+
+void readPorts(Universe& universe, std::istream& in) { readPortFile(universe, in, CAPTURED_AT); }
+
+using PortReaderTest = CaptureReaderTest<readPorts>;
 
 std::string portMessage(std::uint64_t line, const std::string& text) {
   return "\n\nBad port data on line " + std::to_string(line) + ": " + text +
@@ -77,6 +83,129 @@ TEST_F(PortReaderTest, SignsGiveTheEightClasses) {
   EXPECT_EQ(sectorAt(universe, 22).portClass, 6);  // BSS
 }
 
+TEST_F(PortReaderTest, AmountsAndPercentagesOfEachCommodity) {
+  struct Case {
+    const char* line;  // for sector 5
+    std::uint8_t portClass;
+    std::int32_t amount[3];
+    std::int8_t percent[3];
+    bool allRead;
+  };
+  const Case cases[] = {
+      {"5 - 2440 100% - 1570  60%   1790 100%", 1, {2440, 1570, 1790}, {100, 60, 100}, true},
+      {"5   2697  72% - 1740 100%    395 100%", 5, {2697, 1740, 395}, {72, 100, 100}, true},
+      {"5 -    0   0%     00  007% -2147483647 100%", 2, {0, 0, 2147483647}, {0, 7, 100}, true},
+      {"5 - 2440 100% - 1570  60% -  810  22", 8, {2440, 1570, 810}, {100, 60, 22}, true},
+      {"5 - 2440 100% - 1570  60%   1790 100% trailing",
+       1,
+       {2440, 1570, 1790},
+       {100, 60, 100},
+       true},
+      // Not numbers, or not in range: that commodity's figures unknown.
+      {"5 - 2440 100% - 15x0  60%   1790 100%", 1, {2440, -1, 1790}, {100, -1, 100}, false},
+      {"5 - 2440 101% - 1570  60%   1790 100%", 1, {-1, 1570, 1790}, {-1, 60, 100}, false},
+      {"5 - 2147483648 100% - 1570  60%   1790 100%", 1, {-1, 1570, 1790}, {-1, 60, 100}, false},
+      {"5 - +2440 100% - 1570 -60%   1790 100%", 1, {-1, -1, 1790}, {-1, -1, 100}, false},
+      {"5 - 2440 100% - 1570%   1790 100%", 1, {2440, -1, 1790}, {100, -1, 100}, false},
+      {"5 - 2440 1 00% - 1570  60%   1790 100%", 1, {-1, 1570, 1790}, {-1, 60, 100}, false},
+      // Misaligned: two blanks before the first sign, and a sign that is no
+      // sign; the class reads as it always did.
+      {"5  - 2440 100% - 1570  60%   1790 100%", 5, {-1, 1570, 1790}, {-1, 60, 100}, false},
+      {"5 2440 100% - 1570  60%   1790 100%", 5, {-1, 1570, 1790}, {-1, 60, 100}, false},
+      {"5 - 2440 100%  - 1570  60%   1790 100%", 6, {2440, -1, 1790}, {100, -1, 100}, false},
+      // Blanks after the second "%" make a third field that holds nothing.
+      {"5 - 2440 100% - 1570  60%   ", 1, {2440, 1570, -1}, {100, 60, -1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    SetUp();
+    std::istringstream in(std::string("heading\n") + c.line + "\n");
+    PortFileSummary summary;
+    EXPECT_FALSE(
+        runCapturingFatal([&] { summary = readPortFile(universe, in, CAPTURED_AT); }).stopped);
+    EXPECT_EQ(summary.accepted, 1U);
+    EXPECT_EQ(summary.unreadFigureLines, c.allRead ? 0U : 1U);
+    EXPECT_EQ(summary.firstUnreadFigureLine, c.allRead ? 0U : 2U);
+    EXPECT_EQ(sectorAt(universe, 5).portClass, c.portClass);
+    const SectorFacts* facts = sectorFactsOf(universe, 5);
+    ASSERT_NE(facts, nullptr);
+    for (unsigned k = 0; k < COMMODITY_COUNT; ++k) {
+      EXPECT_EQ(facts->portAmount[k], c.amount[k]) << k;
+      EXPECT_EQ(facts->portPercent[k], c.percent[k]) << k;
+    }
+    EXPECT_EQ(facts->portUpdate, CAPTURED_AT);
+    EXPECT_EQ(facts->portFrom, FACTS_FROM_PORT_CAPTURE);
+    EXPECT_FALSE(givesSectorGroup(*facts));
+  }
+}
+
+TEST_F(PortReaderTest, LinesWithoutFiguresBringNoFactsAndTheFirstBadLineIsNamed) {
+  std::istringstream in(
+      "Command? R\n"
+      "  5 - x 1% - y 2% - z 3%\n"
+      "  6 -%-%-%\n"
+      "  7 - 1 1% - 2 2% - 3 3%\n");
+  const PortFileSummary summary = readPortFile(universe, in, CAPTURED_AT);
+  EXPECT_EQ(summary.accepted, 3U);
+  EXPECT_EQ(summary.unreadFigureLines, 2U);
+  EXPECT_EQ(summary.firstUnreadFigureLine, 2U);
+  ASSERT_TRUE(holdsSectorFacts(universe));
+  EXPECT_EQ(*sectorFactsOf(universe, 5), SectorFacts{});
+  EXPECT_EQ(*sectorFactsOf(universe, 6), SectorFacts{});
+  EXPECT_EQ(sectorFactsOf(universe, 7)->portAmount[2], 3);
+
+  // A capture whose lines hold no figures takes no room for facts.
+  createUniverse(universe, 1000);
+  std::istringstream bare("  5 -%-%-%\n");
+  readPortFile(universe, bare, CAPTURED_AT);
+  EXPECT_EQ(sectorAt(universe, 5).portClass, 6);
+  EXPECT_FALSE(holdsSectorFacts(universe));
+}
+
+TEST_F(PortReaderTest, ANewClassOrAZapDropsTheOldPortsFacts) {
+  auto portFacts = [](std::int32_t time, std::int32_t amount) {
+    SectorFacts facts;
+    facts.portUpdate = time;
+    for (std::int32_t& a : facts.portAmount) {
+      a = amount;
+    }
+    facts.portPercent[0] = 90;
+    facts.fighters = 40;  // of the sector: kept whatever becomes of the port
+    facts.sectorUpdate = time;
+    return facts;
+  };
+  // Known from an export seen later than the capture was made.
+  for (std::uint16_t n : {10, 11, 12, 13}) {
+    sectorAt(universe, n).portClass = 1;
+    mergeSectorFacts(universe, n, portFacts(CAPTURED_AT + 100, 777));
+  }
+  sectorAt(universe, 13).portClass = PORT_STARDOCK;
+  ZapList zap;
+  zap.items = {12};
+  runCapturingFatal([&] { zapPorts(universe, zap); });
+  EXPECT_FALSE(read("10 - 5 5% - 6 6%   7 7%\n"   // the same class: the export is newer
+                    "11 - 5 5%   6 6% - 7 7%\n"   // another class: the capture's figures
+                    "13 - x 5% - 6 6% - 7 7%\n")  // the Stardock stays: newer figures kept
+                   .stopped);
+  const SectorFacts& same = *sectorFactsOf(universe, 10);
+  EXPECT_EQ(same.portAmount[0], 777);
+  EXPECT_EQ(same.portUpdate, CAPTURED_AT + 100);
+  const SectorFacts& changed = *sectorFactsOf(universe, 11);
+  EXPECT_EQ(changed.portAmount[0], 5);
+  EXPECT_EQ(changed.portAmount[2], 7);
+  EXPECT_EQ(changed.portPercent[0], 5);
+  EXPECT_EQ(changed.portUpdate, CAPTURED_AT);
+  EXPECT_EQ(changed.fighters, 40);
+  const SectorFacts& zapped = *sectorFactsOf(universe, 12);
+  EXPECT_EQ(zapped.portAmount[0], -1);
+  EXPECT_EQ(zapped.portPercent[0], -1);
+  EXPECT_EQ(zapped.portUpdate, 0);
+  EXPECT_EQ(zapped.fighters, 40);
+  EXPECT_EQ(sectorAt(universe, 13).portClass, PORT_STARDOCK);
+  EXPECT_EQ(sectorFactsOf(universe, 13)->portAmount[0], 777);
+  EXPECT_EQ(sectorFactsOf(universe, 13)->portAmount[1], 777);
+}
+
 TEST_F(PortReaderTest, ListingReplacesDatabasePortsButKeepsAStardockListedAsBBB) {
   Sector& dockKept = sectorAt(universe, 10);
   dockKept.portClass = PORT_STARDOCK;
@@ -135,7 +264,7 @@ TEST_F(PortReaderTest, BadLinesStopTheRun) {
 
 TEST_F(PortReaderTest, ReadFailureIsError207) {
   FailingInput input("5 - 1 1% - 2 2% - 3 3%\n6 ");
-  FatalResult result = runCapturingFatal([&] { readPortFile(universe, input.in); });
+  FatalResult result = runCapturingFatal([&] { readPorts(universe, input.in); });
   EXPECT_TRUE(result.stopped);
   EXPECT_EQ(result.exitCode, EXIT_FILE_ERROR);
   EXPECT_EQ(result.console, "\n\n");

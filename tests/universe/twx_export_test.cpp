@@ -14,6 +14,8 @@
 #include "support/test_support.h"
 #include "universe/binary_database.h"
 #include "universe/inputs.h"
+#include "universe/port_reader.h"
+#include "universe/sector_facts.h"
 
 namespace covescope {
 
@@ -545,7 +547,9 @@ TEST_F(TwxExportTest, WritesTheLayoutAProxyImports) {
     SCOPED_TRACE(e.sector);
     const std::size_t at = record(e.sector);
     EXPECT_EQ(bigAt(bytes, at + 0, 1), e.info);
-    EXPECT_EQ(bigAt(bytes, at + 39, 1), static_cast<std::int64_t>(e.warps.size()));
+    // -1 for none, as the proxies write it.
+    EXPECT_EQ(bigAt(bytes, at + 39, 1),
+              e.warps.empty() ? -1 : static_cast<std::int64_t>(e.warps.size()));
     for (std::size_t i = 0; i < 6; ++i) {
       EXPECT_EQ(bigAt(bytes, at + 40 + 4 * i, 4), i < e.warps.size() ? e.warps[i] : 0) << i;
     }
@@ -679,6 +683,370 @@ TEST_F(TwxExportTest, ExamplesThroughADatabaseAndAnExportComeBackWhole) {
   EXPECT_GT(totalWarps(back), 1500U);
   // Written again, the export is the same file.
   EXPECT_EQ(exportOf(back), bytes);
+}
+
+// --- Every field, through a run and back ---------------------------------------
+
+// A record with every field given, as the format lays it out.
+struct FullRecord {
+  std::int64_t info = TWX_INFO_NOT_SEEN;
+  std::int64_t navHaz = 0;
+  std::int64_t sectorUpdate = 0;
+  std::int64_t fighters = 0;
+  std::int64_t fighterOwner = -1;
+  std::int64_t fighterType = 0;
+  std::int64_t anomaly = 0;
+  std::int64_t armid = 0;
+  std::int64_t armidOwner = -1;
+  std::int64_t limpet = 0;
+  std::int64_t limpetOwner = -1;
+  std::int64_t amount[3] = {-1, -1, -1};
+  std::int64_t percent[3] = {-1, -1, -1};
+  std::int64_t warpCount = -1;
+  std::vector<std::int64_t> warps;
+  std::int64_t portUpdate = 0;
+  std::int64_t density = 0;
+};
+
+struct FullExport {
+  std::int32_t sectors = 1000;
+  std::int64_t stardock = 65535;  // unknown, as a proxy writes it
+  std::int64_t sol = -1;
+  std::int64_t alpha = -1;
+  std::int64_t rylos = -1;
+  std::map<std::uint32_t, FullRecord> records;  // the others: a sector never seen
+};
+
+std::string fullMade(const FullExport& file) {
+  std::string bytes(TWX_HEADER_SIZE + TWX_RECORD_SIZE * static_cast<std::size_t>(file.sectors),
+                    '\0');
+  bytes.replace(0, 4, "TWEX");
+  putBig(bytes, 4, 1690000000, 4);
+  putBig(bytes, 8, 1, 4);
+  putBig(bytes, 12, file.sectors, 4);
+  putBig(bytes, 16, file.stardock, 4);
+  putBig(bytes, 20, file.sol, 4);
+  putBig(bytes, 24, file.alpha, 4);
+  putBig(bytes, 28, file.rylos, 4);
+  for (std::int32_t k = 1; k <= file.sectors; ++k) {
+    const std::size_t at = TWX_HEADER_SIZE + TWX_RECORD_SIZE * static_cast<std::size_t>(k - 1);
+    auto found = file.records.find(static_cast<std::uint32_t>(k));
+    const FullRecord r = found == file.records.end() ? FullRecord{} : found->second;
+    putBig(bytes, at + 0, r.info, 1);
+    putBig(bytes, at + 1, r.navHaz, 1);
+    putBig(bytes, at + 4, r.sectorUpdate, 4);
+    putBig(bytes, at + 8, r.fighters, 4);
+    putBig(bytes, at + 12, r.fighterOwner, 2);
+    putBig(bytes, at + 14, r.fighterType, 1);
+    putBig(bytes, at + 15, r.anomaly, 1);
+    putBig(bytes, at + 16, r.armid, 2);
+    putBig(bytes, at + 18, r.armidOwner, 2);
+    putBig(bytes, at + 20, r.limpet, 2);
+    putBig(bytes, at + 22, r.limpetOwner, 2);
+    for (std::size_t i = 0; i < 3; ++i) {
+      putBig(bytes, at + 24 + 4 * i, r.amount[i], 4);
+      putBig(bytes, at + 36 + i, r.percent[i], 1);
+    }
+    putBig(bytes, at + 39, r.warpCount, 1);
+    for (std::size_t i = 0; i < r.warps.size(); ++i) {
+      putBig(bytes, at + 40 + 4 * i, r.warps[i], 4);
+    }
+    putBig(bytes, at + 64, r.portUpdate, 4);
+    putBig(bytes, at + 68, r.density, 4);
+  }
+  unsigned char sum[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    sum[i % 4] ^= static_cast<unsigned char>(bytes[i]);
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    bytes[32 + i] = static_cast<char>(sum[i]);
+  }
+  return bytes;
+}
+
+// Every field at -1, 0 and the largest it holds, in turn over sectors 100 to
+// 399 (each field shifted by one against the one before, so that the values
+// meet in every mix), ports among them of each class with their figures; and
+// the records a proxy writes: Sol with info 0, the Class 0 ports, the
+// Stardock, destroyed and building ports, sectors with no data, and the
+// never seen, all counts 0 and their warps counted -1 (or 0, as another
+// writer has it). Warps are clean, some not ascending.
+FullExport everyFieldExport() {
+  FullExport file;
+  file.alpha = 300;
+  auto edge = [](unsigned k, unsigned field, std::int64_t largest) -> std::int64_t {
+    switch ((k + field) % 3) {
+      case 0: return -1;
+      case 1: return 0;
+      default: return largest;
+    }
+  };
+  constexpr std::int64_t BYTE = 127;
+  constexpr std::int64_t SHORT = 32767;
+  constexpr std::int64_t LONG = 2147483647;
+  for (unsigned k = 100; k < 400; ++k) {
+    FullRecord r;
+    r.info = k % 11 == 0 ? std::int64_t{TWX_INFO_NO_PORT} : 1 + k % 8;
+    r.navHaz = edge(k, 0, BYTE);
+    r.sectorUpdate = edge(k, 1, LONG);
+    r.fighters = edge(k, 2, LONG);
+    r.fighterOwner = edge(k, 3, SHORT);
+    r.fighterType = edge(k, 4, BYTE);
+    r.anomaly = edge(k, 5, BYTE);
+    r.armid = edge(k, 6, SHORT);
+    r.armidOwner = edge(k, 7, SHORT);
+    r.limpet = edge(k, 8, SHORT);
+    r.limpetOwner = edge(k, 9, SHORT);
+    for (unsigned i = 0; i < 3; ++i) {
+      r.amount[i] = edge(k, 10 + i, LONG);
+      r.percent[i] = edge(k, 13 + i, BYTE);
+    }
+    r.portUpdate = edge(k, 16, LONG);
+    r.density = edge(k, 17, LONG);
+    // Warps to the next sectors, some in descending order; a count as
+    // written, whatever it says.
+    const unsigned n = k % 7;
+    for (unsigned i = 0; i < n && i < 6; ++i) {
+      r.warps.push_back(k % 5 == 0 ? k + 6 - i : k + 1 + i);
+    }
+    r.warpCount = n == 0 ? edge(k, 18, BYTE) : static_cast<std::int64_t>(r.warps.size());
+    file.records[k] = r;
+  }
+  file.records[150].warpCount = 5;  // five places said, one given
+  file.records[150].warps = {151};
+  FullRecord seen;
+  seen.sectorUpdate = 1689000000;
+  seen.fighters = 120;
+  seen.fighterType = FIGHTERS_TOLL;
+  seen.info = TWX_INFO_CLASS0;
+  seen.warpCount = 6;
+  seen.warps = {2, 3, 4, 5, 6, 7};
+  file.records[1] = seen;  // Sol
+  seen.warpCount = 1;
+  seen.warps = {1};
+  file.records[300] = seen;  // Alpha Centauri, named in the header
+  file.records[400] = seen;  // Rylos, known from its record only
+  seen.info = TWX_INFO_STARDOCK;
+  file.records[500] = seen;
+  struct Code {
+    std::uint32_t sector;
+    std::int64_t info;
+  };
+  for (const Code c : {Code{501, TWX_INFO_DESTROYED}, Code{502, 13}, Code{503, 16 + 4},
+                       Code{504, 127}, Code{505, -1}, Code{506, -128}, Code{507, TWX_INFO_NO_PORT},
+                       Code{508, TWX_INFO_NOT_SEEN}}) {
+    FullRecord r;
+    r.info = c.info;
+    r.warpCount = c.sector % 2 == 0 ? -1 : 0;
+    if (c.sector == 508) {
+      r.warps = {509, 999};  // not seen, but its warps known
+      r.warpCount = 2;
+    }
+    file.records[c.sector] = r;
+  }
+  return file;
+}
+
+// Reads the export as a run does (with the warps sorted), with the captures
+// and options given, and writes it.
+std::string throughARun(const std::string& bytes, const std::string& sectors = {},
+                        const std::string& ports = {}, InputOptions options = {}) {
+  Universe universe;
+  createUniverse(universe, 1000);
+  std::istringstream twx(bytes);
+  std::istringstream sectorText(sectors);
+  std::istringstream portText(ports);
+  InputStreams inputs;
+  inputs[InputKind::TWX_EXPORT] = {&twx, "in.twx"};
+  if (!sectors.empty()) {
+    inputs[InputKind::SECTORS] = {&sectorText, "sectors.txt"};
+  }
+  if (!ports.empty()) {
+    inputs[InputKind::PORTS] = {&portText, "ports.txt", 1695000000};
+    options.database.markPortsUnconfirmed = true;
+  }
+  {
+    ConsoleCapture quiet;
+    readInputs(universe, inputs, options);
+  }
+  return exportOf(universe);
+}
+
+std::string recordBytes(const std::string& bytes, std::uint32_t k) {
+  return bytes.substr(TWX_HEADER_SIZE + TWX_RECORD_SIZE * (k - 1), TWX_RECORD_SIZE);
+}
+
+// The file without its time of writing and checksum.
+std::string withoutTimeAndChecksum(std::string bytes) {
+  bytes.replace(TWX_HEADER_TIME, 4, 4, '\0');
+  bytes.replace(TWX_HEADER_CHECKSUM, 4, 4, '\0');
+  return bytes;
+}
+
+TEST_F(TwxExportTest, FieldsAreReadIntoTheFactsByName) {
+  FullExport file;
+  FullRecord r;
+  r.info = 3;
+  r.navHaz = 45;
+  r.sectorUpdate = 1690000001;
+  r.fighters = 5000;
+  r.fighterOwner = 7;
+  r.fighterType = FIGHTERS_OFFENSIVE;
+  r.anomaly = 1;
+  r.armid = 12;
+  r.armidOwner = 8;
+  r.limpet = 34;
+  r.limpetOwner = 9;
+  r.amount[0] = 1111;
+  r.amount[1] = 2222;
+  r.amount[2] = 3333;
+  r.percent[0] = 11;
+  r.percent[1] = 22;
+  r.percent[2] = 33;
+  r.portUpdate = 1690000002;
+  r.density = 506;
+  file.records[42] = r;
+  Universe universe = readAlone(fullMade(file));
+  const SectorFacts* facts = sectorFactsOf(universe, 42);
+  ASSERT_NE(facts, nullptr);
+  EXPECT_EQ(facts->navHaz, 45);
+  EXPECT_EQ(facts->sectorUpdate, 1690000001);
+  EXPECT_EQ(facts->fighters, 5000);
+  EXPECT_EQ(facts->fighterOwner, 7);
+  EXPECT_EQ(facts->fighterType, FIGHTERS_OFFENSIVE);
+  EXPECT_EQ(facts->anomaly, 1);
+  EXPECT_EQ(facts->armidMines, 12);
+  EXPECT_EQ(facts->armidOwner, 8);
+  EXPECT_EQ(facts->limpetMines, 34);
+  EXPECT_EQ(facts->limpetOwner, 9);
+  EXPECT_EQ(facts->portAmount[0], 1111);
+  EXPECT_EQ(facts->portAmount[1], 2222);
+  EXPECT_EQ(facts->portAmount[2], 3333);
+  EXPECT_EQ(facts->portPercent[0], 11);
+  EXPECT_EQ(facts->portPercent[1], 22);
+  EXPECT_EQ(facts->portPercent[2], 33);
+  EXPECT_EQ(facts->portUpdate, 1690000002);
+  EXPECT_EQ(facts->density, 506);
+  EXPECT_EQ(facts->sectorFrom, FACTS_FROM_TWX);
+  EXPECT_EQ(facts->portFrom, FACTS_FROM_TWX);
+  // A never-seen sector's record of zeros is kept as it came.
+  EXPECT_EQ(sectorFactsOf(universe, 43)->fighters, 0);
+  EXPECT_EQ(summarizeFacts(universe).sectors, 1U);
+
+  // An export that knows nothing but warps and ports (as this program wrote
+  // them before) takes no room for facts.
+  Universe bare = readAlone(exportOf(buildUniverse(1000, "1-2 2-3")));
+  EXPECT_FALSE(holdsSectorFacts(bare));
+  EXPECT_EQ(bare.facts.twxRecords.size(), 1000U);
+}
+
+TEST_F(TwxExportTest, EveryFieldComesBackByteForByte) {
+  const std::string bytes = fullMade(everyFieldExport());
+  const std::string written = throughARun(bytes);
+  ASSERT_EQ(written.size(), bytes.size());
+  EXPECT_EQ(check(written).fault, TwxFault::NONE);
+  for (std::uint32_t k = 1; k <= 1000; ++k) {
+    ASSERT_EQ(recordBytes(written, k), recordBytes(bytes, k)) << "sector " << k;
+  }
+  EXPECT_EQ(withoutTimeAndChecksum(written), withoutTimeAndChecksum(bytes));
+
+  // The same universe as the reader sees it: the codes gave their ports.
+  const Universe universe = readAlone(written);
+  EXPECT_EQ(universe.stardockSector, 500);
+  EXPECT_EQ(universe.class0Sectors[0], 300);
+  EXPECT_EQ(universe.class0Sectors[1], 400);
+  EXPECT_EQ(sectorAt(universe, 1).portClass, PORT_NONE);
+  EXPECT_EQ(sectorAt(universe, 1).explored, 1);
+  EXPECT_EQ(outTargets(universe, 110), (std::vector<std::uint16_t>{116, 115, 114, 113, 112}));
+}
+
+TEST_F(TwxExportTest, WhatTheRunLearnedWinsOverTheRecord) {
+  const std::string bytes = fullMade(everyFieldExport());
+  InputOptions zap;
+  appendZap(zap.zap, 113);  // BSB at 113
+  const std::string written = throughARun(bytes,
+                                          // a new warp of 101, sector 508 now seen
+                                          " 101 102 700\n 508 509 999\n",
+                                          // 102 becomes BBB (SSS in the export); 103 and
+                                          // 104 keep their classes
+                                          "102 - 10 10% - 20 20% - 30 30%\n"
+                                          "103 - 40 40% - 50 50% - 60 60%\n"
+                                          "104 - 40 40% - 50 50%   60 60%\n",
+                                          zap);
+  std::vector<std::uint32_t> changed;
+  for (std::uint32_t k = 1; k <= 1000; ++k) {
+    if (recordBytes(written, k) != recordBytes(bytes, k)) {
+      changed.push_back(k);
+    }
+  }
+  // What is not named below comes back as it was, 700 (now a warp's target)
+  // among them.
+  EXPECT_EQ(changed, (std::vector<std::uint32_t>{101, 102, 103, 104, 113, 508}));
+  auto at = [&](std::uint32_t k, std::size_t offset, unsigned size) {
+    return bigAt(written, TWX_HEADER_SIZE + TWX_RECORD_SIZE * (k - 1) + offset, size);
+  };
+  // 101 had the warps 102, 103, 104; now 700 too, in the run's order.
+  EXPECT_EQ(at(101, 39, 1), 4);
+  EXPECT_EQ(at(101, 40, 4), 102);
+  EXPECT_EQ(at(101, 52, 4), 700);
+  // 102: the capture's class and figures, with the capture's time.
+  EXPECT_EQ(at(102, 0, 1), 8);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(at(102, 24 + 4 * i, 4), 10 * static_cast<std::int64_t>(i + 1));
+    EXPECT_EQ(at(102, 36 + i, 1), 10 * static_cast<std::int64_t>(i + 1));
+  }
+  EXPECT_EQ(at(102, 64, 4), 1695000000);
+  // 103 was seen later than the capture was made (at the latest time there
+  // is): its figures stand, the capture fills in the one it lacked.
+  EXPECT_EQ(at(103, 24, 4), 2147483647);
+  EXPECT_EQ(at(103, 28, 4), 50);
+  EXPECT_EQ(at(103, 32, 4), 0);
+  EXPECT_EQ(at(103, 36, 1), 127);
+  EXPECT_EQ(at(103, 37, 1), 50);
+  EXPECT_EQ(at(103, 38, 1), 0);
+  EXPECT_EQ(at(103, 64, 4), 2147483647);
+  // 104 was seen at -1, before the capture: the capture's figures and time.
+  EXPECT_EQ(at(104, 0, 1), 1);
+  EXPECT_EQ(at(104, 24, 4), 40);
+  EXPECT_EQ(at(104, 38, 1), 60);
+  EXPECT_EQ(at(104, 64, 4), 1695000000);
+  // 113: no port any more, and no port facts; the sector's facts stay.
+  EXPECT_EQ(at(113, 0, 1), TWX_INFO_NO_PORT);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(at(113, 24 + 4 * i, 4), -1);
+    EXPECT_EQ(at(113, 36 + i, 1), -1);
+  }
+  EXPECT_EQ(at(113, 64, 4), 0);
+  EXPECT_EQ(recordBytes(written, 113).substr(1, 23), recordBytes(bytes, 113).substr(1, 23));
+  // 508: explored now, the rest as it was.
+  EXPECT_EQ(at(508, 0, 1), TWX_INFO_NO_PORT);
+  EXPECT_EQ(recordBytes(written, 508).substr(1), recordBytes(bytes, 508).substr(1));
+  // The header's special sectors still agree: as read.
+  EXPECT_EQ(bigAt(written, TWX_HEADER_STARDOCK, 4), 65535);
+  EXPECT_EQ(bigAt(written, TWX_HEADER_SOL, 4), -1);
+  EXPECT_EQ(bigAt(written, TWX_HEADER_ALPHA, 4), 300);
+  EXPECT_EQ(bigAt(written, TWX_HEADER_RYLOS, 4), -1);
+
+  // The Stardock and one Class 0 port named on the command line: the header
+  // names them and the other Class 0 slot empty; the records follow.
+  InputOptions named;
+  named.stardock = 600;
+  named.class0[0] = 300;
+  named.database.stardockGiven = true;
+  named.database.class0Given = true;
+  const std::string moved = throughARun(bytes, {}, {}, named);
+  EXPECT_EQ(bigAt(moved, TWX_HEADER_STARDOCK, 4), 600);
+  EXPECT_EQ(bigAt(moved, TWX_HEADER_ALPHA, 4), 300);
+  EXPECT_EQ(bigAt(moved, TWX_HEADER_RYLOS, 4), -1);
+  EXPECT_EQ(bigAt(moved, TWX_HEADER_SOL, 4), -1);
+  auto infoOf = [&](std::uint32_t k) {
+    return bigAt(moved, TWX_HEADER_SIZE + TWX_RECORD_SIZE * (k - 1), 1);
+  };
+  EXPECT_EQ(infoOf(600), TWX_INFO_STARDOCK);
+  EXPECT_EQ(infoOf(500), TWX_INFO_NO_PORT);
+  EXPECT_EQ(infoOf(300), TWX_INFO_CLASS0);
+  EXPECT_EQ(infoOf(400), TWX_INFO_NO_PORT);
+  EXPECT_EQ(infoOf(1), TWX_INFO_CLASS0);
 }
 
 }  // namespace
