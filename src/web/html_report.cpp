@@ -1,5 +1,7 @@
 #include "web/html_report.h"
 
+#include <algorithm>
+
 #include "base/diagnostics.h"
 #include "report/report_writer.h"
 #include "universe/port_names.h"
@@ -681,40 +683,86 @@ class PageMaps {
   std::string lastError_;
 };
 
-// The map's width as Graphviz gave it ("123pt"), which the page keeps as
-// the smallest it shrinks the map to, less a fifth; "" when none is found.
-std::string svgWidth(const std::string& svg) {
+// A length of the map's <svg> tag as Graphviz gave it ("123pt"): its width
+// is the smallest the page shrinks the map to, less a fifth; with its height
+// it sizes the map's place until the map is drawn. "" when none is found.
+std::string svgLength(const std::string& svg, std::string_view attribute) {
   const std::size_t tagEnd = svg.find('>');
-  const std::size_t at = svg.find(" width=\"");
+  const std::string pattern = " " + std::string(attribute) + "=\"";
+  const std::size_t at = svg.find(pattern);
   if (at == std::string::npos || at > tagEnd) {
     return {};
   }
-  const std::size_t start = at + 8;
+  const std::size_t start = at + pattern.size();
   const std::size_t end = svg.find('"', start);
-  std::string width = svg.substr(start, end - start);
+  std::string length = svg.substr(start, end - start);
   const bool plain =
-      !width.empty() && width.find_first_not_of("0123456789.pt") == std::string::npos;
-  return plain ? width : std::string();
+      !length.empty() && length.find_first_not_of("0123456789.pt") == std::string::npos;
+  return plain ? length : std::string();
 }
 
-void writeMap(HtmlWriter& w, const std::string& n, const BubbleMap& map) {
+// The maps of a page as the text of one data block at its end, each parted
+// from the next by a form feed (which no map holds): the page's script puts
+// a map into the document when its bubble nears the screen, when its full
+// window opens or when the page is printed, so that a page of a thousand
+// maps opens without building or laying out any. One block rather than one
+// per map: the browser reads a long text quickly, each element of its own
+// costs it far more.
+class MapBlock {
+ public:
+  // The map's index in the block.
+  std::size_t add(std::string_view svg) {
+    if (count_ != 0) {
+      text_.push_back('\f');
+    }
+    const std::size_t start = text_.size();
+    text_ += svg;
+    std::replace(text_.begin() + static_cast<std::ptrdiff_t>(start), text_.end(), '\f', ' ');
+    return count_++;
+  }
+  // The block, none when the page has no map.
+  void write(HtmlWriter& w) const {
+    if (count_ != 0) {
+      w.dataBlock("text/x-covescope-maps", text_, {{"id", "maps"}}).text("\n");
+    }
+  }
+
+ private:
+  std::string text_;
+  std::size_t count_ = 0;
+};
+
+// The map's place in its bubble: the full-window button and the frame the
+// map goes into, at its own size until it is drawn.
+void writeMap(HtmlWriter& w, const std::string& n, const BubbleMap& map, MapBlock& block) {
   if (!map.svg) {
     w.element("p", {{"class", "no-map"}}, map.noMapReason);
     return;
   }
-  const std::string width = svgWidth(*map.svg);
+  const std::string width = svgLength(*map.svg, "width");
+  const std::string height = svgLength(*map.svg, "height");
+  std::string style;
+  if (!width.empty()) {
+    style = "--map-width:" + width;
+    if (!height.empty()) {
+      style += ";--map-height:" + height;
+    }
+  }
   w.open("figure", {{"class", "map"}, {"aria-label", "Map of bubble " + n}});
   w.open("div", {{"class", "map-tools"}});
   w.element("button", {{"type", "button"}, {"class", "enlarge"}}, "Full window").close();
   // Graphviz escapes the labels it draws; the sector numbers and port
   // letters it is given hold no markup anyway.
-  w.open("div", {{"class", "map-frame"}, {"style", "--map-width:" + width, !width.empty()}})
-      .markup(*map.svg);
-  w.close().close();  // div, figure
+  w.element("div",
+            {{"class", "map-frame pending"},
+             {"style", style, !style.empty()},
+             {"data-map", std::to_string(block.add(*map.svg))}},
+            "");
+  w.close();  // figure
 }
 
 void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const BubbleFacts& f,
-                 const BubbleMap& map, const ReportOptions& report,
+                 const BubbleMap& map, MapBlock& mapBlock, const ReportOptions& report,
                  const std::vector<TargetColumn>& columns) {
   const std::string n = std::to_string(f.number);
   w.open(
@@ -726,7 +774,7 @@ void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const
                       numberList(f.entrances, ", "));
   writeBadges(w, f);
   writeFacts(w, f, columns);
-  writeMap(w, n, map);
+  writeMap(w, n, map, mapBlock);
   w.open("details", {{"class", "report"}}).element("summary", "The report's entry");
   w.element("p", {{"class", "note"}},
             "The report counts sectors, both ends included, from the first entrance.");
@@ -762,8 +810,10 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
 
   // Each bubble goes out as it is written: a page of many maps is large.
   PageMaps maps(universe, facts, options);
+  MapBlock mapBlock;
   for (std::size_t i = 0; i < facts.size() && i < bubbles.size(); ++i) {
-    writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), options.report, columns);
+    writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), mapBlock, options.report,
+                columns);
     w.flushTo(out);
   }
   w.close().text("\n");  // section
@@ -771,6 +821,7 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
     writeExtraTable(w, table);
   }
   w.close();  // main
+  mapBlock.write(w);
   writeEmbedded(w, "script", pageScript());
   w.close().close().text("\n");  // body, html
   w.flushTo(out);

@@ -83,6 +83,50 @@ std::string escapeHtml(std::string_view text) {
   return out;
 }
 
+namespace {
+
+bool startsWithFolded(std::string_view text, std::size_t at, std::string_view lower) {
+  if (text.size() - at < lower.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    const char c = text[at + i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string inertMarkup(std::string_view trusted) {
+  std::string out;
+  out.reserve(trusted.size());
+  std::size_t copied = 0;
+  for (std::size_t at = trusted.find('<'); at != std::string_view::npos;
+       at = trusted.find('<', at + 1)) {
+    if (startsWithFolded(trusted, at, "</script") || startsWithFolded(trusted, at, "<!--")) {
+      out.append(trusted.substr(copied, at - copied));
+      out += "&lt;";
+      copied = at + 1;
+    }
+  }
+  out.append(trusted.substr(copied));
+  return out;
+}
+
+HtmlWriter& HtmlWriter::dataBlock(std::string_view type, std::string_view trusted,
+                                  Attributes attributes) {
+  out_ += "<script";
+  attributeList({{"type", type}});
+  attributeList(attributes);
+  out_ += '>';
+  open_.emplace_back("script");
+  out_ += inertMarkup(trusted);
+  return close();
+}
+
 HtmlWriter& HtmlWriter::text(std::string_view text) {
   appendEscaped(out_, text);
   return *this;
@@ -106,6 +150,11 @@ HtmlWriter& HtmlWriter::doctype() {
 void HtmlWriter::startTag(std::string_view tag, Attributes attributes) {
   out_ += '<';
   out_ += tag;
+  attributeList(attributes);
+  out_ += '>';
+}
+
+void HtmlWriter::attributeList(Attributes attributes) {
   for (const Attribute& a : attributes) {
     if (a.present) {
       out_ += ' ';
@@ -115,7 +164,6 @@ void HtmlWriter::startTag(std::string_view tag, Attributes attributes) {
       out_ += '"';
     }
   }
-  out_ += '>';
 }
 
 HtmlWriter& HtmlWriter::open(std::string_view tag, Attributes attributes) {

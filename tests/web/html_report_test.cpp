@@ -80,8 +80,9 @@ TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
                    {{7}}};
   const std::string html = page(run, {table});
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0U);
-  // The page's own script and nothing else.
-  EXPECT_EQ(occurrences(html, "<script"), 1U);
+  // The page's own script and the block its maps wait in, nothing else.
+  EXPECT_EQ(occurrences(html, "<script"), 2U);
+  EXPECT_EQ(occurrences(html, "<script type=\"text/x-covescope-maps\" id=\"maps\">"), 1U);
   EXPECT_EQ(occurrences(html, "<img"), 0U);
   EXPECT_EQ(occurrences(html, "<b>"), 0U);
   EXPECT_EQ(occurrences(html, "<u>"), 0U);
@@ -101,6 +102,16 @@ TEST_F(HtmlReportTest, EachBubbleHasASummaryRowAMapAndItsReportText) {
   EXPECT_EQ(occurrences(html, "<tr id=\"row-"), 2U);
   EXPECT_EQ(occurrences(html, "<article class=\"bubble\""), 2U);
   EXPECT_EQ(occurrences(html, "<svg"), 2U);
+  // Each map waits in the one block at the end of the page, its frame
+  // holding its index there.
+  const std::size_t block = html.find("<script type=\"text/x-covescope-maps\" id=\"maps\"><svg");
+  ASSERT_NE(block, std::string::npos);
+  EXPECT_GT(html.find("<svg"), block);
+  EXPECT_EQ(occurrences(html.substr(block, html.find("</script>", block) - block), "</svg>\f<svg"),
+            1U);
+  EXPECT_NE(html.find("<div class=\"map-frame pending\" style=\"--map-width:"), std::string::npos);
+  EXPECT_NE(html.find("data-map=\"0\"></div>"), std::string::npos);
+  EXPECT_NE(html.find("data-map=\"1\"></div>"), std::string::npos);
   // Graphviz's prolog and comments stay out of the page.
   EXPECT_EQ(occurrences(html, "<?xml"), 0U);
   EXPECT_EQ(occurrences(html, "<!DOCTYPE svg"), 0U);
