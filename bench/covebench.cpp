@@ -35,6 +35,7 @@
 // process against the same records without their facts.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,9 @@ struct RunResult {
   int exitCode = -1;
   std::string output;
   double seconds = 0.0;
+  // Processor time, user and system, of the program and of the children it
+  // waited for (the map workers among them).
+  double cpuSeconds = 0.0;
 };
 
 // Runs program with arguments in folder cwd, standard output captured,
@@ -123,8 +127,13 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   }
   close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -232,6 +241,7 @@ const std::vector<OptionSet>& scalingOptionSets() {
 // Best of `runs` runs of covescan32 on one universe.
 struct Timing {
   double wall = 0.0;
+  double cpu = 0.0;  // processor seconds of the fastest run (see RunResult)
   double search = -1.0;  // < 0: no "Search time" line seen
   long bubbles = -1;
   std::string note;  // exit code or a full bubble store, when it happened
@@ -260,6 +270,7 @@ std::vector<Timing> timeScans(const std::vector<std::string>& scanners, const Un
       const RunResult r = runProgram(scanners[k], arguments, u.dir, allowed, cores);
       if (run == 0 || r.seconds < timing.wall) {
         timing.wall = r.seconds;
+        timing.cpu = r.cpuSeconds;
       }
       std::smatch m;
       if (std::regex_search(r.output, m, searchTime)) {
@@ -588,11 +599,13 @@ bool webTable(const Options& options, const fs::path& work,
   const std::vector<int> allowed = allowedProcessors();
   const unsigned all = static_cast<unsigned>(allowed.size());
   std::cout << "\nWeb page, JSON file and list file: " << SCALING_SIZE << " sectors, best of "
-            << options.runs << " runs; added = with the three files - without\n\n";
+            << options.runs
+            << " runs; added = with the three files - without; CPU = processor seconds, user and "
+               "system, of the program and its map workers (of the fastest run)\n\n";
   std::cout << "Explored  Options                          Cores  Bubbles   Maps  Without s  "
-               "With s  Added s  Page MB  JSON MB";
+               "With s  Added s  Added CPU s  Page MB  JSON MB";
   if (compare) {
-    std::cout << "  Base without s  Base with s  Base added s";
+    std::cout << "  Base without s  Base with s  Base added s  Base added CPU s";
   }
   std::cout << "\n";
   for (const WebCase& c : webCases()) {
@@ -626,11 +639,13 @@ bool webTable(const Options& options, const fs::path& work,
                 << padLeft(std::to_string(countOf(page, "<svg")), 7)
                 << padLeft(fixed(without[0].wall, 3), 11) << padLeft(fixed(with[0].wall, 3), 8)
                 << padLeft(fixed(with[0].wall - without[0].wall, 3), 9)
+                << padLeft(fixed(with[0].cpu - without[0].cpu, 3), 13)
                 << padLeft(fixed(static_cast<double>(page.size()) / 1e6, 1), 9)
                 << padLeft(fixed(jsonMb, 1), 9);
       if (compare) {
         std::cout << padLeft(fixed(without[1].wall, 3), 16) << padLeft(fixed(with[1].wall, 3), 13)
-                  << padLeft(fixed(with[1].wall - without[1].wall, 3), 14);
+                  << padLeft(fixed(with[1].wall - without[1].wall, 3), 14)
+                  << padLeft(fixed(with[1].cpu - without[1].cpu, 3), 18);
       }
       std::cout << "  " << with[0].note << "\n" << std::flush;
     }

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -785,15 +783,44 @@ void eraseAll(std::string& line, std::string_view part) {
   }
 }
 
-// A number of Graphviz's (at most two decimals, no exponent) in tenths: a
-// tenth of a point is far below a pixel at any zoom the page offers.
+// A number of Graphviz's ("-12.34": at most two decimals, no exponent) in
+// tenths, rounded half away from zero; read digit by digit, so that it is
+// exact and costs next to nothing beside Graphviz's own printing. A tenth of
+// a point is far below a pixel at any zoom the page offers.
 bool tenthsOf(std::string_view number, long& tenths) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error != std::errc() || end != number.data() + number.size()) {
+  std::size_t i = 0;
+  const bool negative = !number.empty() && number[0] == '-';
+  if (negative) {
+    ++i;
+  }
+  long whole = 0;
+  std::size_t digits = 0;
+  for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i, ++digits) {
+    if (whole > 100000000) {
+      return false;  // no map is that wide
+    }
+    whole = whole * 10 + (number[i] - '0');
+  }
+  int first = 0;
+  int second = 0;
+  if (i < number.size() && number[i] == '.') {
+    ++i;
+    for (std::size_t place = 0; i < number.size() && number[i] >= '0' && number[i] <= '9';
+         ++i, ++place, ++digits) {
+      if (place == 0) {
+        first = number[i] - '0';
+      } else if (place == 1) {
+        second = number[i] - '0';
+      }
+    }
+  }
+  if (i != number.size() || digits == 0) {
     return false;
   }
-  tenths = std::lround(value * 10);
+  tenths = whole * 10 + first + (second >= 5 ? 1 : 0);
+  if (negative) {
+    tenths = -tenths;
+  }
   return true;
 }
 
@@ -955,6 +982,7 @@ void slimLine(std::string& line, bool inEdge) {
     eraseAll(line, " font-size=\"11.00\"");
     roundAttribute(line, "x");
     roundAttribute(line, "y");
+    roundAttribute(line, "font-size");
   } else if (line.rfind("<polygon ", 0) == 0) {
     if (inEdge) {
       eraseAll(line, " fill=\"#555555\" stroke=\"#555555\"");

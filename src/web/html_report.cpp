@@ -710,31 +710,35 @@ std::string svgLength(const std::string& svg, std::string_view attribute) {
 // costs it far more.
 class MapBlock {
  public:
-  // The map's index in the block.
-  std::size_t add(std::string_view svg) {
-    if (count_ != 0) {
-      text_.push_back('\f');
-    }
-    const std::size_t start = text_.size();
-    text_ += svg;
-    std::replace(text_.begin() + static_cast<std::ptrdiff_t>(start), text_.end(), '\f', ' ');
-    return count_++;
+  // Keeps the map; its index in the block.
+  std::size_t add(std::string svg) {
+    std::replace(svg.begin(), svg.end(), '\f', ' ');
+    maps_.push_back(std::move(svg));
+    return maps_.size() - 1;
   }
-  // The block, none when the page has no map.
-  void write(HtmlWriter& w) const {
-    if (count_ != 0) {
-      w.dataBlock("text/x-covescope-maps", text_, {{"id", "maps"}}).text("\n");
+  // The block, map by map as it goes out; none when the page has no map.
+  void write(HtmlWriter& w, std::ostream& out) const {
+    if (maps_.empty()) {
+      return;
     }
+    w.openDataBlock("text/x-covescope-maps", {{"id", "maps"}});
+    for (std::size_t i = 0; i < maps_.size(); ++i) {
+      if (i != 0) {
+        w.inert("\f");
+      }
+      w.inert(maps_[i]);
+      w.flushTo(out);
+    }
+    w.close().text("\n");
   }
 
  private:
-  std::string text_;
-  std::size_t count_ = 0;
+  std::vector<std::string> maps_;
 };
 
 // The map's place in its bubble: the full-window button and the frame the
 // map goes into, at its own size until it is drawn.
-void writeMap(HtmlWriter& w, const std::string& n, const BubbleMap& map, MapBlock& block) {
+void writeMap(HtmlWriter& w, const std::string& n, BubbleMap& map, MapBlock& block) {
   if (!map.svg) {
     w.element("p", {{"class", "no-map"}}, map.noMapReason);
     return;
@@ -756,13 +760,13 @@ void writeMap(HtmlWriter& w, const std::string& n, const BubbleMap& map, MapBloc
   w.element("div",
             {{"class", "map-frame pending"},
              {"style", style, !style.empty()},
-             {"data-map", std::to_string(block.add(*map.svg))}},
+             {"data-map", std::to_string(block.add(std::move(*map.svg)))}},
             "");
   w.close();  // figure
 }
 
 void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const BubbleFacts& f,
-                 const BubbleMap& map, MapBlock& mapBlock, const ReportOptions& report,
+                 BubbleMap map, MapBlock& mapBlock, const ReportOptions& report,
                  const std::vector<TargetColumn>& columns) {
   const std::string n = std::to_string(f.number);
   w.open(
@@ -798,6 +802,8 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
                      const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
                      const std::vector<ExtraTable>& extras, const HtmlOptions& options) {
   HtmlWriter w;
+  // The workers lay the first maps out while the summary is written.
+  PageMaps maps(universe, facts, options);
   const std::vector<TargetColumn> columns = targetColumns(facts);
   writeHead(w, facts.size());
   writeRun(w, run);
@@ -809,7 +815,6 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   w.flushTo(out);
 
   // Each bubble goes out as it is written: a page of many maps is large.
-  PageMaps maps(universe, facts, options);
   MapBlock mapBlock;
   for (std::size_t i = 0; i < facts.size() && i < bubbles.size(); ++i) {
     writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), mapBlock, options.report,
@@ -821,7 +826,8 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
     writeExtraTable(w, table);
   }
   w.close();  // main
-  mapBlock.write(w);
+  w.flushTo(out);
+  mapBlock.write(w, out);
   writeEmbedded(w, "script", pageScript());
   w.close().close().text("\n");  // body, html
   w.flushTo(out);

@@ -1,5 +1,7 @@
 #include "web/html_writer.h"
 
+#include <algorithm>
+
 namespace covescope {
 
 namespace {
@@ -85,17 +87,28 @@ std::string escapeHtml(std::string_view text) {
 
 namespace {
 
-bool startsWithFolded(std::string_view text, std::size_t at, std::string_view lower) {
-  if (text.size() - at < lower.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < lower.size(); ++i) {
+// Whether text[at, at + n) is lower[0, n), the letters of text folded to
+// lower case.
+bool matchesFolded(std::string_view text, std::size_t at, std::string_view lower, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
     const char c = text[at + i];
     if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) {
       return false;
     }
   }
   return true;
+}
+
+// Whether what starts at `at` could end a data block early or change how the
+// parser reads it: "</script" or "<!--", whole, or cut short by the end of
+// the text (the next text could finish it).
+bool startsHazard(std::string_view text, std::size_t at) {
+  for (const std::string_view hazard : {std::string_view("</script"), std::string_view("<!--")}) {
+    if (matchesFolded(text, at, hazard, std::min(hazard.size(), text.size() - at))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -106,7 +119,7 @@ std::string inertMarkup(std::string_view trusted) {
   std::size_t copied = 0;
   for (std::size_t at = trusted.find('<'); at != std::string_view::npos;
        at = trusted.find('<', at + 1)) {
-    if (startsWithFolded(trusted, at, "</script") || startsWithFolded(trusted, at, "<!--")) {
+    if (startsHazard(trusted, at)) {
       out.append(trusted.substr(copied, at - copied));
       out += "&lt;";
       copied = at + 1;
@@ -116,15 +129,18 @@ std::string inertMarkup(std::string_view trusted) {
   return out;
 }
 
-HtmlWriter& HtmlWriter::dataBlock(std::string_view type, std::string_view trusted,
-                                  Attributes attributes) {
+HtmlWriter& HtmlWriter::openDataBlock(std::string_view type, Attributes attributes) {
   out_ += "<script";
   attributeList({{"type", type}});
   attributeList(attributes);
   out_ += '>';
   open_.emplace_back("script");
+  return *this;
+}
+
+HtmlWriter& HtmlWriter::inert(std::string_view trusted) {
   out_ += inertMarkup(trusted);
-  return close();
+  return *this;
 }
 
 HtmlWriter& HtmlWriter::text(std::string_view text) {

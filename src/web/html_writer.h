@@ -32,7 +32,9 @@ std::string escapeHtml(std::string_view text);
 // needed: the browser then neither builds nor lays it out while the page
 // opens. The HTML parser ends such a text at "</script" and treats "<!--"
 // in it specially, whatever their case; the '<' that starts either becomes
-// "&lt;", so the block always ends where its writer closes it. Read back
+// "&lt;", and so does one that starts the beginning of either at the text's
+// end (the next text could finish it), so the block always ends where its
+// writer closes it, however its text is cut into pieces. Read back
 // as markup (innerHTML), the reference is a plain '<' of text there. All
 // else is copied as it is: the markup is the program's own, its text
 // escaped already (a map Graphviz drew).
@@ -53,9 +55,11 @@ class HtmlWriter {
   HtmlWriter& text(std::string_view text);
   HtmlWriter& number(std::uint64_t value);
   HtmlWriter& markup(std::string_view trusted);
-  // <script type="..." attributes...>inertMarkup(trusted)</script>.
-  HtmlWriter& dataBlock(std::string_view type, std::string_view trusted,
-                        Attributes attributes = {});
+  // The start tag of a data block, <script type="..." attributes...>; its
+  // text is given by inert() and it ends with close().
+  HtmlWriter& openDataBlock(std::string_view type, Attributes attributes = {});
+  // inertMarkup(trusted), for the data block open.
+  HtmlWriter& inert(std::string_view trusted);
   HtmlWriter& doctype();
 
   // The start tag; the element stays open until its close().

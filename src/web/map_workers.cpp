@@ -1,6 +1,7 @@
 #include "web/map_workers.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 namespace covescope {
@@ -134,6 +135,13 @@ void MapWorkers::keep(unsigned n) {
   }
 }
 
+// How far ahead each worker is given maps: a few, so that it never waits for
+// this process between two (this process writes the page meanwhile), and
+// never more request bytes than a socket holds, so that a send here never
+// waits for a worker that is itself waiting to send its answers.
+constexpr std::size_t QUEUED_MAPS = 8;
+constexpr std::size_t QUEUED_BYTES = std::size_t{64} << 10;
+
 struct MapBatch::State {
   MapWorkers* workers = nullptr;
   std::size_t count = 0;
@@ -141,8 +149,12 @@ struct MapBatch::State {
   std::string engine;
   std::unique_ptr<MapRenderer> local;  // made when this process draws a map
   std::vector<std::optional<MapLayout>> done;
-  std::size_t next = 0;           // the first map not handed out yet
-  std::vector<std::size_t> busy;  // per worker, the map it draws; count when free
+  std::size_t next = 0;     // the first map not handed out yet
+  std::string nextRequest;  // its request, when made and not sent yet
+  // Per worker, the maps it was given and has not answered, oldest first
+  // (it answers in that order), and the bytes of their requests.
+  std::vector<std::deque<std::pair<std::size_t, std::size_t>>> queued;
+  std::vector<std::size_t> queuedBytes;
 
   MapLayout drawHere(std::size_t k) {
     if (!local) {
@@ -152,44 +164,67 @@ struct MapBatch::State {
     return layOut(*local, graph);
   }
 
-  // A worker that failed: stopped, its map drawn here.
+  // A worker that failed: stopped, the maps it had drawn here.
   void lose(std::size_t w) {
     std::vector<WorkerProcess>& all = workers->workers_;
-    const std::size_t k = busy[w];
+    const std::deque<std::pair<std::size_t, std::size_t>> maps = std::move(queued[w]);
     stopWorkerProcess(all[w]);
     all.erase(all.begin() + static_cast<std::ptrdiff_t>(w));
-    busy.erase(busy.begin() + static_cast<std::ptrdiff_t>(w));
-    if (k < count) {
+    queued.erase(queued.begin() + static_cast<std::ptrdiff_t>(w));
+    queuedBytes.erase(queuedBytes.begin() + static_cast<std::ptrdiff_t>(w));
+    for (const auto& [k, bytes] : maps) {
       done[k] = drawHere(k);
     }
   }
 
-  // Hands the next maps to the free workers.
+  // Gives worker w the next map when it has room for its request; false
+  // when it has none (or was lost).
+  bool give(std::size_t w) {
+    if (nextRequest.empty()) {
+      nextRequest = request(engine, make(next));
+    }
+    const std::size_t bytes = nextRequest.size();
+    if (queued[w].size() >= QUEUED_MAPS ||
+        (!queued[w].empty() && queuedBytes[w] + bytes > QUEUED_BYTES)) {
+      return false;
+    }
+    queued[w].emplace_back(next, bytes);
+    queuedBytes[w] += bytes;
+    ++next;
+    const bool sent = sendMessage(workers->workers_[w].socket, nextRequest);
+    nextRequest.clear();
+    if (!sent) {
+      lose(w);  // draws its maps here, this one among them
+      return false;
+    }
+    return true;
+  }
+
+  // Hands the next maps out, one to each worker with room in turn, until
+  // every worker is full or none is left.
   void handOut() {
-    std::vector<WorkerProcess>& all = workers->workers_;
-    for (std::size_t w = 0; w < all.size() && next < count;) {
-      if (busy[w] != count) {
-        ++w;
-        continue;
+    bool given = true;
+    while (given && next < count && anyWorker()) {
+      given = false;
+      for (std::size_t w = 0; w < queued.size() && next < count; ++w) {
+        const std::size_t workersBefore = queued.size();
+        if (give(w)) {
+          given = true;
+        } else if (queued.size() != workersBefore) {
+          given = true;  // worker w was lost: the one now at w is next
+          --w;
+        }
       }
-      busy[w] = next;
-      if (!sendMessage(all[w].socket, request(engine, make(next)))) {
-        lose(w);  // draws map `next` here
-        ++next;
-        continue;
-      }
-      ++next;
-      ++w;
     }
   }
 
-  // Reads the answers that have come in.
+  // Reads one answer from each worker that has one in.
   void collect() {
     std::vector<WorkerProcess>& all = workers->workers_;
     std::vector<int> sockets;
     std::vector<std::size_t> owners;
     for (std::size_t w = 0; w < all.size(); ++w) {
-      if (busy[w] != count) {
+      if (!queued[w].empty()) {
         sockets.push_back(all[w].socket);
         owners.push_back(w);
       }
@@ -210,8 +245,10 @@ struct MapBatch::State {
         lose(w);
         continue;
       }
-      done[busy[w]] = std::move(layout);
-      busy[w] = count;
+      const auto [k, bytes] = queued[w].front();
+      queued[w].pop_front();
+      queuedBytes[w] -= bytes;
+      done[k] = std::move(layout);
     }
   }
 
@@ -230,7 +267,10 @@ MapBatch::MapBatch(MapWorkers* workers, std::size_t count,
   if (workers != nullptr) {
     // A worker with no map to draw is stopped now.
     workers->keep(static_cast<unsigned>(std::min<std::size_t>(workers->count(), count)));
-    s.busy.assign(workers->count(), count);
+    s.queued.resize(workers->count());
+    s.queuedBytes.assign(workers->count(), 0);
+    // The workers start at once, while the caller goes on with other work.
+    s.handOut();
   }
 }
 
@@ -238,9 +278,13 @@ MapBatch::~MapBatch() = default;
 
 MapLayout MapBatch::take(std::size_t k) {
   State& s = *state_;
+  if (s.anyWorker()) {
+    s.handOut();  // room made by the answers read since
+  }
   while (!s.done[k]) {
     if (!s.anyWorker()) {
       // Whatever no worker drew, up to k, is drawn here.
+      s.nextRequest.clear();
       for (; s.next <= k; ++s.next) {
         s.done[s.next] = s.drawHere(s.next);
       }

@@ -56,13 +56,18 @@ TEST(HtmlWriterTest, ADataBlockEndsOnlyWhereItsWriterClosesIt) {
       {"a</SCRIPT >", "a&lt;/SCRIPT >"},
       {"<!--<script>x", "&lt;!--<script>x"},
       {"</scrip</script</script", "</scrip&lt;/script&lt;/script"},
-      {"<", "<"},
+      // Cut short at the end: the next piece could finish it.
+      {"a</scr", "a&lt;/scr"},
+      {"<!-", "&lt;!-"},
+      {"<", "&lt;"},
+      {"<g", "<g"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(inertMarkup(c.in), c.out) << c.in;
   }
   HtmlWriter w;
-  w.dataBlock("text/x-map", "<g></script></g>", {{"id", "m\""}});
+  w.openDataBlock("text/x-map", {{"id", "m\""}}).inert("<g></scr").inert("ipt></g>").close();
+  // A block's end split between two pieces does not end it.
   EXPECT_EQ(w.str(), "<script type=\"text/x-map\" id=\"m&quot;\"><g>&lt;/script></g></script>");
 }
 
