@@ -645,7 +645,7 @@ int runPipeline(int argc, const char* const* argv, BuildVariant build) {
 
   if (run.search) {
     prepareSearch(run, universe);
-    markPhaseTime("one-way pass");
+    markPhaseTime("in-warp lists, one-way pass");
     searchAndReport(run, universe, outputs);
   }
   return EXIT_NORMAL;

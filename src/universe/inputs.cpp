@@ -180,8 +180,6 @@ void readInputs(Universe& universe, const InputStreams& inputs, const InputOptio
     endPhase();
   }
   markPhaseTime("sorting warps");
-  sealInWarps(universe);
-  markPhaseTime("in-warp lists");
 }
 
 }  // namespace covescope

@@ -87,7 +87,7 @@ void sealInWarps(const Universe& universe) {
   }
   universe.inBegin = std::move(begin);
   universe.inList = std::move(list);
-  log.clear();
+  log = std::vector<std::uint32_t>();  // its memory goes back for later arrays
 }
 
 std::uint32_t totalWarps(const Universe& universe) {
