@@ -252,7 +252,7 @@ const std::vector<OptionSet>& scalingOptionSets() {
 // Best of `runs` runs of covescan32 on one universe.
 struct Timing {
   double wall = 0.0;
-  double cpu = 0.0;  // processor seconds of the fastest run (see RunResult)
+  double cpu = 0.0;      // processor seconds of the fastest run (see RunResult)
   double search = -1.0;  // < 0: no "Search time" line seen
   long maxRssKb = 0;     // the largest peak resident memory of the runs
   long bubbles = -1;

@@ -906,15 +906,15 @@ void rewriteAttribute(std::string& line, std::string_view name, Rewrite rewrite)
 
 // A coordinate (x, y) or a list of points, to the tenth.
 void roundAttribute(std::string& line, std::string_view name) {
-  rewriteAttribute(line, name,
-                   [](const std::vector<long>& tenths, const std::string& letters,
-                      std::string& value) {
-                     if (!letters.empty()) {
-                       return false;
-                     }
-                     appendNumberList(value, tenths, 0, tenths.size());
-                     return true;
-                   });
+  rewriteAttribute(
+      line, name,
+      [](const std::vector<long>& tenths, const std::string& letters, std::string& value) {
+        if (!letters.empty()) {
+          return false;
+        }
+        appendNumberList(value, tenths, 0, tenths.size());
+        return true;
+      });
 }
 
 // A warp's line as Graphviz draws it, "M p0 C p1 p2 p3 ...", with each

@@ -167,7 +167,8 @@ TEST(BubbleMapTest, TheSvgIsSlimmedAndEveryWarpStillMeetsItsSectors) {
 
   // Each box drawn (the outer one of an entrance), by its polygon's corners.
   std::vector<Box> boxes;
-  static const std::regex polygon(R"re(<g id="m7_s\d+" class="node[^"]*">\s*<title>[^<]*</title>\s*(?:<polygon [^>]*>\s*)*<polygon [^>]*points="([^"]*)")re");
+  static const std::regex polygon(
+      R"re(<g id="m7_s\d+" class="node[^"]*">\s*<title>[^<]*</title>\s*(?:<polygon [^>]*>\s*)*<polygon [^>]*points="([^"]*)")re");
   for (auto it = std::sregex_iterator(body.begin(), body.end(), polygon);
        it != std::sregex_iterator(); ++it) {
     const std::vector<double> p = numbersOf((*it)[1]);
