@@ -104,14 +104,12 @@ std::string stubName(std::uint16_t s) { return "outside " + std::to_string(s); }
 // Only an edge between neighbouring layers constrains the ranks: each member
 // is joined to one of the layer above it by such an edge, each of length one
 // at best, so dot's ranks are the layers.
-void addEdge(MapGraph& graph, const std::string& prefix, const std::string& tail,
-             std::uint32_t tailLayer, const std::string& head, std::uint32_t headLayer, bool oneWay,
-             const char* classes) {
+void addEdge(MapGraph& graph, const std::string& tail, std::uint32_t tailLayer,
+             const std::string& head, std::uint32_t headLayer, bool oneWay, const char* classes) {
   const bool reversed = tailLayer > headLayer;
   MapElement edge;
   edge.name = reversed ? head : tail;
   edge.head = reversed ? tail : head;
-  edge.attributes.emplace_back("id", prefix + "e" + std::to_string(graph.edges.size() + 1));
   edge.attributes.emplace_back("class", classes);
   if (!oneWay) {
     edge.attributes.emplace_back("dir", "none");
@@ -139,8 +137,11 @@ MapGraph styledGraph(const BubbleFacts& f, const std::string& prefix) {
                         {"margin", "0.08,0.03"}, {"height", "0.3"},         {"width", "0.4"},
                         {"color", "black"},      {"fontcolor", "black"},    {"peripheries", "1"},
                         {"penwidth", "1"},       {"label", "\\N"}};
-  graph.edgeDefaults = {{"id", ""},           {"class", ""},      {"color", "#555555"},
-                        {"arrowsize", "0.7"}, {"dir", "forward"}, {"constraint", "true"}};
+  graph.edgeDefaults = {{"class", ""},
+                        {"color", "#555555"},
+                        {"arrowsize", "0.7"},
+                        {"dir", "forward"},
+                        {"constraint", "true"}};
   return graph;
 }
 
@@ -229,11 +230,11 @@ void addMemberWarps(MapGraph& graph, const MapContext& map) {
         continue;  // an exit (a stub's edge) or a warp to itself
       }
       if (warp.oneWay != 0) {
-        addEdge(graph, map.prefix, memberName(s), map.layer[i], memberName(warp.sector),
-                map.layer[j - 1], true, "warp oneway");
+        addEdge(graph, memberName(s), map.layer[i], memberName(warp.sector), map.layer[j - 1], true,
+                "warp oneway");
       } else if (j - 1 > i) {
-        addEdge(graph, map.prefix, memberName(s), map.layer[i], memberName(warp.sector),
-                map.layer[j - 1], false, "warp twoway");
+        addEdge(graph, memberName(s), map.layer[i], memberName(warp.sector), map.layer[j - 1],
+                false, "warp twoway");
       }
     }
   }
@@ -274,15 +275,14 @@ void addStubs(MapGraph& graph, const MapContext& map) {
   }
   for (const WarpFact& w : f.oneWayExits) {
     const std::uint32_t l = map.layer[map.slotOf[w.from] - 1];
-    addEdge(graph, map.prefix, memberName(w.from), l, stubName(w.to), l + 1, true,
-            "warp oneway exit");
+    addEdge(graph, memberName(w.from), l, stubName(w.to), l + 1, true, "warp oneway exit");
   }
   for (const WarpFact& w : f.oneWayEntries) {
     // From the stub down into the member, in the back door's red; a stub
     // above the top layer would stretch the map, so one into the top layer
     // does not constrain the ranks.
     const std::uint32_t l = map.layer[map.slotOf[w.to] - 1];
-    addEdge(graph, map.prefix, stubName(w.from), l == 0 ? 0 : l - 1, memberName(w.to), l, true,
+    addEdge(graph, stubName(w.from), l == 0 ? 0 : l - 1, memberName(w.to), l, true,
             "warp oneway entry");
     graph.edges.back().attributes.emplace_back("color", "#b2182b");
   }
@@ -338,8 +338,7 @@ void addOutsideNeighbours(MapGraph& graph, const MapContext& map) {
     MapElement edge;
     edge.name = stubName(link.outside);
     edge.head = memberName(link.entrance);
-    edge.attributes = {{"id", map.prefix + "e" + std::to_string(graph.edges.size() + 1)},
-                       {"class", link.oneWayIn ? "warp oneway outside" : "warp twoway outside"},
+    edge.attributes = {{"class", link.oneWayIn ? "warp oneway outside" : "warp twoway outside"},
                        {"color", "#b0b0b0"}};
     if (!link.oneWayIn) {
       edge.attributes.emplace_back("dir", "none");
@@ -881,9 +880,12 @@ bool readNumbers(std::string_view value, std::vector<long>& tenths, std::string&
 
 // An attribute's value written again by `rewrite`, which returns false to
 // leave it as it was.
+// An attribute's value written again by `rewrite`, which returns false to
+// leave it as it was. `start` is the attribute's name as it starts on the
+// line (` d="`). A map has a few hundred such values: the buffers are kept
+// from one to the next (a process draws its maps one at a time).
 template <typename Rewrite>
-void rewriteAttribute(std::string& line, std::string_view name, Rewrite rewrite) {
-  const std::string start = " " + std::string(name) + "=\"";
+void rewriteAttribute(std::string& line, std::string_view start, Rewrite rewrite) {
   const std::size_t at = line.find(start);
   if (at == std::string::npos) {
     return;
@@ -893,21 +895,24 @@ void rewriteAttribute(std::string& line, std::string_view name, Rewrite rewrite)
   if (to == std::string::npos) {
     return;
   }
-  std::vector<long> tenths;
-  std::string letters;
+  static thread_local std::vector<long> tenths;
+  static thread_local std::string letters;
+  static thread_local std::string value;
+  tenths.clear();
+  letters.clear();
+  value.clear();
   if (!readNumbers(std::string_view(line).substr(from, to - from), tenths, letters)) {
     return;
   }
-  std::string value;
   if (rewrite(tenths, letters, value)) {
     line.replace(from, to - from, value);
   }
 }
 
 // A coordinate (x, y) or a list of points, to the tenth.
-void roundAttribute(std::string& line, std::string_view name) {
+void roundAttribute(std::string& line, std::string_view start) {
   rewriteAttribute(
-      line, name,
+      line, start,
       [](const std::vector<long>& tenths, const std::string& letters, std::string& value) {
         if (!letters.empty()) {
           return false;
@@ -921,7 +926,7 @@ void roundAttribute(std::string& line, std::string_view name) {
 // curve's points measured from where it starts ("c"): they are short. The
 // tenths are exact, so the points are where Graphviz put them, to a tenth.
 void relativePath(std::string& line) {
-  rewriteAttribute(line, "d",
+  rewriteAttribute(line, " d=\"",
                    [](std::vector<long>& tenths, const std::string& letters, std::string& value) {
                      if (letters != "MC" || tenths.size() < 8 || (tenths.size() - 2) % 6 != 0) {
                        return false;
@@ -980,9 +985,9 @@ void slimLine(std::string& line, bool inEdge) {
     eraseAll(line, " text-anchor=\"middle\"");
     eraseAll(line, " font-family=\"Helvetica,sans-Serif\"");
     eraseAll(line, " font-size=\"11.00\"");
-    roundAttribute(line, "x");
-    roundAttribute(line, "y");
-    roundAttribute(line, "font-size");
+    roundAttribute(line, " x=\"");
+    roundAttribute(line, " y=\"");
+    roundAttribute(line, " font-size=\"");
   } else if (line.rfind("<polygon ", 0) == 0) {
     if (inEdge) {
       eraseAll(line, " fill=\"#555555\" stroke=\"#555555\"");
@@ -991,7 +996,7 @@ void slimLine(std::string& line, bool inEdge) {
       eraseAll(line, " stroke=\"black\"");
     }
     dropClosingPoint(line);
-    roundAttribute(line, "points");
+    roundAttribute(line, " points=\"");
   } else if (inEdge && line.rfind("<path ", 0) == 0) {
     eraseAll(line, " fill=\"none\"");
     eraseAll(line, " stroke=\"#555555\"");

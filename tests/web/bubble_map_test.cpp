@@ -80,11 +80,9 @@ TEST(BubbleMapTest, OneNodePerMemberAStubPerSectorOutsideAndAnArrowPerOneWayWarp
   EXPECT_NE(mapDot(graph).find("\"13\" -> \"outside 40\""), std::string::npos);
   // Where the entrance leads: 1 by a line above it, 42 by an arrow into it.
   const std::string dot = mapDot(graph);
-  EXPECT_NE(dot.find("\"outside 1\" -> \"10\" [id=\"m7_e9\" class=\"warp twoway outside\""),
-            std::string::npos)
+  EXPECT_NE(dot.find("\"outside 1\" -> \"10\" [class=\"warp twoway outside\""), std::string::npos)
       << dot;
-  EXPECT_NE(dot.find("\"outside 42\" -> \"10\" [id=\"m7_e10\" class=\"warp oneway outside\""),
-            std::string::npos)
+  EXPECT_NE(dot.find("\"outside 42\" -> \"10\" [class=\"warp oneway outside\""), std::string::npos)
       << dot;
 }
 
