@@ -438,6 +438,10 @@ void writeSummary(HtmlWriter& w, const RunFacts& run, const std::vector<BubbleFa
   w.close().close().close().close().text("\n");  // tbody, table, div, section
 }
 
+// The type of the data block that folded content waits in until it is
+// unfolded: its parent's markup (see page.js).
+constexpr std::string_view FOLDED_BLOCK_TYPE = "text/x-covescope-folded";
+
 void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
   // Folded by default: the page is about the bubbles, the lists come after.
   w.open("section", {{"id", safeId(table.id)}}).open("details").open("summary");
@@ -450,16 +454,23 @@ void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
   for (const std::string& heading : table.headings) {
     w.element("th", heading);
   }
-  w.close().close().open("tbody").text("\n");  // tr, thead
+  w.close().close().open("tbody");  // tr, thead
+  // The rows wait as the text of a data block in the body, which the page's
+  // script makes rows of when the list is opened or a sector filter needs
+  // them: a page opens without building the tens of thousands of rows of
+  // the lists it holds folded. Their texts are escaped as any row's.
+  HtmlWriter rows;
+  rows.text("\n");
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const bool hasSectors = r < table.rowSectors.size();
-    w.open("tr",
-           {{"data-sectors", hasSectors ? numberList(table.rowSectors[r], " ") : "", hasSectors}});
+    rows.open("tr", {{"data-sectors", hasSectors ? numberList(table.rowSectors[r], " ") : "",
+                      hasSectors}});
     for (const std::string& cell : table.rows[r]) {
-      w.element("td", cell);
+      rows.element("td", cell);
     }
-    w.close().text("\n");
+    rows.close().text("\n");
   }
+  w.openDataBlock(FOLDED_BLOCK_TYPE).inert(rows.str()).close();
   w.close().close().close().close().close().text("\n");  // tbody, table, div, details, section
 }
 
@@ -782,7 +793,12 @@ void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const
   w.open("details", {{"class", "report"}}).element("summary", "The report's entry");
   w.element("p", {{"class", "note"}},
             "The report counts sectors, both ends included, from the first entrance.");
-  w.element("pre", {{"class", "report-text"}}, bubbleReportText(universe, b, f.courses, report));
+  // Folded, so its text waits as a data block (see writeExtraTable).
+  w.open("pre", {{"class", "report-text"}})
+      .openDataBlock(FOLDED_BLOCK_TYPE)
+      .inert(escapeHtml(bubbleReportText(universe, b, f.courses, report)))
+      .close()
+      .close();
   w.close().close().text("\n");  // details, article
 }
 

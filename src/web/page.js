@@ -127,6 +127,19 @@
     });
   });
 
+  // Folded content (the lists' rows, the report's text of each bubble) waits
+  // as the text of a data block in the element it belongs in (see the page's
+  // making): it is made when its part of the page is unfolded; the lists'
+  // rows all at once when a filter first needs them.
+  var FOLDED = 'script[type="text/x-covescope-folded"]';
+  function unfold(block) { block.parentNode.innerHTML = block.textContent; }
+  function makeAllRows() { forEach(document.querySelectorAll('tbody > ' + FOLDED), unfold); }
+  document.addEventListener('toggle', function (e) {
+    if (e.target.open && e.target.querySelectorAll) {
+      forEach(e.target.querySelectorAll(FOLDED), unfold);
+    }
+  }, true);
+
   // Filters: the sector box shows only what holds the sector typed; the
   // check boxes and the distance box hide bubbles by what their summary row
   // says. A bubble's article follows its row.
@@ -173,6 +186,7 @@
     var filtered = sector !== null || active > 0;
     var needed = filtered || anyHidden;  // something to hide, or to show again
     if (needed && !holders) {
+      makeAllRows();
       holders = Array.prototype.slice.call(document.querySelectorAll('[data-sectors]'));
     }
     anyHidden = filtered;

@@ -178,19 +178,26 @@ LIST_TABLES = {"Dead ends": "dead-ends", "Tunnels": "tunnels", "One-way warps": 
                "Port pairs": "port-pairs"}
 
 
-def check_lists(driver, fail, label, counts):
-    """The four lists as tables: the list file's counts, sortable, filtered."""
+def check_lists(driver, fail, label, page, counts):
+    """The four lists as tables: the list file's counts, sortable, filtered.
+    Their rows are made when a list is opened (or a filter needs them): none
+    before."""
+    driver.get("file://" + page)
     for title, table_id in LIST_TABLES.items():
+        if counts.get(title):
+            fail.check(not driver.find_elements("css selector", "#%s tbody tr" % table_id),
+                       "%s: %s rows made before the list is opened" % (label, title))
+        driver.find_element("css selector", "#%s summary" % table_id).click()
         rows = driver.find_elements("css selector", "#%s tbody tr" % table_id)
         fail.check(len(rows) == counts.get(title, -1), "%s: %s table has %d rows, list file %s"
                    % (label, title, len(rows), counts.get(title)))
-    driver.find_element("css selector", "#dead-ends summary").click()
     rows = driver.find_elements("css selector", "#dead-ends tbody tr")
     if not rows:
         return
     # Sorting by length orders the rows numerically.
     heading = next(th for th in driver.find_elements("css selector", "#dead-ends thead th")
                    if th.text.strip().startswith("Length"))
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", heading)
     heading.click()
     lengths = [int(r.find_elements("css selector", "td")[2].text)
                for r in driver.find_elements("css selector", "#dead-ends tbody tr")]
@@ -440,6 +447,12 @@ def check_page(driver, fail, label, page, found, entries, counts, bubbles):
         fail.check(not article.find_elements("css selector", ".map-frame.pending"),
                    "%s bubble %d: its map is drawn but its frame still waits" % (label, number))
         svg = [svg]
+        # The report's entry, folded, is made text when it is opened.
+        if number <= 3:
+            article.find_element("css selector", "details.report > summary").click()
+            text = article.find_element("css selector", "pre.report-text").text
+            fail.check(re.search(r"\b%d-sector (bogus )?bubble with" % entry["size"], text),
+                       "%s bubble %d: the report's entry opens as %r" % (label, number, text[:60]))
         nodes = svg[0].find_elements("css selector", "g.node.sector")
         names = sorted(int(n.find_element("css selector", "title").get_attribute("textContent"))
                        for n in nodes)
@@ -484,7 +497,7 @@ def check_page(driver, fail, label, page, found, entries, counts, bubbles):
     fail.check(len(visible_numbers(driver, "#summary-table tbody tr")) == found,
                "%s: an empty filter hides rows" % label)
 
-    check_lists(driver, fail, label, counts)
+    check_lists(driver, fail, label, page, counts)
 
     errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
     fail.check(not errors, "%s: browser console errors: %s" % (label, errors))

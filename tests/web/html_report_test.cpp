@@ -80,9 +80,15 @@ TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
                    {{7}}};
   const std::string html = page(run, {table});
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0U);
-  // The page's own script and the block its maps wait in, nothing else.
-  EXPECT_EQ(occurrences(html, "<script"), 2U);
+  // The page's own script and the blocks its maps and the list's rows wait
+  // in, nothing else; the rows' texts escaped there as anywhere.
+  EXPECT_EQ(occurrences(html, "<script"), 3U + occurrences(html, "<pre class=\"report-text\">"));
   EXPECT_EQ(occurrences(html, "<script type=\"text/x-covescope-maps\" id=\"maps\">"), 1U);
+  EXPECT_EQ(occurrences(html, "<tbody><script type=\"text/x-covescope-folded\">\n<tr "), 1U);
+  EXPECT_NE(
+      html.find("<td>&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;&lt;script&gt;alert(2)&lt;/script&gt;"
+                "</td><td>7</td></tr>\n</script></tbody>"),
+      std::string::npos);
   EXPECT_EQ(occurrences(html, "<img"), 0U);
   EXPECT_EQ(occurrences(html, "<b>"), 0U);
   EXPECT_EQ(occurrences(html, "<u>"), 0U);
@@ -117,7 +123,8 @@ TEST_F(HtmlReportTest, EachBubbleHasASummaryRowAMapAndItsReportText) {
   EXPECT_EQ(occurrences(html, "<!DOCTYPE svg"), 0U);
   EXPECT_EQ(occurrences(html, "<!--"), 0U);
   EXPECT_NE(html.find("data-sectors=\"20 21 22 23 24 25 26\""), std::string::npos);
-  EXPECT_NE(html.find("<pre class=\"report-text\">5-sector bubble with entrance at 10."),
+  EXPECT_NE(html.find("<pre class=\"report-text\"><script type=\"text/x-covescope-folded\">"
+                      "5-sector bubble with entrance at 10."),
             std::string::npos);
   EXPECT_EQ(occurrences(html, "-----"), 0U);  // the report's separator line
   // Element ids are unique across the maps.
