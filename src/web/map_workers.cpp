@@ -1,7 +1,11 @@
 #include "web/map_workers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace covescope {
@@ -148,9 +152,14 @@ struct MapBatch::State {
   std::function<MapGraph(std::size_t)> make;
   std::string engine;
   std::unique_ptr<MapRenderer> local;  // made when this process draws a map
+  // The maps laid out and not taken yet; with a dealer, guarded by `lock`.
   std::vector<std::optional<MapLayout>> done;
-  std::size_t next = 0;     // the first map not handed out yet
-  std::string nextRequest;  // its request, when made and not sent yet
+  std::mutex lock;
+  std::condition_variable finished;  // a map is done
+  std::thread dealer;                // hands the maps out and reads them back, with workers
+  std::atomic<bool> stop{false};     // the batch is going: the dealer stops
+  std::size_t next = 0;              // the first map not handed out yet
+  std::string nextRequest;           // its request, when made and not sent yet
   // Per worker, the maps it was given and has not answered, oldest first
   // (it answers in that order), and the bytes of their requests.
   std::vector<std::deque<std::pair<std::size_t, std::size_t>>> queued;
@@ -173,7 +182,39 @@ struct MapBatch::State {
     queued.erase(queued.begin() + static_cast<std::ptrdiff_t>(w));
     queuedBytes.erase(queuedBytes.begin() + static_cast<std::ptrdiff_t>(w));
     for (const auto& [k, bytes] : maps) {
-      done[k] = drawHere(k);
+      finish(k, drawHere(k));
+    }
+  }
+
+  void finish(std::size_t k, MapLayout layout) {
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      done[k] = std::move(layout);
+    }
+    finished.notify_all();
+  }
+
+  // The dealer's work: every map handed out and read back, or drawn here
+  // once no worker is left; all of Graphviz in this process then runs on
+  // the dealer's thread alone.
+  void deal() {
+    while (!stop) {
+      if (!anyWorker()) {
+        nextRequest.clear();
+        for (; next < count && !stop; ++next) {
+          finish(next, drawHere(next));
+        }
+        return;
+      }
+      handOut();
+      bool waiting = false;
+      for (const auto& q : queued) {
+        waiting = waiting || !q.empty();
+      }
+      if (!waiting && next >= count) {
+        return;
+      }
+      collect();
     }
   }
 
@@ -248,7 +289,7 @@ struct MapBatch::State {
       const auto [k, bytes] = queued[w].front();
       queued[w].pop_front();
       queuedBytes[w] -= bytes;
-      done[k] = std::move(layout);
+      finish(k, std::move(*layout));
     }
   }
 
@@ -269,35 +310,38 @@ MapBatch::MapBatch(MapWorkers* workers, std::size_t count,
     workers->keep(static_cast<unsigned>(std::min<std::size_t>(workers->count(), count)));
     s.queued.resize(workers->count());
     s.queuedBytes.assign(workers->count(), 0);
-    // The workers start at once, while the caller goes on with other work.
-    s.handOut();
+    // The workers start at once, fed by a thread of their own, while the
+    // caller writes: making each graph and sending it is then off the
+    // caller's path.
+    if (s.anyWorker() && count > 0) {
+      s.dealer = std::thread([&s] { s.deal(); });
+    }
   }
 }
 
-MapBatch::~MapBatch() = default;
+MapBatch::~MapBatch() {
+  State& s = *state_;
+  if (s.dealer.joinable()) {
+    s.stop = true;
+    s.dealer.join();
+  }
+}
 
 MapLayout MapBatch::take(std::size_t k) {
   State& s = *state_;
-  if (s.anyWorker()) {
-    s.handOut();  // room made by the answers read since
-  }
-  while (!s.done[k]) {
-    if (!s.anyWorker()) {
-      // Whatever no worker drew, up to k, is drawn here.
-      s.nextRequest.clear();
-      for (; s.next <= k; ++s.next) {
-        s.done[s.next] = s.drawHere(s.next);
-      }
-      break;
+  std::optional<MapLayout> layout;
+  if (s.dealer.joinable()) {
+    std::unique_lock<std::mutex> guard(s.lock);
+    s.finished.wait(guard, [&s, k] { return s.done[k].has_value(); });
+    layout.swap(s.done[k]);
+  } else {
+    // No worker: each map is drawn here when it is due.
+    for (; s.next <= k; ++s.next) {
+      s.done[s.next] = s.drawHere(s.next);
     }
-    s.handOut();
-    if (!s.done[k]) {
-      s.collect();
-    }
+    layout.swap(s.done[k]);
   }
-  MapLayout layout = std::move(*s.done[k]);
-  s.done[k].reset();
-  return layout;
+  return std::move(*layout);
 }
 
 }  // namespace covescope

@@ -56,10 +56,12 @@ struct MapLayout {
 };
 
 // Lays out `count` graphs made by make(k), with the layout engine given (see
-// MapRenderer). With workers, each is handed the first maps as the batch is
-// made and kept a few maps ahead of what take() asks for, so that it works
-// while the caller writes. workers may be null (or have none running): the
-// maps are then drawn here, one by one, as take() asks.
+// MapRenderer). With workers, a thread of the batch's own makes the graphs,
+// hands them out as the batch is made, keeping each worker a few maps ahead,
+// and reads the maps back, while the caller writes; make() is then called on
+// that thread only, and so is every Graphviz call of this process (a map a
+// lost worker leaves is drawn there). workers may be null (or have none
+// running): the maps are then drawn here, one by one, as take() asks.
 class MapBatch {
  public:
   MapBatch(MapWorkers* workers, std::size_t count, std::function<MapGraph(std::size_t)> make,
