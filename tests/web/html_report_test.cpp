@@ -77,7 +77,9 @@ TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
                    "<u>ranked</u>",
                    {"Sector", "<i>Mouth</i>"},
                    {{"</td></tr></table><script>alert(2)</script>", "7"}},
-                   {{7}}};
+                   {{7}},
+                   {{{"kind", "\"><script>"}}},
+                   true};
   const std::string html = page(run, {table});
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0U);
   // The page's own script and nothing else.
