@@ -89,7 +89,8 @@ TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
   EXPECT_EQ(occurrences(html, "<u>"), 0U);
   EXPECT_NE(html.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(html.find("<section id=\"dead-ends---script-\">"), std::string::npos);
-  EXPECT_NE(html.find("<tr data-sectors=\"7\">"), std::string::npos);
+  EXPECT_NE(html.find("<tr data-sectors=\"7\" data-kind=\"&quot;&gt;&lt;script&gt;\">"),
+            std::string::npos);
   // Nothing is fetched: no external address, font or stylesheet.
   // (the maps' only addresses are the names of their XML namespaces)
   EXPECT_EQ(occurrences(html, "http"),

@@ -99,7 +99,10 @@ TEST(JsonReportTest, BubblesCarryTheirFactsAsNumbersListsAndMarks) {
   EXPECT_EQ(b["pairs"][0]["firstSells"], json({"Equipment"}));
   EXPECT_EQ(b["pairs"][0]["secondSells"], json({"Organics"}));
   EXPECT_EQ(b["ports"][1],
-            json::parse(R"({"sector": 12, "class": 2, "label": "BSB", "confirmed": false})"));
+            json::parse(R"({"sector": 12, "class": 2, "label": "BSB", "confirmed": false,
+                "fuelOre": null, "organics": null, "equipment": null})"));
+  EXPECT_EQ(b["facts"], json::array());
+  EXPECT_EQ(b["marks"]["fighters"], false);
   EXPECT_EQ(b["marks"]["backDoor"], true);
   EXPECT_EQ(b["marks"]["holdsTerra"], false);
   EXPECT_EQ(b["unreached"], json::array());
