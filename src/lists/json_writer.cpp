@@ -31,7 +31,7 @@ Lead leadOf(unsigned char c) {
   return {};
 }
 
-void appendEscaped(std::string& out, unsigned char c) {
+void appendJsonEscape(std::string& out, unsigned char c) {
   static constexpr char HEX[] = "0123456789abcdef";
   switch (c) {
     case '"': out += "\\\""; return;
@@ -60,7 +60,7 @@ void appendJsonString(std::string& out, std::string_view text) {
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      appendEscaped(out, c);
+      appendJsonEscape(out, c);
       ++i;
       continue;
     }
