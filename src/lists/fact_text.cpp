@@ -62,7 +62,8 @@ std::string fightersText(const SectorFacts* facts) {
     return "-";
   }
   std::string text = std::to_string(facts->fighters);
-  if (sectorFactKnown(*facts, facts->fighterType)) {
+  // A proxy gives a type with no fighters too: it tells nothing then.
+  if (facts->fighters != 0 && sectorFactKnown(*facts, facts->fighterType)) {
     text += " " + fighterTypeName(facts->fighterType);
   }
   return text;

@@ -45,7 +45,8 @@ inline bool sectorFactKnown(const SectorFacts& f, std::int32_t v) {
   return factKnown(v, f.sectorUpdate);
 }
 
-// "1200 toll", "1200" (type not known), "-" (count not known).
+// "1200 toll", "1200" (type not known), "0" (no type shown), "-" (count not
+// known).
 std::string fightersText(const SectorFacts* facts);
 
 }  // namespace covescope

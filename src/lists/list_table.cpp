@@ -303,21 +303,24 @@ ListTable pairStockTable(const Universe& universe, const SectorLists& lists) {
 }
 
 // Every sector of a dead end's corridor and of a chain that has a port or
-// known fighters, item by item in the lists' order.
+// fighters last seen (a known 0 shows beside a port, and alone lists no
+// sector: most sectors of a proxy's export say 0), item by item in the lists'
+// order.
 ListTable passageTable(const Universe& universe, const SectorLists& lists) {
   const unsigned w = sectorNumberWidth(universe);
   ListTable table{ListKind::PASSAGE_SECTORS,
                   "Dead-end and tunnel sectors",
-                  "The sectors of dead ends and tunnels with a port or known fighters. In: the "
-                  "list; Item: the dead end, or a tunnel's mouths. Fighters: the count and type "
-                  "last seen (- not known).",
+                  "The sectors of dead ends and tunnels with a port or fighters. In: the list; "
+                  "Item: the dead end, or a tunnel's mouths. Fighters: the count and type last "
+                  "seen (- not known).",
                   {},
                   {}};
   auto add = [&](std::uint16_t s, const std::string& in, const std::string& item) {
     const Sector& sector = sectorAt(universe, s);
     const SectorFacts* facts = sectorFactsOf(universe, s);
-    const std::string fighters = fightersText(facts);
-    if (sector.portClass == PORT_NONE && fighters == NONE_CELL) {
+    const bool fighters = facts != nullptr && sectorFactKnown(*facts, facts->fighters) &&
+                          facts->fighters != 0;
+    if (sector.portClass == PORT_NONE && !fighters) {
       return;
     }
     std::string portCell = sector.portClass == PORT_NONE ? std::string(NONE_CELL)
@@ -325,7 +328,7 @@ ListTable passageTable(const Universe& universe, const SectorLists& lists) {
                                ? classCell(universe, s, sector.portClass)
                                : std::string(portClassName(sector.portClass));
     ListRow row;
-    row.cells = {numberCell(s), in, item, portCell, fighters};
+    row.cells = {numberCell(s), in, item, portCell, fightersText(facts)};
     row.sectors = {s};
     table.rows.push_back(std::move(row));
   };
