@@ -204,7 +204,7 @@ def mark_count(bubble):
     m, o = bubble["marks"], bubble["overlaps"]
     return sum([bool(m["plotOnly"]), bool(m["unexplored"]), m["backDoor"], m["holdsTerra"],
                 m["holdsStardock"], m["overHalf"], bool(o["contains"] or o["inside"]),
-                bool(o["overlaps"])])
+                bool(o["overlaps"]), m["fighters"], m["mines"]])
 
 
 def column_keys(bubbles, column):
