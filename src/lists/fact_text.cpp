@@ -29,9 +29,7 @@ std::string fighterTypeName(std::int32_t type) {
   return "type " + std::to_string(type);
 }
 
-std::string factTimeText(std::int32_t seconds) {
-  return utcText(seconds, "%Y-%m-%d %H:%M:%S UTC");
-}
+std::string factTimeText(std::int32_t seconds) { return utcText(seconds, "%Y-%m-%d %H:%M:%S UTC"); }
 
 std::string factTimeIso(std::int32_t seconds) { return utcText(seconds, "%Y-%m-%dT%H:%M:%SZ"); }
 

@@ -1,7 +1,6 @@
 #include "lists/list_table.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 #include <string_view>
 
@@ -222,12 +221,11 @@ ListTable otherTunnelTable(const Universe& universe, const SectorLists& lists, L
       {},
       {}};
   if (oneWay) {
-    table.columns = {right("From", w),     right("To", w),   number("Terra"),
-                     number("Length"),     word("Through"),  word("Confirmed"),
-                     word("Explored"),     freeText("Tunnel")};
+    table.columns = {right("From", w), right("To", w),    number("Terra"),  number("Length"),
+                     word("Through"),  word("Confirmed"), word("Explored"), freeText("Tunnel")};
   } else {
-    table.columns = {right("Mouth", w), right("Mouth", w), number("Terra"), number("Length"),
-                     word("Explored"),  freeText("Tunnel")};
+    table.columns = {right("Mouth", w), right("Mouth", w), number("Terra"),
+                     number("Length"),  word("Explored"),  freeText("Tunnel")};
   }
   for (const Tunnel& t : oneWay ? lists.oneWayTunnels : lists.unconfirmedTunnels) {
     const std::span<const std::uint16_t> chain = chainOf(lists, t);
@@ -291,10 +289,14 @@ ListTable pairStockTable(const Universe& universe, const SectorLists& lists) {
     table.rows.push_back(std::move(row));
   }
   // "Organics & Equipment" and "Fuel Ore & Equipment", the longest kinds.
-  table.columns = {number("Lowest"),         left("Kind", 20),
-                   right("Port", w),         left("Stock A", stockWidth),
-                   left("Stock B", stockWidth), right("Port", w),
-                   left("Stock A", stockWidth), left("Stock B", stockWidth),
+  table.columns = {number("Lowest"),
+                   left("Kind", 20),
+                   right("Port", w),
+                   left("Stock A", stockWidth),
+                   left("Stock B", stockWidth),
+                   right("Port", w),
+                   left("Stock A", stockWidth),
+                   left("Stock B", stockWidth),
                    number("Terra")};
   if (lists.membershipKnown) {
     table.columns.push_back(right("Bubble", bubbleWidth));
@@ -318,8 +320,8 @@ ListTable passageTable(const Universe& universe, const SectorLists& lists) {
   auto add = [&](std::uint16_t s, const std::string& in, const std::string& item) {
     const Sector& sector = sectorAt(universe, s);
     const SectorFacts* facts = sectorFactsOf(universe, s);
-    const bool fighters = facts != nullptr && sectorFactKnown(*facts, facts->fighters) &&
-                          facts->fighters != 0;
+    const bool fighters =
+        facts != nullptr && sectorFactKnown(*facts, facts->fighters) && facts->fighters != 0;
     if (sector.portClass == PORT_NONE && !fighters) {
       return;
     }
@@ -337,7 +339,8 @@ ListTable passageTable(const Universe& universe, const SectorLists& lists) {
       add(s, "dead end", numberCell(d.sector));
     }
   }
-  for (ListKind kind : {ListKind::TUNNELS, ListKind::UNCONFIRMED_TUNNELS, ListKind::ONE_WAY_TUNNELS}) {
+  for (ListKind kind :
+       {ListKind::TUNNELS, ListKind::UNCONFIRMED_TUNNELS, ListKind::ONE_WAY_TUNNELS}) {
     const std::vector<Tunnel>& tunnels = kind == ListKind::TUNNELS ? lists.tunnels
                                          : kind == ListKind::UNCONFIRMED_TUNNELS
                                              ? lists.unconfirmedTunnels

@@ -191,11 +191,10 @@ void findTunnels(const Universe& universe, SectorLists& lists) {
     auto chain = lists.tunnelSectors.begin() + chainStart;
     // A passable one-way tunnel runs the way it is passed; any other chain
     // from its lower-numbered mouth.
-    const bool reverse =
-        oneWay && tunnel.passable
-            ? backward
-            : lastMouth < firstMouth ||
-                  (lastMouth == firstMouth && *(chain + (length - 1)) < *chain);
+    const bool reverse = oneWay && tunnel.passable
+                             ? backward
+                             : lastMouth < firstMouth ||
+                                   (lastMouth == firstMouth && *(chain + (length - 1)) < *chain);
     if (reverse) {
       std::reverse(chain, chain + length);
       std::swap(tunnel.mouths[0], tunnel.mouths[1]);
@@ -404,11 +403,10 @@ void sortLists(SectorLists& lists) {
   for (std::size_t i = 0; i < lists.portPairs.size(); ++i) {
     lists.pairsByStock[i] = static_cast<std::uint32_t>(i);
   }
-  std::stable_sort(lists.pairsByStock.begin(), lists.pairsByStock.end(),
-                   [&](std::uint32_t x, std::uint32_t y) {
-                     return lists.portPairs[x].stock.lowestPercent >
-                            lists.portPairs[y].stock.lowestPercent;
-                   });
+  std::stable_sort(
+      lists.pairsByStock.begin(), lists.pairsByStock.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return lists.portPairs[x].stock.lowestPercent > lists.portPairs[y].stock.lowestPercent;
+      });
 }
 
 }  // namespace
@@ -423,13 +421,9 @@ const char* pairKindName(PairKind kind) {
 }
 
 void pairKindCommodities(PairKind kind, unsigned (&commodities)[2]) {
-  switch (kind) {
-    case PairKind::FUEL_ORE_ORGANICS: commodities[0] = 0, commodities[1] = 1; return;
-    case PairKind::FUEL_ORE_EQUIPMENT: commodities[0] = 0, commodities[1] = 2; return;
-    case PairKind::ORGANICS_EQUIPMENT: break;
-  }
-  commodities[0] = 1;
-  commodities[1] = 2;
+  // Fuel Ore is the first of a kind that has it, Equipment the second.
+  commodities[0] = kind == PairKind::ORGANICS_EQUIPMENT ? 1 : 0;
+  commodities[1] = kind == PairKind::FUEL_ORE_ORGANICS ? 1 : 2;
 }
 
 PairStock pairStockOf(const Universe& universe, std::uint16_t a, std::uint16_t b, unsigned aSells,
@@ -446,14 +440,14 @@ PairStock pairStockOf(const Universe& universe, std::uint16_t a, std::uint16_t b
   PairStock best;
   bool found = false;
   // From the kind that pays most down, so that a tie keeps the first.
-  for (PairKind kind : {PairKind::ORGANICS_EQUIPMENT, PairKind::FUEL_ORE_EQUIPMENT,
-                        PairKind::FUEL_ORE_ORGANICS}) {
+  for (PairKind kind :
+       {PairKind::ORGANICS_EQUIPMENT, PairKind::FUEL_ORE_EQUIPMENT, PairKind::FUEL_ORE_ORGANICS}) {
     unsigned c[2];
     pairKindCommodities(kind, c);
     const unsigned x = 1U << c[0];
     const unsigned y = 1U << c[1];
-    const bool open = ((aSells & x) != 0 && (bSells & y) != 0) ||
-                      ((aSells & y) != 0 && (bSells & x) != 0);
+    const bool open =
+        ((aSells & x) != 0 && (bSells & y) != 0) || ((aSells & y) != 0 && (bSells & x) != 0);
     if (!open) {
       continue;
     }

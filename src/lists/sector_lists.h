@@ -187,8 +187,8 @@ struct SectorLists {
   std::vector<DeadEnd> deadEnds;
   std::vector<std::uint16_t> corridorSectors;  // the corridors, one after another
   std::vector<Tunnel> tunnels;
-  std::vector<Tunnel> unconfirmedTunnels;  // tunnels not confirmed, sorted as tunnels
-  std::vector<Tunnel> oneWayTunnels;       // likewise
+  std::vector<Tunnel> unconfirmedTunnels;    // tunnels not confirmed, sorted as tunnels
+  std::vector<Tunnel> oneWayTunnels;         // likewise
   std::vector<std::uint16_t> tunnelSectors;  // the chains of all three, one after another
   std::vector<OneWayWarp> oneWayWarps;
   std::vector<PortPair> portPairs;

@@ -265,8 +265,8 @@ static bool tellsSomething(const SectorFacts& f) {
   const std::int32_t pt = f.portUpdate;
   bool any = st != FACT_TIME_NEVER || pt != FACT_TIME_NEVER || factKnown(f.fighters, st) ||
              factKnown(f.fighterType, st) || factKnown(f.armidMines, st) ||
-             factKnown(f.limpetMines, st) || factKnown(f.density, st) ||
-             factKnown(f.anomaly, st) || factKnown(f.navHaz, st);
+             factKnown(f.limpetMines, st) || factKnown(f.density, st) || factKnown(f.anomaly, st) ||
+             factKnown(f.navHaz, st);
   for (unsigned c = 0; c < COMMODITY_COUNT; ++c) {
     any = any || factKnown(f.portAmount[c], pt) || factKnown(f.portPercent[c], pt);
   }
@@ -292,18 +292,16 @@ void BubbleFactsMaker::addSectorFacts(BubbleFacts& f) const {
     f.sectorFacts.push_back({s, *facts});
     const std::int32_t st = facts->sectorUpdate;
     f.marks.fighters = f.marks.fighters || (factKnown(facts->fighters, st) && facts->fighters > 0);
-    f.marks.mines = f.marks.mines ||
-                    (factKnown(facts->armidMines, st) && facts->armidMines > 0) ||
+    f.marks.mines = f.marks.mines || (factKnown(facts->armidMines, st) && facts->armidMines > 0) ||
                     (factKnown(facts->limpetMines, st) && facts->limpetMines > 0);
   }
   std::sort(f.sectorFacts.begin(), f.sectorFacts.end(),
             [](const MemberFacts& x, const MemberFacts& y) { return x.sector < y.sector; });
   // A member list may name a sector twice (a self-warp at the entrance).
-  f.sectorFacts.erase(std::unique(f.sectorFacts.begin(), f.sectorFacts.end(),
-                                  [](const MemberFacts& x, const MemberFacts& y) {
-                                    return x.sector == y.sector;
-                                  }),
-                      f.sectorFacts.end());
+  f.sectorFacts.erase(
+      std::unique(f.sectorFacts.begin(), f.sectorFacts.end(),
+                  [](const MemberFacts& x, const MemberFacts& y) { return x.sector == y.sector; }),
+      f.sectorFacts.end());
 }
 
 // The bubble's own warps and those that leave it from an entrance. A two-way

@@ -509,8 +509,8 @@ void writePairFilters(HtmlWriter& w) {
   w.element("label", {{"for", "pair-kind-filter"}}, "Kind ");
   w.open("select", {{"id", "pair-kind-filter"}});
   w.element("option", {{"value", ""}}, "any");
-  for (PairKind kind : {PairKind::FUEL_ORE_ORGANICS, PairKind::FUEL_ORE_EQUIPMENT,
-                        PairKind::ORGANICS_EQUIPMENT}) {
+  for (PairKind kind :
+       {PairKind::FUEL_ORE_ORGANICS, PairKind::FUEL_ORE_EQUIPMENT, PairKind::ORGANICS_EQUIPMENT}) {
     w.element("option", {{"value", std::to_string(static_cast<unsigned>(kind))}},
               pairKindName(kind));
   }
@@ -731,9 +731,9 @@ void writeSectorFacts(HtmlWriter& w, const BubbleFacts& f) {
       .element("summary", "Sector facts (" + std::to_string(f.sectorFacts.size()) + ")");
   w.open("div", {{"class", "table-wrap"}}).open("table", {{"class", "sortable facts-table"}});
   w.open("thead").open("tr");
-  for (const char* heading : {"Sector", "Fighters", "Armid", "Limpet", "Density", "Anomaly",
-                              "Nav haz", "Seen", "Fuel Ore", "Organics", "Equipment",
-                              "Port seen"}) {
+  for (const char* heading :
+       {"Sector", "Fighters", "Armid", "Limpet", "Density", "Anomaly", "Nav haz", "Seen",
+        "Fuel Ore", "Organics", "Equipment", "Port seen"}) {
     w.element("th", heading);
   }
   w.close().close().open("tbody");  // tr, thead

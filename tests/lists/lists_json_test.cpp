@@ -48,8 +48,10 @@ TEST(ListsJson, HandMadeUniverseWithBubbles) {
   EXPECT_EQ(j["deadEnds"][0], json::parse(std::string(R"({"sector": 14, "terraWarps": 6,
       "length": 5, "mouth": 2, "allTwoWay": true, "corridor": [14, 13, 12, 11, 10],
       "unexplored": [], "fighters": [], "ports": [
-      {"sector": 13, "class": 6, "label": "BSS", "confirmed": false, )") + noStock + R"(},
-      {"sector": 12, "class": 3, "label": "SBB", "confirmed": true, )" + noStock + "}]}"));
+      {"sector": 13, "class": 6, "label": "BSS", "confirmed": false, )") +
+                                          noStock + R"(},
+      {"sector": 12, "class": 3, "label": "SBB", "confirmed": true, )" +
+                                          noStock + "}]}"));
   EXPECT_EQ(j["deadEnds"][1]["allTwoWay"], false);
   EXPECT_EQ(j["deadEnds"][2], json::parse(R"({"sector": 51, "terraWarps": 3, "length": 2,
       "mouth": 6, "allTwoWay": null, "corridor": [51, 50], "unexplored": [51],
@@ -69,9 +71,10 @@ TEST(ListsJson, HandMadeUniverseWithBubbles) {
        "toBubbles": [], "backDoorOf": null}])"));
   EXPECT_EQ(j["portPairs"][0], json::parse(std::string(R"({"ports": [
       {"sector": 12, "class": 3, "label": "SBB", "confirmed": true, "sells": ["Fuel Ore"], )") +
-                                            noStock + R"(},
+                                           noStock + R"(},
       {"sector": 13, "class": 6, "label": "BSS", "confirmed": false,
-       "sells": ["Organics", "Equipment"], )" + noStock + R"(}],
+       "sells": ["Organics", "Equipment"], )" +
+                                           noStock + R"(}],
       "terraWarps": 4, "confirmed": false, "kind": "Fuel Ore & Equipment",
       "lowestPercent": null, "bubble": 1})"));
   EXPECT_EQ(j["portPairs"][1]["bubble"], nullptr);

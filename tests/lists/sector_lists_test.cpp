@@ -461,21 +461,29 @@ TEST(SectorLists, ChainsNotConfirmedAndOneWay) {
       {"not known", "1-9 9>10 5>10", In::NOT_CONFIRMED, {1, 5}, {9, 10}, true, true},
       {"one-way on", "1-9 9>10 10-5", In::ONE_WAY, {1, 5}, {9, 10}, true, false},
       {"one-way back", "1-9 10>9 10-5", In::ONE_WAY, {5, 1}, {10, 9}, true, false},
-      {"both ways", "1-9 9>10 10-11 12>11 12-5", In::ONE_WAY, {1, 5}, {9, 10, 11, 12}, false,
+      {"both ways",
+       "1-9 9>10 10-11 12>11 12-5",
+       In::ONE_WAY,
+       {1, 5},
+       {9, 10, 11, 12},
+       false,
        false},
-      {"one-way and not known", "1-9 9>10 10-11 11>12 5>12", In::ONE_WAY, {1, 5},
-       {9, 10, 11, 12}, true, true},
+      {"one-way and not known",
+       "1-9 9>10 10-11 11>12 5>12",
+       In::ONE_WAY,
+       {1, 5},
+       {9, 10, 11, 12},
+       true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Universe u =
-        buildUniverse(100, std::string("1-2 1-3 1-4 5-6 5-7 5-8 ") + c.chain);
+    const Universe u = buildUniverse(100, std::string("1-2 1-3 1-4 5-6 5-7 5-8 ") + c.chain);
     const SectorLists lists = buildSectorLists(u, nullptr, ListOrder::BY_SECTOR);
     const std::vector<Tunnel>& found = c.in == In::TUNNELS         ? lists.tunnels
                                        : c.in == In::NOT_CONFIRMED ? lists.unconfirmedTunnels
                                                                    : lists.oneWayTunnels;
-    EXPECT_EQ(lists.tunnels.size() + lists.unconfirmedTunnels.size() +
-                  lists.oneWayTunnels.size(),
+    EXPECT_EQ(lists.tunnels.size() + lists.unconfirmedTunnels.size() + lists.oneWayTunnels.size(),
               1U);
     ASSERT_EQ(found.size(), 1U);
     const Tunnel& t = found[0];
@@ -528,8 +536,8 @@ TEST(SectorLists, PairKindsAndTheStockOrder) {
     std::int32_t lowest;
   };
   const Expected expected[] = {
-      {50, PairKind::ORGANICS_EQUIPMENT, 90}, {10, PairKind::FUEL_ORE_ORGANICS, 60},
-      {20, PairKind::ORGANICS_EQUIPMENT, 60}, {30, PairKind::FUEL_ORE_ORGANICS, NO_PERCENT},
+      {50, PairKind::ORGANICS_EQUIPMENT, 90},         {10, PairKind::FUEL_ORE_ORGANICS, 60},
+      {20, PairKind::ORGANICS_EQUIPMENT, 60},         {30, PairKind::FUEL_ORE_ORGANICS, NO_PERCENT},
       {40, PairKind::FUEL_ORE_EQUIPMENT, NO_PERCENT},
   };
   ASSERT_EQ(lists.pairsByStock.size(), 5U);
