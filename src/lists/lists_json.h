@@ -1,4 +1,4 @@
-// The lists as JSON: the four lists as the "lists" member of the JSON file,
+// The lists as JSON: the lists as the "lists" member of the JSON file,
 // where to scout as its "scout" member, written through a JsonWriter. Sector
 // and bubble numbers are JSON numbers; null stands for none; keys are in
 // alphabetical order. doc/formats.md, "JSON: lists", gives every field.
