@@ -42,7 +42,7 @@ CommodityStock commodityStock(const SectorFacts* facts, unsigned c) {
     stock.amount = facts->portAmount[c];
   }
   if (factKnown(facts->portPercent[c], facts->portUpdate)) {
-    stock.percent = facts->portPercent[c];
+    stock.percent = std::int32_t{facts->portPercent[c]};
   }
   return stock;
 }

@@ -233,10 +233,10 @@ ListTable otherTunnelTable(const Universe& universe, const SectorLists& lists, L
     row.cells = {numberCell(t.mouths[0]), numberCell(t.mouths[1]), terraCell(t.terraWarps),
                  numberCell(t.length)};
     if (oneWay) {
-      row.cells.push_back(yesNo(t.passable));
-      row.cells.push_back(t.unknownLink ? "?" : "yes");
+      row.cells.emplace_back(yesNo(t.passable));
+      row.cells.emplace_back(t.unknownLink ? "?" : "yes");
     }
-    row.cells.push_back(yesNo(t.unexplored == 0));
+    row.cells.emplace_back(yesNo(t.unexplored == 0));
     row.cells.push_back(sectorsCell(universe, chain));
     row.sectors.assign(chain.begin(), chain.end());
     row.sectors.push_back(t.mouths[0]);
