@@ -385,7 +385,12 @@ def set_box(driver, element_id, value):
 
 
 def visible_pairs(driver):
-    """The two ports of each row of the port pairs by stock that is shown."""
+    """The two ports of each row of the port pairs by stock that is shown, the
+    list opened first (its rows are made when it is)."""
+    driver.execute_script("var d = document.querySelector('#port-pairs-by-stock details');"
+                          "if (d) { d.open = true; }")
+    wait_for(lambda: not driver.find_elements(
+        "css selector", '#port-pairs-by-stock tbody script[type="text/x-covescope-folded"]'))
     return driver.execute_script(
         "return Array.prototype.filter.call(document.querySelectorAll("
         "'#port-pairs-by-stock tbody tr'), function (r) { return !r.hidden; })"
