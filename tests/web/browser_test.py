@@ -193,6 +193,9 @@ def check_lists(driver, fail, label, page, counts):
             fail.check(not driver.find_elements("css selector", "#%s tbody tr" % table_id),
                        "%s: %s rows made before the list is opened" % (label, title))
         driver.find_element("css selector", "#%s summary" % table_id).click()
+        # The rows are made on the list's toggle event, which comes after the click.
+        wait_for(lambda: not driver.find_elements(
+            "css selector", '#%s tbody script[type="text/x-covescope-folded"]' % table_id))
         rows = driver.find_elements("css selector", "#%s tbody tr" % table_id)
         fail.check(len(rows) == counts.get(title, -1), "%s: %s table has %d rows, list file %s"
                    % (label, title, len(rows), counts.get(title)))
@@ -571,6 +574,8 @@ def check_page(driver, fail, label, page, found, entries, counts, bubbles):
         # The report's entry, folded, is made text when it is opened.
         if number <= 3:
             article.find_element("css selector", "details.report > summary").click()
+            wait_for(lambda: not article.find_elements(
+                "css selector", 'pre.report-text script[type="text/x-covescope-folded"]'))
             text = article.find_element("css selector", "pre.report-text").text
             fail.check(re.search(r"\b%d-sector (bogus )?bubble with" % entry["size"], text),
                        "%s bubble %d: the report's entry opens as %r" % (label, number, text[:60]))
