@@ -1,6 +1,11 @@
 #include "universe/text_capture.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <ios>
+#include <streambuf>
+#include <system_error>
 
 namespace covescope {
 
@@ -11,9 +16,9 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Characters taken from the input at a time while a line is read (one of them
-// is getline's terminating zero).
-constexpr std::size_t LINE_PIECE_SIZE = 512;
+// A block is never smaller than this, whatever an input says it holds, so
+// that an input that tells too little is not read a few bytes at a time.
+constexpr std::size_t SMALLEST_BLOCK = 4096;
 
 }  // namespace
 
@@ -30,59 +35,114 @@ void rewindCapture(std::istream& in) {
   }
 }
 
-LineRead readCaptureLine(std::istream& in, std::string& line) {
-  line.clear();
-  // The line is taken in pieces by istream::getline, which scans the stream's
-  // buffer in bulk; a piece holds any real listing line whole.
-  char piece[LINE_PIECE_SIZE];
-  bool extracted = false;  // a character (the line feed too) was taken
+CaptureLines::CaptureLines(std::istream& in) : in_(in) {
+  // A failed input reports its failure at the first line; one whose rewind
+  // failed has nothing to give, as a read of it would find.
+  if (in.bad()) {
+    state_ = State::FAILED;
+  } else if (in.fail()) {
+    state_ = State::ENDED;
+  }
+}
+
+bool CaptureLines::refill() {
+  if (begin_ > 0) {
+    const std::size_t kept = end_ - begin_;
+    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
+    end_ = kept;
+    scanned_ -= begin_;
+    begin_ = 0;
+  }
+  std::streambuf* source = in_.rdbuf();
   try {
-    for (;;) {
-      in.getline(piece, sizeof piece);
-      if (in.bad()) {
-        return LineRead::READ_FAILURE;
+    // What the input says it holds (a plain file: the rest of it; a pipe:
+    // what is waiting in it; a device: nothing), taken in one read.
+    const std::streamsize ready = source == nullptr ? -1 : source->in_avail();
+    if (!buffer_) {
+      std::size_t size = STREAM_BLOCK;
+      if (ready > 0) {
+        size = std::clamp(static_cast<std::size_t>(ready), SMALLEST_BLOCK, WHOLE_READ_LIMIT);
       }
-      const auto taken = static_cast<std::size_t>(in.gcount());
-      if (in.eof()) {
-        // The input ended inside the line, or right after the last one.
-        line.append(piece, taken);
-        extracted = extracted || taken > 0;
-        if (extracted) {
-          in.clear(std::ios::eofbit);
-        }
-        break;
-      }
-      if (!in.fail()) {
-        // The line feed ended the line; it counts in what getline took.
-        line.append(piece, taken - 1);
-        extracted = true;
-        break;
-      }
-      // The piece is full and the line goes on.
-      in.clear();
-      line.append(piece, taken);
-      extracted = true;
-      if (line.size() > MAX_CAPTURE_LINE) {
-        in.setstate(std::ios::badbit);
-        return LineRead::TOO_LONG;
+      buffer_ = std::make_unique_for_overwrite<char[]>(size);
+      capacity_ = size;
+    } else if (end_ == capacity_) {
+      // One line fills the buffer: room for it to reach the limit and one
+      // byte beyond, which tells that it is too long.
+      const std::size_t size = std::min(capacity_ * 2, MAX_CAPTURE_LINE + 1);
+      auto larger = std::make_unique_for_overwrite<char[]>(size);
+      std::memcpy(larger.get(), buffer_.get(), end_);
+      buffer_ = std::move(larger);
+      capacity_ = size;
+    }
+    if (source == nullptr) {
+      state_ = State::ENDED;
+      return false;
+    }
+    // What the input holds ready is taken first on its own, so that a
+    // failing read after it still leaves the lines before the failure whole.
+    auto wanted = static_cast<std::streamsize>(capacity_ - end_);
+    if (ready > 0 && ready < wanted) {
+      wanted = ready;
+    }
+    const std::streamsize got = source->sgetn(buffer_.get() + end_, wanted);
+    if (got <= 0) {
+      state_ = State::ENDED;
+      in_.setstate(std::ios::eofbit);
+      return false;
+    }
+    end_ += static_cast<std::size_t>(got);
+    return true;
+  } catch (...) {
+    // A failing input (or memory for the buffer) is the input's read failure.
+    state_ = State::FAILED;
+    in_.setstate(std::ios::badbit);
+    return false;
+  }
+}
+
+LineRead CaptureLines::next(std::string_view& line) {
+  for (;;) {
+    if (state_ == State::FAILED) {
+      return LineRead::READ_FAILURE;
+    }
+    if (state_ == State::TOO_LONG) {
+      return LineRead::TOO_LONG;
+    }
+    const char* base = buffer_.get();
+    const void* feed =
+        end_ > scanned_ ? std::memchr(base + scanned_, '\n', end_ - scanned_) : nullptr;
+    std::size_t length = 0;
+    if (feed != nullptr) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(feed) - base);
+      length = at - begin_;
+      scanned_ = at + 1;
+    } else {
+      scanned_ = end_;
+      if (end_ - begin_ > MAX_CAPTURE_LINE) {
+        // Whatever follows, the line is already too long.
+        length = end_ - begin_;
+      } else if (state_ == State::READING) {
+        refill();
+        continue;
+      } else if (begin_ == end_) {
+        return LineRead::END_OF_INPUT;
+      } else {
+        // The last line, without a line feed.
+        length = end_ - begin_;
       }
     }
-  } catch (...) {
-    // A failing input (or memory for the line) is the input's read failure.
-    in.setstate(std::ios::badbit);
-    return LineRead::READ_FAILURE;
+    if (length > MAX_CAPTURE_LINE) {
+      state_ = State::TOO_LONG;
+      in_.setstate(std::ios::badbit);
+      return LineRead::TOO_LONG;
+    }
+    line = std::string_view(base + begin_, length);
+    begin_ = scanned_;
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    return LineRead::LINE;
   }
-  if (!extracted) {
-    return LineRead::END_OF_INPUT;
-  }
-  if (line.size() > MAX_CAPTURE_LINE) {
-    in.setstate(std::ios::badbit);
-    return LineRead::TOO_LONG;
-  }
-  if (!line.empty() && line.back() == '\r') {
-    line.pop_back();
-  }
-  return LineRead::LINE;
 }
 
 void reportLineFailure(FileError readErrorCode, LineRead read, std::uint64_t linesRead) {
@@ -95,20 +155,26 @@ void reportLineFailure(FileError readErrorCode, LineRead read, std::uint64_t lin
 }
 
 std::uint32_t tokenNumber(std::string_view token) {
-  std::size_t i = 0;
-  while (i < token.size() && isBlank(token[i])) {
-    ++i;
+  const char* at = token.data();
+  const char* const end = at + token.size();
+  while (at != end && isBlank(*at)) {
+    ++at;
   }
   bool negative = false;
-  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-    negative = token[i] == '-';
-    ++i;
+  if (at != end && (*at == '+' || *at == '-')) {
+    negative = *at == '-';
+    ++at;
   }
-  // The value stops growing once it is no sector number, so it never
-  // overflows; leading zeros keep it 0.
+  // An unsigned conversion takes digits only (a second sign is no digit);
+  // one too large for it is out of range however many digits it has, and
+  // leading zeros keep a value small.
   std::uint32_t value = 0;
-  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
-    value = std::min(value * 10 + static_cast<std::uint32_t>(token[i] - '0'), NO_SECTOR_NUMBER);
+  const std::from_chars_result read = std::from_chars(at, end, value);
+  if (read.ec == std::errc::invalid_argument) {
+    return 0;
+  }
+  if (read.ec == std::errc::result_out_of_range || value >= NO_SECTOR_NUMBER) {
+    return NO_SECTOR_NUMBER;
   }
   // -0 is 0; any other negative number names no sector.
   if (negative && value != 0) {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -51,9 +52,48 @@ enum class LineRead {
 // has failed is left failed.
 void rewindCapture(std::istream& in);
 
-// Reads the next line into `line` (replacing its content), without the line
-// feed and without a carriage return that ends it.
-LineRead readCaptureLine(std::istream& in, std::string& line);
+// The lines of a capture, read from where its input stands (after
+// rewindCapture, its start).
+//
+// The input is taken in large blocks into one buffer and each line is found
+// there whole: a plain file is read whole at once when it is at most
+// WHOLE_READ_LIMIT bytes (its size is what the input says it holds), anything
+// else (a pipe, a device, a larger file) in blocks of at least STREAM_BLOCK
+// bytes. A line that a block cuts is moved to the front and completed by the
+// next block; the buffer grows only for a line longer than itself, and never
+// beyond one line of MAX_CAPTURE_LINE bytes more than a block, so that memory
+// stays bounded whatever the input: a device that never ends stops at the
+// line limit, and a file that grows or shrinks meanwhile is read as far as it
+// goes. A view given by next stays valid until the next call.
+class CaptureLines {
+ public:
+  static constexpr std::size_t STREAM_BLOCK = std::size_t{1} << 20;
+  static constexpr std::size_t WHOLE_READ_LIMIT = std::size_t{64} << 20;
+
+  explicit CaptureLines(std::istream& in);
+  CaptureLines(const CaptureLines&) = delete;
+  CaptureLines& operator=(const CaptureLines&) = delete;
+
+  // The next line, without the line feed and without a carriage return that
+  // ends it. READ_FAILURE and TOO_LONG leave the input failed (badbit), and
+  // every later call gives them again.
+  LineRead next(std::string_view& line);
+
+ private:
+  // Takes more of the input after what the buffer holds; false when nothing
+  // more came (the end, or a failure, recorded in state_).
+  bool refill();
+
+  enum class State : std::uint8_t { READING, ENDED, FAILED, TOO_LONG };
+
+  std::istream& in_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t begin_ = 0;    // the first byte not yet given as a line
+  std::size_t scanned_ = 0;  // [begin_, scanned_) holds no line feed
+  std::size_t end_ = 0;      // the end of what was read
+  State state_ = State::READING;
+};
 
 // Walks the tokens of a line: maximal runs of characters that are not in the
 // separator set. The line must outlive the cursor and its tokens.
@@ -121,10 +161,11 @@ template <class OnLine>
 std::uint32_t readListing(std::istream& in, FileError readErrorCode, OnLine&& onLine) {
   std::uint64_t lineNumber = 0;
   std::uint32_t lastFirstNumber = 0;
-  std::string line;
   rewindCapture(in);
+  CaptureLines lines(in);
+  std::string_view line;
   for (;;) {
-    const LineRead read = readCaptureLine(in, line);
+    const LineRead read = lines.next(line);
     if (read == LineRead::END_OF_INPUT) {
       return lastFirstNumber;
     }
