@@ -1,20 +1,13 @@
 #include "universe/text_capture.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <ios>
 #include <streambuf>
-#include <system_error>
 
 namespace covescope {
 
 namespace {
-
-// White space of the C locale, which the number rule skips.
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // A block is never smaller than this, whatever an input says it holds, so
 // that an input that tells too little is not read a few bytes at a time.
@@ -152,35 +145,6 @@ void reportLineFailure(FileError readErrorCode, LineRead read, std::uint64_t lin
                                        " bytes, the most a capture line may hold");
   }
   reportFileError(readErrorCode, "a read failed after line " + std::to_string(linesRead));
-}
-
-std::uint32_t tokenNumber(std::string_view token) {
-  const char* at = token.data();
-  const char* const end = at + token.size();
-  while (at != end && isBlank(*at)) {
-    ++at;
-  }
-  bool negative = false;
-  if (at != end && (*at == '+' || *at == '-')) {
-    negative = *at == '-';
-    ++at;
-  }
-  // An unsigned conversion takes digits only (a second sign is no digit);
-  // one too large for it is out of range however many digits it has, and
-  // leading zeros keep a value small.
-  std::uint32_t value = 0;
-  const std::from_chars_result read = std::from_chars(at, end, value);
-  if (read.ec == std::errc::invalid_argument) {
-    return 0;
-  }
-  if (read.ec == std::errc::result_out_of_range || value >= NO_SECTOR_NUMBER) {
-    return NO_SECTOR_NUMBER;
-  }
-  // -0 is 0; any other negative number names no sector.
-  if (negative && value != 0) {
-    return NO_SECTOR_NUMBER;
-  }
-  return value;
 }
 
 }  // namespace covescope

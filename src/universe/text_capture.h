@@ -19,11 +19,13 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/errors.h"
 
@@ -137,8 +139,80 @@ inline std::string_view nextToken(TokenCursor& cursor, std::string_view separato
 // Above the largest sector number (65535), and so above every universe size.
 constexpr std::uint32_t NO_SECTOR_NUMBER = 0x10000;
 
-// The number token rule above: 0..65535, or NO_SECTOR_NUMBER.
-std::uint32_t tokenNumber(std::string_view token);
+// White space of the C locale, which the number rule skips.
+constexpr bool isCaptureBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The number token rule above: 0..65535, or NO_SECTOR_NUMBER. Inline: the
+// readers convert every token of every line with it.
+inline std::uint32_t tokenNumber(std::string_view token) {
+  const char* at = token.data();
+  const char* const end = at + token.size();
+  while (at != end && isCaptureBlank(*at)) {
+    ++at;
+  }
+  bool negative = false;
+  if (at != end && (*at == '+' || *at == '-')) {
+    negative = *at == '-';
+    ++at;
+  }
+  // An unsigned conversion takes digits only (a second sign is no digit);
+  // one too large for it is out of range however many digits it has, and
+  // leading zeros keep a value small.
+  std::uint32_t value = 0;
+  const std::from_chars_result read = std::from_chars(at, end, value);
+  if (read.ec == std::errc::invalid_argument) {
+    return 0;
+  }
+  if (read.ec == std::errc::result_out_of_range || value >= NO_SECTOR_NUMBER) {
+    return NO_SECTOR_NUMBER;
+  }
+  // -0 is 0; any other negative number names no sector.
+  if (negative && value != 0) {
+    return NO_SECTOR_NUMBER;
+  }
+  return value;
+}
+
+
+// A token and its number by the rule above.
+struct NumberToken {
+  std::string_view text;  // empty at the end of the line
+  std::uint32_t number = 0;
+};
+
+// The next token and tokenNumber of it, as nextToken and tokenNumber give
+// them. A token of digits alone, as nearly every one of a listing is, is
+// converted as it is found, in one pass over its characters.
+inline NumberToken nextNumberToken(TokenCursor& cursor, std::string_view separators) {
+  auto isSeparator = [separators](char c) {
+    for (const char s : separators) {
+      if (c == s) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const std::string_view line = cursor.line;
+  std::size_t start = std::min(cursor.position, line.size());
+  while (start < line.size() && isSeparator(line[start])) {
+    ++start;
+  }
+  const char* const first = line.data() + start;
+  const char* const end = line.data() + line.size();
+  std::uint32_t value = 0;
+  const std::from_chars_result digits = std::from_chars(first, end, value);
+  if (digits.ptr != first && (digits.ptr == end || isSeparator(*digits.ptr))) {
+    const auto size = static_cast<std::size_t>(digits.ptr - first);
+    cursor.position = start + size;
+    const bool sector = digits.ec == std::errc() && value < NO_SECTOR_NUMBER;
+    return {line.substr(start, size), sector ? value : NO_SECTOR_NUMBER};
+  }
+  cursor.position = start;
+  const std::string_view text = nextToken(cursor, separators);
+  return {text, tokenNumber(text)};
+}
 
 // One line of a sector or port listing whose first token is a sector number.
 struct ListingLine {
@@ -174,11 +248,12 @@ std::uint32_t readListing(std::istream& in, FileError readErrorCode, OnLine&& on
     }
     ++lineNumber;
     ListingLine listing{line, lineNumber, TokenCursor{line}, {}, 0};
-    listing.first = nextToken(listing.cursor, SPACE_SEPARATORS);
-    if (listing.first.empty()) {
+    const NumberToken first = nextNumberToken(listing.cursor, SPACE_SEPARATORS);
+    if (first.text.empty()) {
       continue;
     }
-    listing.sector = tokenNumber(listing.first);
+    listing.first = first.text;
+    listing.sector = first.number;
     lastFirstNumber = listing.sector;
     if (listing.sector != 0) {
       onLine(listing);

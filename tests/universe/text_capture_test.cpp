@@ -97,6 +97,43 @@ TEST(TokenNumber, FollowsTheCaptureRule) {
   }
 }
 
+TEST(NextNumberToken, GivesWhatNextTokenAndTokenNumberGive) {
+  // Every line of up to four characters over an alphabet of digits, signs,
+  // separators, white space and other characters, then some long tokens: the
+  // one-pass conversion of digit tokens must agree with the rule everywhere.
+  const std::string alphabet = "059 >+-\tx";
+  std::vector<std::string> lines = {"65535 65536 99999 4294967296 00000000000000000007",
+                                    "1" + std::string(30, '0'), "  12345678901234567890>3  "};
+  std::vector<std::string> shorter = {""};
+  for (int length = 1; length <= 4; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& s : shorter) {
+      for (const char c : alphabet) {
+        longer.push_back(s + c);
+      }
+    }
+    lines.insert(lines.end(), longer.begin(), longer.end());
+    shorter = std::move(longer);
+  }
+  for (const std::string_view separators : {SPACE_SEPARATORS, PLOT_SEPARATORS}) {
+    for (const std::string& line : lines) {
+      TokenCursor plain{line};
+      TokenCursor fused{line};
+      for (;;) {
+        const std::string_view token = nextToken(plain, separators);
+        const NumberToken number = nextNumberToken(fused, separators);
+        ASSERT_EQ(number.text, token) << "[" << line << "]";
+        ASSERT_EQ(number.text.data(), token.data()) << "[" << line << "]";
+        ASSERT_EQ(number.number, tokenNumber(token)) << "[" << line << "]";
+        ASSERT_EQ(fused.position, plain.position) << "[" << line << "]";
+        if (token.empty()) {
+          break;
+        }
+      }
+    }
+  }
+}
+
 TEST(CaptureLines, SplitsAtLineFeedsAndDropsOnlyAFinalCarriageReturn) {
   const std::string longLine(5000, 'x');
   std::istringstream in("a\r\n\r\n\nb\rc\r\n" + longLine + "\nlast\r");
