@@ -7,14 +7,6 @@
 
 namespace covescope {
 
-namespace {
-
-// A block is never smaller than this, whatever an input says it holds, so
-// that an input that tells too little is not read a few bytes at a time.
-constexpr std::size_t SMALLEST_BLOCK = 4096;
-
-}  // namespace
-
 void rewindCapture(std::istream& in) {
   // A failed input stays failed, so that the first read reports it; the end
   // of an earlier reading is forgotten.
@@ -47,10 +39,15 @@ bool CaptureLines::refill() {
     begin_ = 0;
   }
   std::streambuf* source = in_.rdbuf();
+  if (source == nullptr) {
+    // A stream without a buffer is a failed one (the stream says badbit).
+    state_ = State::FAILED;
+    return false;
+  }
   try {
     // What the input says it holds (a plain file: the rest of it; a pipe:
     // what is waiting in it; a device: nothing), taken in one read.
-    const std::streamsize ready = source == nullptr ? -1 : source->in_avail();
+    const std::streamsize ready = source->in_avail();
     if (!buffer_) {
       std::size_t size = STREAM_BLOCK;
       if (ready > 0) {
@@ -66,10 +63,6 @@ bool CaptureLines::refill() {
       std::memcpy(larger.get(), buffer_.get(), end_);
       buffer_ = std::move(larger);
       capacity_ = size;
-    }
-    if (source == nullptr) {
-      state_ = State::ENDED;
-      return false;
     }
     // What the input holds ready is taken first on its own, so that a
     // failing read after it still leaves the lines before the failure whole.

@@ -58,17 +58,19 @@ void rewindCapture(std::istream& in);
 // rewindCapture, its start).
 //
 // The input is taken in large blocks into one buffer and each line is found
-// there whole: a plain file is read whole at once when it is at most
-// WHOLE_READ_LIMIT bytes (its size is what the input says it holds), anything
-// else (a pipe, a device, a larger file) in blocks of at least STREAM_BLOCK
-// bytes. A line that a block cuts is moved to the front and completed by the
-// next block; the buffer grows only for a line longer than itself, and never
-// beyond one line of MAX_CAPTURE_LINE bytes more than a block, so that memory
+// there whole. The buffer is as large as what the input says it holds when
+// first asked, at least SMALLEST_BLOCK and at most WHOLE_READ_LIMIT bytes: a
+// plain file (the rest of it) is so read whole in one read, a pipe in what
+// waits in it; an input that says nothing (a device, an empty pipe) gets
+// STREAM_BLOCK bytes. A line that a block cuts is moved to the front and
+// completed by the next block; the buffer grows only for a line longer than
+// itself, and only up to one byte more than MAX_CAPTURE_LINE, so that memory
 // stays bounded whatever the input: a device that never ends stops at the
 // line limit, and a file that grows or shrinks meanwhile is read as far as it
 // goes. A view given by next stays valid until the next call.
 class CaptureLines {
  public:
+  static constexpr std::size_t SMALLEST_BLOCK = 4096;
   static constexpr std::size_t STREAM_BLOCK = std::size_t{1} << 20;
   static constexpr std::size_t WHOLE_READ_LIMIT = std::size_t{64} << 20;
 
