@@ -3,6 +3,7 @@
 //   covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]
 //             [--no-lists] [--no-json] [--no-web] [--web-only] [--no-facts] [--work DIR]
 //             [--covegen PATH] [--covescan32 PATH] [--baseline PATH]
+//             [--core | --core-only] [--baseline2 PATH]
 //
 // For every size (default 1,000, 5,000, 20,000 and 65,535 sectors), fully and
 // partly (70 %) explored, it runs covescan32 with its default options and with
@@ -33,8 +34,17 @@
 // them, with the port capture's and with a TWX export holding every fact
 // (covegen --twx), beside the baseline, and reading that export in this
 // process against the same records without their facts.
+//
+// With --core (or --core-only, that table alone) it first prints the whole
+// runs a player makes most, beside the baseline and a second one
+// (--baseline2): the default search and /update of the 65,535-sector
+// universes, the default search of a 100-sector one and the two wide
+// searches, each fully and 90 % explored, on all processors and pinned to
+// the first two, with every program's peak resident memory (the largest of
+// its runs).
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +75,7 @@ struct RunResult {
   int exitCode = -1;
   std::string output;
   double seconds = 0.0;
+  long maxRssKb = 0;  // the child's peak resident memory
 };
 
 // Runs program with arguments in folder cwd, standard output captured,
@@ -123,7 +134,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   }
   close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  result.maxRssKb = usage.ru_maxrss;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
@@ -233,6 +246,7 @@ const std::vector<OptionSet>& scalingOptionSets() {
 struct Timing {
   double wall = 0.0;
   double search = -1.0;  // < 0: no "Search time" line seen
+  long maxRssKb = 0;     // the largest peak resident memory of the runs
   long bubbles = -1;
   std::string note;  // exit code or a full bubble store, when it happened
 };
@@ -261,6 +275,7 @@ std::vector<Timing> timeScans(const std::vector<std::string>& scanners, const Un
       if (run == 0 || r.seconds < timing.wall) {
         timing.wall = r.seconds;
       }
+      timing.maxRssKb = std::max(timing.maxRssKb, r.maxRssKb);
       std::smatch m;
       if (std::regex_search(r.output, m, searchTime)) {
         const double s = std::stod(m[1]);
@@ -314,7 +329,8 @@ std::string searchText(double search) { return search < 0 ? "-" : fixed(search, 
             << "usage: covebench [--runs N] [--seed N] [--sizes 1000,5000,...] [--no-scaling]\n"
             << "                 [--no-lists] [--no-json] [--no-web] [--web-only] [--no-facts]\n"
             << "                 [--work DIR]\n"
-            << "                 [--covegen PATH] [--covescan32 PATH] [--baseline PATH]\n";
+            << "                 [--covegen PATH] [--covescan32 PATH] [--baseline PATH]\n"
+            << "                 [--core | --core-only] [--baseline2 PATH]\n";
   std::exit(1);
 }
 
@@ -333,6 +349,9 @@ struct Options {
   std::string generator = COVEGEN_PATH;
   std::string scanner = COVESCAN32_PATH;
   std::string baseline;  // empty: none
+  std::string baseline2;  // a second baseline for the whole-run table; empty: none
+  bool core = false;      // the whole-run table
+  bool coreOnly = false;  // that table alone
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -358,6 +377,15 @@ Options parseOptions(int argc, char** argv) {
     }
     if (name == "--no-facts") {
       o.facts = false;
+      continue;
+    }
+    if (name == "--core") {
+      o.core = true;
+      continue;
+    }
+    if (name == "--core-only") {
+      o.core = o.coreOnly = true;
+      o.main = o.scaling = o.lists = o.json = o.web = o.twx = o.facts = false;
       continue;
     }
     if (name == "--no-json") {
@@ -400,6 +428,8 @@ Options parseOptions(int argc, char** argv) {
       o.scanner = value;
     } else if (name == "--baseline") {
       o.baseline = value;
+    } else if (name == "--baseline2") {
+      o.baseline2 = value;
     } else {
       usage("unknown option " + name);
     }
@@ -638,6 +668,78 @@ bool webTable(const Options& options, const fs::path& work,
   return true;
 }
 
+// The runs of the whole-run table: what a player runs most (the default
+// search, and /update, which reads and writes without searching), a small
+// universe where starting up is most of the run, and the two wide searches.
+struct CoreCase {
+  const char* label;
+  std::uint32_t size;
+  OptionSet set;
+};
+const std::vector<CoreCase>& coreCases() {
+  static const std::vector<CoreCase> cases = {
+      {"(default)", SCALING_SIZE, {"(default)", {}}},
+      {"/update", SCALING_SIZE, {"/update", {"/update"}}},
+      {"100 sectors", 100, {"(default)", {}}},
+      {"/maxent:3 /maxbub:99999", SCALING_SIZE, {"", {"/maxent:3", "/maxbub:99999"}}},
+      {"/max:200 /maxent:5 /bogus", SCALING_SIZE,
+       {"", {"/max:200", "/maxent:5", "/bogus", "/maxbub:99999999"}}}};
+  return cases;
+}
+
+// The whole run beside one or two baselines, the programs taking turns run by
+// run: each case fully and 90 % explored, on all the processors this program
+// may use and on the first two, with the peak resident memory of each.
+bool coreTable(const Options& options, const fs::path& work,
+               const std::vector<std::string>& scanners) {
+  const std::vector<int> allowed = allowedProcessors();
+  const unsigned all = static_cast<unsigned>(allowed.size());
+  std::cout << "\nWhole runs, best of " << options.runs
+            << " runs each; ratio = this build over the baseline; MB = peak resident memory\n";
+  for (std::size_t k = 1; k < scanners.size(); ++k) {
+    std::cout << "baseline " << k << " = " << scanners[k] << "\n";
+  }
+  std::cout << "\nExplored  Case                         Cores  This s";
+  for (std::size_t k = 1; k < scanners.size(); ++k) {
+    std::cout << "  Base" << k << " s  Ratio" << k;
+  }
+  std::cout << "  This MB";
+  for (std::size_t k = 1; k < scanners.size(); ++k) {
+    std::cout << "  Base" << k << " MB";
+  }
+  std::cout << "  Note\n";
+  for (const char* explored : {"1", "0.9"}) {
+    for (const CoreCase& c : coreCases()) {
+      Universe u;
+      if (!prepareUniverse(options, work, c.size, explored, u)) {
+        return false;
+      }
+      for (const unsigned cores : {all, 2U}) {
+        const std::vector<Timing> t = timeScans(scanners, u, c.set, options.runs, allowed, cores);
+        std::cout << padLeft(explored, 8) << "  " << padRight(c.label, 27)
+                  << padLeft(std::to_string(cores), 7) << padLeft(fixed(t[0].wall, 4), 8);
+        for (std::size_t k = 1; k < scanners.size(); ++k) {
+          std::cout << padLeft(fixed(t[k].wall, 4), 9) << padLeft(ratio(t[0].wall, t[k].wall), 8);
+        }
+        std::cout << padLeft(fixed(static_cast<double>(t[0].maxRssKb) / 1024.0, 1), 9);
+        for (std::size_t k = 1; k < scanners.size(); ++k) {
+          std::cout << padLeft(fixed(static_cast<double>(t[k].maxRssKb) / 1024.0, 1), 10);
+        }
+        std::string note = t[0].note;
+        for (std::size_t k = 1; k < scanners.size(); ++k) {
+          if (t[k].note != t[0].note || t[k].bubbles != t[0].bubbles) {
+            note += (note.empty() ? "" : "; ") + ("baseline " + std::to_string(k) + " differs: " +
+                                                  std::to_string(t[k].bubbles) + " bubbles " +
+                                                  t[k].note);
+          }
+        }
+        std::cout << "  " << note << "\n" << std::flush;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 }  // namespace covescope
@@ -662,6 +764,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> scanners = {options.scanner};
   if (compare) {
     scanners.push_back(options.baseline);
+  }
+  if (options.core) {
+    std::vector<std::string> coreScanners = scanners;
+    if (!options.baseline2.empty()) {
+      coreScanners.push_back(options.baseline2);
+    }
+    if (!coreTable(options, work, coreScanners)) {
+      return 2;
+    }
   }
   if (options.main && !mainTables(options, work, scanners)) {
     return 2;

@@ -71,7 +71,10 @@ for size in "${size_list[@]}"; do
   for explored in 1 0.9; do
     u="$work/u$size-$explored"
     mkdir -p "$u"
-    "$new/covegen" --seed 7 --size "$size" --explored "$explored" --out "$u" >/dev/null
+    "$new/covegen" --seed 7 --size "$size" --explored "$explored" --out "$u" --twx game.twx >/dev/null
+    # A database both builds read, written once by the old build.
+    (cd "$u" && "$old/covescan32" /unisize:"$size" /sectfile:sectors.txt /update /binfile:seed.db /q \
+      >/dev/null 2>&1 </dev/null)
     base=(/unisize:"$size" /sectfile:sectors.txt /portfile:ports.txt /plotfile:plots.txt /q)
     tag="u$size-$explored"
     run_case "$tag-default" "$u" "${base[@]}"
@@ -82,6 +85,8 @@ for size in "${size_list[@]}"; do
     run_case "$tag-outputs" "$u" "${base[@]}" /binfile:db.bin /twxoutfile:out.twx /cimoutfile:cim.txt /avoidunex
     run_case "$tag-update" "$u" "${base[@]}" /update /binfile:db.bin /warps /info /listfile:lists.txt
     run_case "$tag-tunnel" "$u" "${base[@]}" /tunnel /min:3 /max:30 /noexpset
+    run_case "$tag-merge" "$u" "${base[@]}" /binfile:seed.db /twxfile:game.twx /twxoutfile:out.twx /cimoutfile:cim.txt /ports
+    run_case "$tag-database" "$u" /unisize:"$size" /binfile:seed.db /q /maxent:2
     run_case "$tag-error" "$u" /unisize:100 /sectfile:sectors.txt
   done
 done

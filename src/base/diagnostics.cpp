@@ -1,6 +1,8 @@
 #include "base/diagnostics.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "base/platform.h"
@@ -93,6 +95,19 @@ std::string withCurrentFile(std::string_view text) {
   line += ": ";
   line += text;
   return line;
+}
+
+void markPhaseTime(const char* name) {
+  static const bool wanted = std::getenv("COVESCOPE_PHASE_TIMES") != nullptr;
+  if (!wanted) {
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point last = Clock::now();
+  const Clock::time_point now = Clock::now();
+  std::fprintf(stderr, "%s: %.2f ms\n", name,
+               std::chrono::duration<double, std::milli>(now - last).count());
+  last = now;
 }
 
 }  // namespace covescope

@@ -50,4 +50,10 @@ bool currentFileIsCapture();
 // "path: text", or text alone when no file is current.
 std::string withCurrentFile(std::string_view text);
 
+// For measuring a run phase by phase: with COVESCOPE_PHASE_TIMES set in the
+// environment, writes "name: T ms" to standard error, T the time since the
+// last mark (0 for the first, which starts the clock). Nothing otherwise; the
+// test of the variable is made once.
+void markPhaseTime(const char* name);
+
 }  // namespace covescope

@@ -1,10 +1,14 @@
 // Work shared out over threads side by side: items taken from a shared
-// counter, or the sectors of the universe cut into ranges.
+// counter, or the sectors of the universe cut into ranges, on the run's one
+// pool of threads.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,32 +18,64 @@ namespace covescope {
 // would cost more than they save.
 constexpr std::uint32_t PARALLEL_PASS_MINIMUM = 4096;
 
+// The run's one pool of worker threads. They are started when first asked
+// for (never before the map workers are forked: a process forks only while it
+// has one thread) and wait between jobs for the rest of the run, so that a
+// run starts each of its threads once, however many passes share their work
+// out. A job is one function that several threads run side by side, each
+// taking its share from a shared counter until none is left.
+//
+// A job ends when the threads that joined it are done: a thread that wakes
+// only after the caller's own share has taken the last item never joins, so
+// a pool thread the system is slow to schedule (on a loaded machine) delays
+// nothing. Jobs run one at a time, from one thread.
+class WorkerPool {
+ public:
+  // The pool of the run.
+  static WorkerPool& instance();
+
+  // Runs job() in the calling thread and in up to helpers pool threads side
+  // by side, and returns once every thread that joined is done. The pool
+  // threads must not throw. Without helpers (or with none that can be
+  // started), job() runs in the calling thread alone.
+  void run(unsigned helpers, const std::function<void()>& job);
+
+  // The same, without the calling thread: up to helpers pool threads join
+  // job() while the caller goes on; finish() waits for those that joined and
+  // keeps others from joining. One such job at a time, ended by finish().
+  // The result is how many threads may join: 0 when none could be started.
+  unsigned start(unsigned helpers, const std::function<void()>& job);
+  void finish();
+
+ private:
+  WorkerPool() = default;
+  void serve();
+  // Starts pool threads until there are count; fewer when the system refuses.
+  void grow(unsigned count);
+
+  std::mutex lock_;
+  std::condition_variable wake_;   // a job is waiting for helpers
+  std::condition_variable done_;   // the last helper inside has left
+  const std::function<void()>* job_ = nullptr;  // guarded by lock_
+  unsigned wanted_ = 0;  // helpers the job may still take in (guarded)
+  unsigned inside_ = 0;  // helpers running the job (guarded)
+  std::vector<std::thread> threads_;
+};
+
 // Runs work() in `threads` threads side by side, the calling thread one of
-// them, and returns when all are done. work must take its share from a shared
-// counter until none is left, so that a thread the system refuses to start
-// leaves its share to the others. An exception from the calling thread's work
-// is passed on once the others are done; the others must not throw.
+// them (the others from the pool), and returns when all that joined are
+// done. work must take its share from a shared counter until none is left,
+// so that a thread that never joins leaves its share to the others. An
+// exception from the calling thread's work is passed on once the others are
+// done; the others must not throw.
 template <class Work>
 void runSharedWork(unsigned threads, const Work& work) {
-  std::vector<std::thread> pool;
-  try {
-    for (unsigned t = 1; t < threads; ++t) {
-      pool.emplace_back(work);
-    }
-  } catch (...) {
-    // Fewer threads than asked for still finish the work.
-  }
-  try {
+  if (threads <= 1) {
     work();
-  } catch (...) {
-    for (std::thread& t : pool) {
-      t.join();
-    }
-    throw;
+    return;
   }
-  for (std::thread& t : pool) {
-    t.join();
-  }
+  const std::function<void()> job = [&work] { work(); };
+  WorkerPool::instance().run(threads - 1, job);
 }
 
 // Runs body(first, last) over the sectors 1..n in `threads` threads side by

@@ -1,6 +1,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <termios.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -258,6 +260,22 @@ void tuneMemoryAllocation() {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   mallopt(M_TOP_PAD, 64 << 20);
+  // A fresh 4 KB page costs microseconds to fault in, and a large run
+  // touches thousands: the heap that the first allocation maps (the pad
+  // above) is offered huge pages where the system lets a program ask.
+  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+  // Larger than the heap's first few pages, so that the heap grows by it
+  // and the pad; freed, it stays mapped for later arrays.
+  void* probe = std::malloc(std::size_t{1} << 20);
+  void* top = sbrk(0);
+  if (probe != nullptr && top != reinterpret_cast<void*>(-1)) {
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(probe) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(top) & ~(HUGE_PAGE - 1);
+    if (to > from) {
+      madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+  }
+  std::free(probe);
 #endif
 }
 

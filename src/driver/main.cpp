@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv) {
   using namespace covescope;
+  markPhaseTime("start of main");
   tuneMemoryAllocation();
   const BuildVariant build{COVESCOPE_WIDE_BUILD != 0};
   setProgramName(build.programName());
@@ -27,5 +28,6 @@ int main(int argc, char** argv) {
     exitCode = stop.exitCode;
   }
   restoreConsole();
+  markPhaseTime("end of main");
   return exitCode;
 }

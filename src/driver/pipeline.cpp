@@ -224,6 +224,7 @@ void searchAndReport(const RunOptions& run, const Universe& universe, RunOutputs
   }
 
   FoundBubbles search = findBubbles(universe, run.searchOptions, run.maxBubbles);
+  markPhaseTime("trimming");
   BubbleStore& foundBubbles = search.found;
   consoleNewline();
   consoleWrite("Number of bubbles found: " + std::to_string(foundBubbles.count()));
@@ -251,15 +252,18 @@ void searchAndReport(const RunOptions& run, const Universe& universe, RunOutputs
   const std::vector<BubbleDistances> distances = writeBubbleReport(
       outputs.report.stream(), universe, foundBubbles.items, run.distances, run.report);
   finishOutput(outputs.report, run.reportFile, REPORT_WRITE_ERROR);
+  markPhaseTime("report entries");
   writeWebOutputs(web, run, universe, search, distances, lists ? &*lists : nullptr);
   if (listFile.isOpen()) {
     writeLists(run, universe, *lists, listFile);
   }
+  markPhaseTime("web page, JSON, list file");
   FileReplacement none;
   replaceGroup({{&outputs.report, &run.reportFile, REPORT_WRITE_ERROR},
                 {web.page ? web.page.get() : &none, &run.htmlFile, HTML_WRITE_ERROR},
                 {web.json ? web.json.get() : &none, &run.jsonFile, JSON_WRITE_ERROR},
                 {&listFile, &run.listFile, LIST_WRITE_ERROR}});
+  markPhaseTime("report commit");
 }
 
 // The steps of opening the inputs, in their order.
@@ -615,6 +619,7 @@ int runPipeline(int argc, const char* const* argv, BuildVariant build) {
   setQuietConsole(run.quiet);
   refuseFilesNamedTwice(run);
   std::unique_ptr<MapWorkers> mapWorkers = startMapWorkers(run);
+  markPhaseTime("command line, map workers");
 
   ReplacementLock databaseLock;
   lockDatabase(run, databaseLock);
@@ -625,18 +630,22 @@ int runPipeline(int argc, const char* const* argv, BuildVariant build) {
   RunOutputs outputs;
   openOutputs(run, inputs, outputs);
   outputs.web.mapWorkers = std::move(mapWorkers);
+  markPhaseTime("opening inputs and outputs");
 
   Universe universe;
   createUniverse(universe, inputs.universeSize);
   prepareSectorCounter(inputs.universeSize);
+  markPhaseTime("creating the universe");
   hideCursor();
   const bool writeBinary = inputs.writeBinary;
   readUniverse(run, universe, inputs);
   writeUpdates(run, universe, outputs, writeBinary);
+  markPhaseTime("writing the updates");
   databaseLock.release();
 
   if (run.search) {
     prepareSearch(run, universe);
+    markPhaseTime("in-warp lists, one-way pass");
     searchAndReport(run, universe, outputs);
   }
   return EXIT_NORMAL;

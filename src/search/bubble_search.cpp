@@ -4,14 +4,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/console.h"
+#include "base/diagnostics.h"
 #include "base/errors.h"
+#include "base/parallel.h"
 #include "base/platform.h"
 #include "search/candidate_growth.h"
 #include "search/search_graph.h"
@@ -263,19 +265,26 @@ ProspectOutcome prospectInThreads(const Universe& universe, const SearchGraph& g
     forest = buildTwoWayForest(graph);
     ps.forest = &forest;
   }
-  std::vector<std::thread> workers;
+  markPhaseTime("two-way forest");
+  // The workers come from the run's pool; this thread merges what they find.
+  WorkerPool& pool = WorkerPool::instance();
+  const std::function<void()> work = [&ps] { runWorker(ps); };
+  bool started = false;
   auto joinAll = [&] {
     ps.stop = true;
-    for (std::thread& t : workers) {
-      if (t.joinable()) {
-        t.join();
-      }
+    if (started) {
+      pool.finish();
+      started = false;
     }
   };
   bool finished = false;
   try {
-    for (unsigned i = 0; i < workerCount; ++i) {
-      workers.emplace_back(runWorker, std::ref(ps));
+    started = true;
+    if (pool.start(workerCount, work) == 0) {
+      // No thread could be started: this one does the work, then merges.
+      joinAll();
+      ps.stop = false;
+      runWorker(ps);
     }
 
     std::uint32_t c = 0;
@@ -346,6 +355,7 @@ ProspectOutcome prospectBubbles(const Universe& universe, BubbleStore& potential
     run.sleepEvery100 = options.sleepEvery100;
     const unsigned threads = options.threads == 0 ? availableProcessors() : options.threads;
     const SearchGraph graph = buildSearchGraph(universe, options.avoidUnexplored, threads);
+    markPhaseTime("search graph");
     if (threads <= 1) {
       return prospectInOneThread(universe, graph, run, potentialBubbles);
     }

@@ -34,13 +34,12 @@ bool confirmCandidateEntry(const Worker& w, std::uint32_t lastPlain) {
 bool expandSector(Worker& w, std::uint16_t x) {
   const SearchGraph& g = w.graph;
   const std::uint32_t capacity = w.rules.capacity;
-  for (std::uint32_t k = g.outBegin[x]; k < g.outBegin[x + 1]; ++k) {
-    const std::uint32_t warp = g.outWarps[k];
-    if (warpOneWay(warp)) {
+  for (const Warp& warp : g.outWarps(x)) {
+    if (warp.oneWay != 0) {
       w.oneWayExits.push_back(x);
       continue;
     }
-    const std::uint16_t t = warpSector(warp);
+    const std::uint16_t t = warp.sector;
     if (!w.isMember(t)) {
       if (w.isOutside(t) || w.memberCount >= capacity) {
         return false;
@@ -49,7 +48,7 @@ bool expandSector(Worker& w, std::uint16_t x) {
     }
   }
   for (std::uint32_t k = g.inBegin[x]; k < g.inBegin[x + 1]; ++k) {
-    const std::uint16_t s = warpSector(g.inWarps[k]);
+    const std::uint16_t s = g.inWarps[k].sector;
     if (!w.isMember(s)) {
       if (w.isOutside(s)) {
         return false;
@@ -154,19 +153,20 @@ void computeReach(Worker& w, unsigned j) {
       r.doomed = true;
       return;
     }
-    for (std::uint32_t k = g.outBegin[x]; k < g.outBegin[x + 1]; ++k) {
-      const std::uint32_t warp = g.outWarps[k];
-      const std::uint16_t y = warpSector(warp);
-      if (warpOneWay(warp) || w.isMember(y)) {
+    for (const Warp& warp : g.outWarps(x)) {
+      const std::uint16_t y = warp.sector;
+      if (warp.oneWay != 0 || w.isMember(y)) {
         continue;
       }
-      if (((warp & TWO_WAY_BIT) == 0 && bringsTooMuch(y)) || !reachSector(y)) {
+      // y joins along a warp not marked one-way to another sector, a two-way
+      // warp: it brings no more of its component than the growth takes in.
+      if (!reachSector(y)) {
         r.doomed = true;
         return;
       }
     }
     for (std::uint32_t k = g.inBegin[x]; k < g.inBegin[x + 1]; ++k) {
-      const std::uint16_t s = warpSector(g.inWarps[k]);
+      const std::uint16_t s = g.inWarps[k].sector;
       if (w.isMember(s)) {
         continue;
       }
@@ -252,10 +252,11 @@ GrowthRules growthRules(const SearchOptions& options) {
 bool prospectEntrance(Worker& w, std::uint16_t e, BubbleSink& sink) {
   const SearchGraph& g = w.graph;
   w.entranceSector = e;
-  w.targetCount = g.outBegin[e + 1] - g.outBegin[e];
+  const std::span<const Warp> outs = g.outWarps(e);
+  w.targetCount = static_cast<unsigned>(outs.size());
   bool selfWarp = false;
   for (unsigned j = 0; j < w.targetCount; ++j) {
-    w.targets[j] = warpSector(g.outWarps[g.outBegin[e] + j]);
+    w.targets[j] = outs[j].sector;
     w.slot[w.targets[j]] = static_cast<std::uint8_t>(j + 1);
     w.reach[j] = Reach{};
     selfWarp = selfWarp || w.targets[j] == e;

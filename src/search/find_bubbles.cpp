@@ -37,6 +37,7 @@ FoundBubbles findBubbles(const Universe& universe, const SearchOptions& options,
   warnOfEnd(result.outcome, universe, maxBubbles);
   endPhase();
 
+  markPhaseTime("prospecting, merge, join");
   result.potentialCount = potential.count();
   if (potential.count() >= 2) {
     consoleNewline();

@@ -39,19 +39,22 @@ TwoWayForest buildTwoWayForest(const SearchGraph& g) {
       // The walk looks at each neighbour next, and goes on from one of them:
       // asking for their records now lets the memory fetch them side by side
       // instead of one after the other.
-      const TwoWayList& near = g.twoWayLists[v];
-      for (unsigned i = 0; i < near.count; ++i) {
-        __builtin_prefetch(&visit[near.sectors[i]]);
-        __builtin_prefetch(&g.twoWayLists[near.sectors[i]]);
+      for (const Warp& w : g.outWarps(v)) {
+        __builtin_prefetch(&visit[w.sector]);
+        __builtin_prefetch(&g.sectors[w.sector - 1]);
       }
     };
     enter(root, 0);
     while (!stack.empty()) {
       const std::uint16_t v = stack.back();
       Visit& at = visit[v];
-      const TwoWayList& near = g.twoWayLists[v];
-      if (at.next < near.count) {
-        const std::uint16_t w = near.sectors[at.next++];
+      const std::span<const Warp> outs = g.outWarps(v);
+      // The next two-way neighbour: a warp not marked one-way, to another sector.
+      while (at.next < outs.size() && (outs[at.next].oneWay != 0 || outs[at.next].sector == v)) {
+        ++at.next;
+      }
+      if (at.next < outs.size()) {
+        const std::uint16_t w = outs[at.next++].sector;
         if (visit[w].order == 0) {
           enter(w, v);
         } else if (w != at.parent) {
@@ -106,17 +109,17 @@ SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, uns
   SearchGraph g;
   const std::uint32_t n = universe.sectorCount;
   g.sectorCount = n;
-  g.outBegin.assign(n + 2, 0);
-  g.inBegin.assign(n + 2, 0);
-  g.expandable.assign(n + 1, 0);
-  for (std::uint32_t s = 1; s <= n; ++s) {
-    const Sector& sector = sectorAt(universe, s);
-    g.outBegin[s + 1] = g.outBegin[s] + sector.outCount;
-    g.inBegin[s + 1] = g.inBegin[s] + static_cast<std::uint32_t>(inWarpsOf(universe, s).size());
+  sealInWarps(universe);  // before any thread reads the lists
+  g.sectors = universe.sectors.data();
+  if (universe.inBegin.empty()) {
+    g.noInWarps.assign(std::size_t{n} + 2, 0);
+    g.inBegin = g.noInWarps.data();
+  } else {
+    g.inBegin = universe.inBegin.data();
+    g.inWarps = universe.inList.data();
   }
-  g.twoWayLists.resize(n + 1);
-  g.outWarps.resize(g.outBegin[n + 1]);
-  g.inWarps.resize(g.inBegin[n + 1]);
+  g.expandable.resize(std::size_t{n} + 1);
+  g.expandable[0] = 0;
   auto neighbourOk = [&](std::uint16_t t) {
     const Sector& target = sectorAt(universe, t);
     return avoidUnexplored ? target.explored != 0 : target.outCount > 0;
@@ -127,34 +130,14 @@ SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, uns
       const Sector& sector = sectorAt(universe, s);
       // The targets lie anywhere in the universe: asking for their records at
       // once lets the memory fetch them side by side.
-      const std::span<const Warp> outs = outWarpsOf(universe, s);
+      const std::span<const Warp> outs = g.outWarps(s);
       for (const Warp& w : outs) {
         __builtin_prefetch(&sectorAt(universe, w.sector));
       }
       bool ok =
           avoidUnexplored ? sector.explored != 0 : (sector.explored != 0 || sector.outCount > 0);
-      std::uint32_t* out = g.outWarps.data() + g.outBegin[s];
-      for (std::size_t j = 0; j < outs.size(); ++j) {
-        const Warp& w = outs[j];
+      for (const Warp& w : outs) {
         ok = ok && neighbourOk(w.sector);
-        std::uint32_t packed = w.sector | (w.oneWay != 0 ? ONE_WAY_BIT : 0);
-        if (w.oneWay == 0 && w.sector != s) {
-          for (const Warp& back : outWarpsOf(universe, w.sector)) {
-            if (back.sector == s) {
-              if (back.oneWay == 0) {
-                packed |= TWO_WAY_BIT;
-                TwoWayList& near = g.twoWayLists[s];
-                near.sectors[near.count++] = w.sector;
-              }
-              break;
-            }
-          }
-        }
-        out[j] = packed;
-      }
-      std::uint32_t* in = g.inWarps.data() + g.inBegin[s];
-      for (const Warp& w : inWarpsOf(universe, s)) {
-        *in++ = w.sector | (w.oneWay != 0 ? ONE_WAY_BIT : 0);
       }
       g.expandable[s] = ok ? 1 : 0;
     }

@@ -1,8 +1,7 @@
 // The universe's warps as the search reads them, and the two-way forest.
 //
-// SearchGraph packs every sector's out-warps and in-warps into two flat
-// arrays and folds the member and neighbour tests of a growth into one flag
-// per sector. TwoWayForest is a depth-first forest of the two-way graph
+// SearchGraph gives the search the universe's warp lists and folds the member
+// and neighbour tests of a growth into one flag per sector. TwoWayForest is a depth-first forest of the two-way graph
 // (sectors joined by warps in both directions, neither marked one-way): any
 // growth from a sector takes in at least its part of that graph, so the sizes
 // tell at once when a growth must outgrow the member capacity. Both are built
@@ -11,42 +10,41 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "universe/universe.h"
 
 namespace covescope {
 
-// A packed warp: the other sector in the low 16 bits, flags above.
-constexpr std::uint32_t ONE_WAY_BIT = 1U << 16;
-// Out-warps only: the target warps back and neither warp is marked one-way.
-constexpr std::uint32_t TWO_WAY_BIT = 1U << 17;
-inline std::uint16_t warpSector(std::uint32_t w) { return static_cast<std::uint16_t>(w); }
-inline bool warpOneWay(std::uint32_t w) { return (w & ONE_WAY_BIT) != 0; }
-
-// A sector's two-way neighbours, in out-warp order.
-struct TwoWayList {
-  std::uint16_t sectors[MAX_OUT_WARPS] = {};
-  std::uint8_t count = 0;
-};
-
+// The search reads the universe's own warp lists: its sectors' out-warps and
+// its flat in-warp lists, sealed before the graph is made and unchanged while
+// it lives. A warp that is not marked one-way is two-way once the one-way pass
+// has run (its target warps back, and that warp is not marked either), except
+// a sector's warp to itself.
 struct SearchGraph {
   std::uint32_t sectorCount = 0;
-  std::vector<std::uint32_t> outBegin;  // out-warps of s: outWarps[outBegin[s] .. outBegin[s+1])
-  std::vector<std::uint32_t> outWarps;  // in stored order
-  std::vector<std::uint32_t> inBegin;   // the same for in-warps
-  std::vector<std::uint32_t> inWarps;
+  const Sector* sectors = nullptr;         // sector s at sectors[s - 1]
+  const std::uint32_t* inBegin = nullptr;  // in-warps of s: inWarps[inBegin[s] .. inBegin[s+1])
+  const Warp* inWarps = nullptr;
   // 1 when s passes the member test and every target of its out-warps passes
   // the neighbour test. Expanding a member without it always fails, and a
   // failed expansion ends its candidate whichever test failed first.
   std::vector<std::uint8_t> expandable;
-  std::vector<TwoWayList> twoWayLists;  // index = sector number
+  // In-warp offsets of a universe without any warp, all zero.
+  std::vector<std::uint32_t> noInWarps;
+
+  std::span<const Warp> outWarps(std::uint32_t s) const {
+    const Sector& sector = sectors[s - 1];
+    return {sector.outWarps, sector.outCount};
+  }
 };
 
 // The member test: with avoidUnexplored a sector must be explored, without it
 // explored or with an out-warp. The neighbour test on every out-warp target:
 // explored with avoidUnexplored, an out-warp without. Requires one-way flags
-// set. The ranges of sectors are built in up to `threads` threads.
+// set. The ranges of sectors are built in up to `threads` threads. The graph
+// refers to the universe, which must outlive it unchanged.
 SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, unsigned threads);
 
 // One sector's place in the forest.

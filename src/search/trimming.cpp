@@ -78,7 +78,10 @@ MemberIndex buildMemberIndex(const std::vector<Bubble>& items) {
   }
   index.setBegin[n] = index.sets.size();
 
-  index.holderBegin.assign(65536 + 1, 0);
+  // Sized to the highest member: a small universe's index is small too.
+  const std::uint16_t highest =
+      index.sets.empty() ? 0 : *std::max_element(index.sets.begin(), index.sets.end());
+  index.holderBegin.assign(std::size_t{highest} + 2, 0);
   for (std::uint16_t s : index.sets) {
     ++index.holderBegin[s + 1];
   }

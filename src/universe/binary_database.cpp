@@ -46,9 +46,8 @@ void readRecord(Universe& universe, SourceMerge& merge, bool narrowFields, std::
       continue;
     }
     addOutWarp(sector, Warp{target, 0});
-    // The out-warp was new, so the in-warp is too: no need to scan the target's
-    // possibly long in-warp list for it.
-    sectorAt(universe, target).inWarps.push_back(Warp{k, 0});
+    // The out-warp was new, so the in-warp is too.
+    noteInWarp(universe, k, target);
   }
 }
 

@@ -162,6 +162,7 @@ void readInputs(Universe& universe, const InputStreams& inputs, const InputOptio
                kind == InputKind::PLOTS ? plotPairBlanks() : sectorCounter.blanks);
     readInput(universe, kind, input, options);
     endPhase();
+    markPhaseTime(description.name);
     if (options.showWarpTotals && description.warps) {
       if (kind == InputKind::DATABASE) {
         warpTotal = totalWarps(universe);
@@ -178,6 +179,7 @@ void readInputs(Universe& universe, const InputStreams& inputs, const InputOptio
     sortOutWarps(universe);
     endPhase();
   }
+  markPhaseTime("sorting warps");
 }
 
 }  // namespace covescope

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/console.h"
@@ -17,28 +18,17 @@ namespace {
 // see progress without flooding the console.
 constexpr std::uint64_t SECTOR_PROGRESS_STEP = 50;
 
-// The in-warps a capture adds, gathered in reading order and given to their
-// sectors in one pass at the end. Adding each at once would touch the record
-// and the list of a sector anywhere in the universe for every warp read; the
-// pass touches each list once, with its final size known.
+// The in-warps a capture adds, gathered in reading order and handed to the
+// universe's log at the end (moved whole when the log is empty, as it is for
+// the capture read first), which builds the lists from it in one pass.
 struct PendingInWarps {
   std::vector<std::uint32_t> warps;  // target << 16 | source
 
-  // Appends the gathered warps to their targets' lists, each list in reading
-  // order (a counting sort by target keeps that order).
   void addTo(Universe& universe) {
-    std::vector<std::uint32_t> counts(std::size_t{universe.sectorCount} + 1, 0);
-    for (const std::uint32_t w : warps) {
-      ++counts[w >> 16];
-    }
-    for (std::uint32_t s = 1; s <= universe.sectorCount; ++s) {
-      if (counts[s] != 0) {
-        std::vector<Warp>& list = sectorAt(universe, s).inWarps;
-        list.reserve(list.size() + counts[s]);
-      }
-    }
-    for (const std::uint32_t w : warps) {
-      sectorAt(universe, w >> 16).inWarps.push_back(Warp{static_cast<std::uint16_t>(w), 0});
+    if (universe.inLog.empty()) {
+      universe.inLog = std::move(warps);
+    } else {
+      universe.inLog.insert(universe.inLog.end(), warps.begin(), warps.end());
     }
     warps.clear();
   }

@@ -1,5 +1,7 @@
 #include "universe/universe.h"
 
+#include <utility>
+
 #include "base/console.h"
 #include "base/errors.h"
 
@@ -10,6 +12,9 @@ void createUniverse(Universe& universe, std::uint16_t count) {
   universe.sectors.shrink_to_fit();
   universe.sectors.resize(count);
   universe.sectorCount = count;
+  universe.inBegin = {};
+  universe.inList = {};
+  universe.inLog = {};
   universe.stardockSector = 0;
   universe.class0Sectors[0] = 0;
   universe.class0Sectors[1] = 0;
@@ -43,7 +48,46 @@ void addWarp(Universe& universe, std::uint16_t from, std::uint16_t to) {
     return;
   }
   addOutWarp(source, Warp{to, 0});
-  sectorAt(universe, to).inWarps.push_back(Warp{from, 0});
+  noteInWarp(universe, from, to);
+}
+
+void sealInWarps(const Universe& universe) {
+  const std::uint32_t n = universe.sectorCount;
+  std::vector<std::uint32_t>& log = universe.inLog;
+  if (log.empty()) {
+    return;
+  }
+  // The lists already built keep their place at the front of each list; the
+  // logged warps follow them in the order they were added.
+  std::vector<std::uint32_t> begin(std::size_t{n} + 2, 0);
+  const bool built = !universe.inBegin.empty();
+  if (built) {
+    for (std::uint32_t s = 1; s <= n; ++s) {
+      begin[s + 1] = universe.inBegin[s + 1] - universe.inBegin[s];
+    }
+  }
+  for (const std::uint32_t w : log) {
+    ++begin[(w >> 16) + 1];
+  }
+  for (std::uint32_t s = 1; s <= n + 1; ++s) {
+    begin[s] += begin[s - 1];
+  }
+  std::vector<Warp> list(begin[n + 1]);
+  // fill[s]: where s's next source goes; begin is kept as the result.
+  std::vector<std::uint32_t> fill(begin.begin(), begin.end() - 1);
+  if (built) {
+    for (std::uint32_t s = 1; s <= n; ++s) {
+      for (std::uint32_t k = universe.inBegin[s]; k < universe.inBegin[s + 1]; ++k) {
+        list[fill[s]++] = universe.inList[k];
+      }
+    }
+  }
+  for (const std::uint32_t w : log) {
+    list[fill[w >> 16]++] = Warp{static_cast<std::uint16_t>(w), 0};
+  }
+  universe.inBegin = std::move(begin);
+  universe.inList = std::move(list);
+  log = std::vector<std::uint32_t>();  // its memory goes back for later arrays
 }
 
 std::uint32_t totalWarps(const Universe& universe) {

@@ -3,12 +3,20 @@
 // Invariants kept by the operations below:
 // - no warp list holds the same sector twice;
 // - outCount never exceeds MAX_OUT_WARPS;
-// - every reader adds both sides of a warp, so a sector's inWarps lists exactly
-//   the sectors whose outWarps hold it;
+// - every warp is added through addWarp (or noteInWarp beside addOutWarp), so
+//   a sector's in-warps list exactly the sectors whose out-warps hold it;
 // - every sector number in a list is in 1..sectorCount (the readers check this
 //   before adding);
 // - lists keep insertion order until sortOutWarps puts every out-warp list in
 //   ascending order; in-warp lists are never sorted.
+//
+// Out-warps live in their sector (at most six, added and tested while the
+// inputs are read). In-warps live in two flat arrays, every sector's list one
+// after another: the warps added are logged in order and given to their
+// targets by one counting sort when the lists are next read (a stable sort
+// by target keeps each list in the order its warps were added). A universe
+// that is being changed is read by one thread; the passes that share the
+// reading out over threads seal it first (sealInWarps).
 #pragma once
 
 #include <cstdint>
@@ -48,9 +56,6 @@ enum KnownFrom : std::uint8_t {
 };
 
 struct Sector {
-  // Sources of the warps into this sector. Not bounded: a sector may be the
-  // target of any number of warps.
-  std::vector<Warp> inWarps;
   Warp outWarps[MAX_OUT_WARPS];  // the first outCount entries are used
   std::uint8_t outCount = 0;
   std::uint8_t explored = 0;         // nonzero = explored
@@ -67,6 +72,15 @@ struct Universe {
   // Fighters, mines, port stock and the like, beside the sectors so that the
   // search never meets them; empty unless an input brought some.
   UniverseFacts facts;
+
+  // The in-warps, read through inWarpsOf. Built from the log on the first read
+  // after a change, hence mutable: the lists are a view of the warps added.
+  // inBegin[s] .. inBegin[s + 1] index sector s's sources in inList (n + 2
+  // entries once built, empty for a universe without warps).
+  mutable std::vector<std::uint32_t> inBegin;
+  mutable std::vector<Warp> inList;
+  // The warps added since the lists were last built: target << 16 | source.
+  mutable std::vector<std::uint32_t> inLog;
 };
 
 // Requires: 1 <= n <= universe.sectorCount.
@@ -84,8 +98,17 @@ inline std::span<const Warp> outWarpsOf(const Universe& universe, std::uint32_t 
   const Sector& sector = sectorAt(universe, s);
   return {sector.outWarps, sector.outCount};
 }
+// Builds the in-warp lists from the log (nothing to do when it is empty).
+void sealInWarps(const Universe& universe);
 inline std::span<const Warp> inWarpsOf(const Universe& universe, std::uint32_t s) {
-  return sectorAt(universe, s).inWarps;
+  if (!universe.inLog.empty()) {
+    sealInWarps(universe);
+  }
+  if (universe.inBegin.empty()) {
+    return {};
+  }
+  const std::uint32_t first = universe.inBegin[s];
+  return {universe.inList.data() + first, universe.inBegin[s + 1] - first};
 }
 // The same, for the passes that put the warps in order and mark them one-way.
 inline std::span<Warp> outWarpsOf(Universe& universe, std::uint32_t s) {
@@ -93,7 +116,14 @@ inline std::span<Warp> outWarpsOf(Universe& universe, std::uint32_t s) {
   return {sector.outWarps, sector.outCount};
 }
 inline std::span<Warp> inWarpsOf(Universe& universe, std::uint32_t s) {
-  return sectorAt(universe, s).inWarps;
+  if (!universe.inLog.empty()) {
+    sealInWarps(universe);
+  }
+  if (universe.inBegin.empty()) {
+    return {};
+  }
+  const std::uint32_t first = universe.inBegin[s];
+  return {universe.inList.data() + first, universe.inBegin[s + 1] - first};
 }
 
 // True when sector k fills one of the two Class 0 slots (k nonzero).
@@ -104,10 +134,14 @@ inline bool holdsClass0Slot(const Universe& universe, std::uint16_t k) {
 // Replaces whatever the universe held by count fresh, empty sectors.
 void createUniverse(Universe& universe, std::uint16_t count);
 
-// Adds w to S's out-warps only (the caller adds the in-warp); a warp already
+// Adds w to S's out-warps only (the caller notes the in-warp); a warp already
 // present is kept as it is. A seventh distinct out-warp is error 205 (the
 // duplicate test comes first).
 void addOutWarp(Sector& sector, Warp warp);
+// Notes the in-warp of a new out-warp from -> to: to's list gains from.
+inline void noteInWarp(Universe& universe, std::uint16_t from, std::uint16_t to) {
+  universe.inLog.push_back(std::uint32_t{to} << 16 | from);
+}
 bool hasOutWarp(const Sector& sector, std::uint16_t n);
 
 // Adds the warp from -> to on both sides. Requires both numbers in range.

@@ -66,6 +66,7 @@ void setOneWayStatus(Universe& universe) { setOneWayStatus(universe, availablePr
 
 void setOneWayStatus(Universe& universe, unsigned threads) {
   const std::uint32_t count = universe.sectorCount;
+  sealInWarps(universe);  // before any thread reads the lists
   // A sector's flags follow from the warp lists, which the pass does not
   // change (it writes only oneWay, never a sector number), so ranges of
   // sectors are marked side by side.

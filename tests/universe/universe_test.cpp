@@ -23,7 +23,9 @@ TEST(Universe, FreshUniverseIsEmpty) {
     EXPECT_EQ(s.explored, 0);
     EXPECT_EQ(s.portClass, 0);
     EXPECT_EQ(s.outCount, 0);
-    EXPECT_TRUE(s.inWarps.empty());
+  }
+  for (std::uint32_t s = 1; s <= 150; ++s) {
+    EXPECT_TRUE(inWarpsOf(universe, s).empty());
   }
 }
 
@@ -35,7 +37,7 @@ TEST(Universe, WarpsAreAddedOnBothSidesOnce) {
   EXPECT_TRUE(hasOutWarp(sectorAt(universe, 5), 9));
   EXPECT_EQ(inSources(universe, 9), std::vector<std::uint16_t>{5});
   EXPECT_FALSE(hasOutWarp(sectorAt(universe, 9), 5));
-  EXPECT_TRUE(sectorAt(universe, 5).inWarps.empty());
+  EXPECT_TRUE(inWarpsOf(universe, 5).empty());
   EXPECT_EQ(totalWarps(universe), 1U);
 
   // The separate operations keep the stored entry's flag on a repeat.
@@ -79,7 +81,35 @@ TEST(Universe, InWarpsAreNotLimitedTo255) {
     addWarp(universe, s, 1);
   }
   EXPECT_EQ(inWarpsOf(universe, 1).size(), 399U);
-  EXPECT_EQ(sectorAt(universe, 1).inWarps.back().sector, 400);
+  EXPECT_EQ(inWarpsOf(universe, 1).back().sector, 400);
+}
+
+// The lists are built from the log when next read, and a warp added after a
+// read joins the end of its target's list, the one-way flags set before kept.
+TEST(Universe, InWarpsKeepTheOrderTheyWereAdded) {
+  Universe universe;
+  createUniverse(universe, 100);
+  addWarp(universe, 7, 3);
+  addWarp(universe, 2, 3);
+  addWarp(universe, 9, 4);
+  EXPECT_EQ(inSources(universe, 3), (std::vector<std::uint16_t>{7, 2}));
+  inWarpsOf(universe, 3)[1].oneWay = 1;
+  addWarp(universe, 1, 3);
+  addWarp(universe, 3, 4);
+  addWarp(universe, 5, 100);
+  EXPECT_EQ(inSources(universe, 3), (std::vector<std::uint16_t>{7, 2, 1}));
+  EXPECT_EQ(inWarpsOf(universe, 3)[1].oneWay, 1);
+  EXPECT_EQ(inWarpsOf(universe, 3)[2].oneWay, 0);
+  EXPECT_EQ(inSources(universe, 4), (std::vector<std::uint16_t>{9, 3}));
+  EXPECT_EQ(inSources(universe, 100), (std::vector<std::uint16_t>{5}));
+  EXPECT_TRUE(inWarpsOf(universe, 1).empty());
+
+  // A copy holds its own lists, and so does a universe made anew.
+  Universe copy = universe;
+  addWarp(universe, 6, 3);
+  EXPECT_EQ(inSources(copy, 3), (std::vector<std::uint16_t>{7, 2, 1}));
+  createUniverse(universe, 100);
+  EXPECT_TRUE(inWarpsOf(universe, 3).empty());
 }
 
 TEST(Universe, ClearPortDropsThePortAndItsMark) {
