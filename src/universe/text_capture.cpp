@@ -64,11 +64,23 @@ bool CaptureLines::refill() {
       buffer_ = std::move(larger);
       capacity_ = size;
     }
-    // What the input holds ready is taken first on its own, so that a
-    // failing read after it still leaves the lines before the failure whole.
+    // Only what the input holds ready is taken, so that a failing read
+    // after it still leaves the lines before the failure whole. An input
+    // that holds nothing ready (an empty pipe) is waited for until it gives
+    // something, however little, so that its lines are read as they come.
+    std::streamsize held = ready;
+    if (held <= 0) {
+      if (std::streambuf::traits_type::eq_int_type(source->sgetc(),
+                                                   std::streambuf::traits_type::eof())) {
+        state_ = State::ENDED;
+        in_.setstate(std::ios::eofbit);
+        return false;
+      }
+      held = source->in_avail();
+    }
     auto wanted = static_cast<std::streamsize>(capacity_ - end_);
-    if (ready > 0 && ready < wanted) {
-      wanted = ready;
+    if (held > 0 && held < wanted) {
+      wanted = held;
     }
     const std::streamsize got = source->sgetn(buffer_.get() + end_, wanted);
     if (got <= 0) {

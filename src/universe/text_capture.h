@@ -60,9 +60,10 @@ void rewindCapture(std::istream& in);
 // The input is taken in large blocks into one buffer and each line is found
 // there whole. The buffer is as large as what the input says it holds when
 // first asked, at least SMALLEST_BLOCK and at most WHOLE_READ_LIMIT bytes: a
-// plain file (the rest of it) is so read whole in one read, a pipe in what
-// waits in it; an input that says nothing (a device, an empty pipe) gets
-// STREAM_BLOCK bytes. A line that a block cuts is moved to the front and
+// plain file (the rest of it) is so read whole in one read; an input that
+// says nothing (a device, an empty pipe) gets STREAM_BLOCK bytes. Each read
+// takes what the input holds ready (a pipe: what waits in it), so that lines
+// are read as they come. A line that a block cuts is moved to the front and
 // completed by the next block; the buffer grows only for a line longer than
 // itself, and only up to one byte more than MAX_CAPTURE_LINE, so that memory
 // stays bounded whatever the input: a device that never ends stops at the

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <streambuf>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <string>
 #include <vector>
@@ -223,6 +229,43 @@ TEST(CaptureLines, EndsAtALineLongerThanTheLimitOnAStreamAndOnAFile) {
     std::ifstream file(path);
     check(file, ", plain file");
   }
+}
+
+TEST(CaptureLines, ReadsTheLinesOfAPipeAsTheyCome) {
+  // The line comes once the reader waits on the empty pipe, and the writer
+  // keeps the pipe open: a reader that waited for a full block would see the
+  // line only when the writer gives up and closes it.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::ifstream in("/dev/fd/" + std::to_string(ends[0]));
+  close(ends[0]);
+  ASSERT_TRUE(in.is_open());
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool read = false;
+  bool closed = false;
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (write(ends[1], "1 2\n", 4) != 4) {
+      ADD_FAILURE() << "the line was not written";
+    }
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, std::chrono::seconds(5), [&] { return read; });
+    closed = true;
+    close(ends[1]);
+  });
+  CaptureLines reader(in);
+  std::string_view line;
+  EXPECT_EQ(reader.next(line), LineRead::LINE);
+  EXPECT_EQ(line, "1 2");
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(closed);
+    read = true;
+  }
+  wake.notify_one();
+  writer.join();
+  EXPECT_EQ(reader.next(line), LineRead::END_OF_INPUT);
 }
 
 TEST(CaptureLines, StopsADeviceThatNeverEndsAtTheLineLimit) {
