@@ -178,7 +178,6 @@ inline std::uint32_t tokenNumber(std::string_view token) {
   return value;
 }
 
-
 // A token and its number by the rule above.
 struct NumberToken {
   std::string_view text;  // empty at the end of the line

@@ -1,8 +1,8 @@
 #include "universe/text_capture.h"
 
-#include <gtest/gtest.h>
-
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,10 +11,10 @@
 #include <mutex>
 #include <sstream>
 #include <streambuf>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
-#include <string>
 #include <vector>
 
 #include "support/process.h"
@@ -148,7 +148,8 @@ TEST(CaptureLines, SplitsAtLineFeedsAndDropsOnlyAFinalCarriageReturn) {
 
   // A NUL byte is a character of its line like any other.
   std::istringstream nul(std::string("1\0 2\n\0\n", 6));
-  EXPECT_EQ(readAll(nul), (std::vector<std::string>{std::string("1\0 2", 4), std::string(1, '\0')}));
+  EXPECT_EQ(readAll(nul),
+            (std::vector<std::string>{std::string("1\0 2", 4), std::string(1, '\0')}));
 
   std::istringstream empty("");
   CaptureLines reader(empty);
