@@ -115,18 +115,17 @@ LineRead CaptureLines::next(std::string_view& line) {
       length = at - begin_;
       scanned_ = at + 1;
     } else {
+      // The rest is the start of a line: more of it is read unless it is
+      // already too long whatever follows; at the end it is the last line,
+      // without a line feed.
       scanned_ = end_;
-      if (end_ - begin_ > MAX_CAPTURE_LINE) {
-        // Whatever follows, the line is already too long.
-        length = end_ - begin_;
-      } else if (state_ == State::READING) {
+      length = end_ - begin_;
+      if (length <= MAX_CAPTURE_LINE && state_ == State::READING) {
         refill();
         continue;
-      } else if (begin_ == end_) {
+      }
+      if (length == 0) {
         return LineRead::END_OF_INPUT;
-      } else {
-        // The last line, without a line feed.
-        length = end_ - begin_;
       }
     }
     if (length > MAX_CAPTURE_LINE) {
