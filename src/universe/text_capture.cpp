@@ -46,8 +46,22 @@ bool CaptureLines::refill() {
   }
   try {
     // What the input says it holds (a plain file: the rest of it; a pipe:
-    // what is waiting in it; a device: nothing), taken in one read.
+    // what is waiting in it; a device: nothing). Only that is taken, so that
+    // a failing read after it still leaves the lines before the failure
+    // whole. An input that holds nothing ready (an empty pipe) is waited for
+    // until it gives something, however little, so that its lines are read
+    // as they come; one that ends there (an empty file) needs no buffer.
     const std::streamsize ready = source->in_avail();
+    std::streamsize held = ready;
+    if (held <= 0) {
+      if (std::streambuf::traits_type::eq_int_type(source->sgetc(),
+                                                   std::streambuf::traits_type::eof())) {
+        state_ = State::ENDED;
+        in_.setstate(std::ios::eofbit);
+        return false;
+      }
+      held = source->in_avail();
+    }
     if (!buffer_) {
       std::size_t size = STREAM_BLOCK;
       if (ready > 0) {
@@ -63,20 +77,6 @@ bool CaptureLines::refill() {
       std::memcpy(larger.get(), buffer_.get(), end_);
       buffer_ = std::move(larger);
       capacity_ = size;
-    }
-    // Only what the input holds ready is taken, so that a failing read
-    // after it still leaves the lines before the failure whole. An input
-    // that holds nothing ready (an empty pipe) is waited for until it gives
-    // something, however little, so that its lines are read as they come.
-    std::streamsize held = ready;
-    if (held <= 0) {
-      if (std::streambuf::traits_type::eq_int_type(source->sgetc(),
-                                                   std::streambuf::traits_type::eof())) {
-        state_ = State::ENDED;
-        in_.setstate(std::ios::eofbit);
-        return false;
-      }
-      held = source->in_avail();
     }
     auto wanted = static_cast<std::streamsize>(capacity_ - end_);
     if (held > 0 && held < wanted) {
