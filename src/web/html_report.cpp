@@ -530,6 +530,9 @@ void writePairFilters(HtmlWriter& w) {
 // The type of the data block that folded content waits in until it is
 // unfolded: its parent's markup (see page.js).
 constexpr std::string_view FOLDED_BLOCK_TYPE = "text/x-covescope-folded";
+// The type of a data block whose markup waits until its bubble nears the
+// screen, as its map does (see page.js).
+constexpr std::string_view NEAR_BLOCK_TYPE = "text/x-covescope-near";
 
 void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
   // Folded by default: the page is about the bubbles, the lists come after.
@@ -750,23 +753,29 @@ void writeSectorFacts(HtmlWriter& w, const BubbleFacts& f) {
     w.element("th", heading);
   }
   w.close().close().open("tbody");  // tr, thead
+  // The rows wait as the text of a data block in the body until the bubble
+  // nears the screen (or the table is sorted, or the page printed): unfolded
+  // in every bubble, they would be most of what the browser builds while a
+  // page of many bubbles opens.
+  HtmlWriter rows;
   for (const MemberFacts& m : f.sectorFacts) {
     const SectorFacts& s = m.facts;
-    w.open("tr", {{"data-sector", std::to_string(m.sector)}});
-    w.element("td", {{"class", "num"}}, std::to_string(m.sector));
-    w.element("td", fightersText(&s));
-    w.element("td", {{"class", "num"}}, knownText(s, s.armidMines));
-    w.element("td", {{"class", "num"}}, knownText(s, s.limpetMines));
-    w.element("td", {{"class", "num"}}, knownText(s, s.density));
-    w.element("td", !sectorFactKnown(s, s.anomaly) ? "-" : s.anomaly != 0 ? "yes" : "no");
-    w.element("td", {{"class", "num"}}, knownText(s, s.navHaz, "%"));
-    w.element("td", timeText(s.sectorUpdate));
+    rows.open("tr", {{"data-sector", std::to_string(m.sector)}});
+    rows.element("td", {{"class", "num"}}, std::to_string(m.sector));
+    rows.element("td", fightersText(&s));
+    rows.element("td", {{"class", "num"}}, knownText(s, s.armidMines));
+    rows.element("td", {{"class", "num"}}, knownText(s, s.limpetMines));
+    rows.element("td", {{"class", "num"}}, knownText(s, s.density));
+    rows.element("td", !sectorFactKnown(s, s.anomaly) ? "-" : s.anomaly != 0 ? "yes" : "no");
+    rows.element("td", {{"class", "num"}}, knownText(s, s.navHaz, "%"));
+    rows.element("td", timeText(s.sectorUpdate));
     for (unsigned c = 0; c < COMMODITY_COUNT; ++c) {
-      w.element("td", stockText(commodityStock(&s, c)));
+      rows.element("td", stockText(commodityStock(&s, c)));
     }
-    w.element("td", timeText(s.portUpdate));
-    w.close();  // tr
+    rows.element("td", timeText(s.portUpdate));
+    rows.close();  // tr
   }
+  w.openDataBlock(NEAR_BLOCK_TYPE).inert(rows.str()).close();
   w.close().close().close().close();  // tbody, table, div, details
 }
 

@@ -124,6 +124,7 @@
     forEach(headings, function (th, column) {
       th.setAttribute('tabindex', '0');
       function sortHere() {
+        forEach(table.querySelectorAll(NEAR), unfold);
         var ascending = th.getAttribute('aria-sort') !== 'ascending';
         sortTable(table, column, ascending);
         if (table === summary) {
@@ -144,11 +145,14 @@
   // making): it is made when its part of the page is unfolded; the lists'
   // rows all at once when a filter first needs them.
   var FOLDED = 'script[type="text/x-covescope-folded"]';
+  // A bubble's sector facts wait the same way until the bubble nears the
+  // screen, as its map does (below).
+  var NEAR = 'script[type="text/x-covescope-near"]';
   function unfold(block) { block.parentNode.innerHTML = block.textContent; }
   function makeAllRows() { forEach(document.querySelectorAll('tbody > ' + FOLDED), unfold); }
   document.addEventListener('toggle', function (e) {
     if (e.target.open && e.target.querySelectorAll) {
-      forEach(e.target.querySelectorAll(FOLDED), unfold);
+      forEach(e.target.querySelectorAll(FOLDED + ',' + NEAR), unfold);
     }
   }, true);
 
@@ -337,8 +341,9 @@
   // by form feeds (see the page's making); a map's frame holds its index
   // there. It is put into the document when its bubble comes within a screen
   // of the window, when its full window opens, or when the page is printed,
-  // so that the page opens without building a thousand maps. The block is
-  // read once, when the first map is drawn.
+  // so that the page opens without building a thousand maps; a bubble's
+  // sector facts are made at the same times. The block is read once, when
+  // the first map is drawn.
   var mapTexts = null;
   function drawMap(frame) {
     if (!frame || !frame.classList.contains('pending')) { return; }
@@ -349,25 +354,36 @@
     frame.innerHTML = mapTexts[Number(frame.getAttribute('data-map'))] || '';
     frame.classList.remove('pending');
   }
-  function drawAllMaps() { forEach(document.querySelectorAll('.map-frame.pending'), drawMap); }
-  var mapWatch = window.IntersectionObserver ? new IntersectionObserver(function (entries) {
+  function drawNear(element) {
+    forEach(element.querySelectorAll('.map-frame.pending'), drawMap);
+    forEach(element.querySelectorAll(NEAR), unfold);
+  }
+  function drawAll() { drawNear(document); }
+  var WAITING = '.map-frame.pending, ' + NEAR;
+  var nearWatch = window.IntersectionObserver ? new IntersectionObserver(function (entries) {
     entries.forEach(function (entry) {
       if (entry.isIntersecting) {
-        mapWatch.unobserve(entry.target);
-        forEach(entry.target.querySelectorAll('.map-frame.pending'), drawMap);
+        nearWatch.unobserve(entry.target);
+        drawNear(entry.target);
       }
     });
   }, {rootMargin: '100% 0px'}) : null;
-  if (mapWatch) {
-    // The bubble is watched, not the frame: a bubble off screen is not laid
-    // out (content-visibility), so what is inside it has no place to watch.
-    forEach(document.querySelectorAll('.map-frame.pending'), function (frame) {
-      mapWatch.observe(frame.closest('article') || frame);
+  if (nearWatch) {
+    // The bubble is watched, not what waits in it: a bubble off screen is not
+    // laid out (content-visibility), so what is inside it has no place to
+    // watch. Each bubble once, however much waits in it.
+    var watched = new Set();
+    forEach(document.querySelectorAll(WAITING), function (waiting) {
+      var article = waiting.closest('article') || waiting.parentNode;
+      if (!watched.has(article)) {
+        watched.add(article);
+        nearWatch.observe(article);
+      }
     });
   } else {
-    drawAllMaps();
+    drawAll();
   }
-  window.addEventListener('beforeprint', drawAllMaps);
+  window.addEventListener('beforeprint', drawAll);
 
   // The full-window map: the map's own svg element moves into a dialog (so no id
   // is doubled) and back when it closes. Wheel or buttons zoom, a drag pans,
