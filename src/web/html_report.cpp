@@ -534,7 +534,7 @@ constexpr std::string_view FOLDED_BLOCK_TYPE = "text/x-covescope-folded";
 // screen, as its map does (see page.js).
 constexpr std::string_view NEAR_BLOCK_TYPE = "text/x-covescope-near";
 
-void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
+void writeExtraTable(HtmlWriter& w, std::ostream& out, const ExtraTable& table) {
   // Folded by default: the page is about the bubbles, the lists come after.
   w.open("section", {{"id", safeId(table.id)}}).open("details").open("summary");
   w.element("h2", table.title + " (" + std::to_string(table.rows.size()) + ")").close();
@@ -553,10 +553,20 @@ void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
   // The rows wait as the text of a data block in the body, which the page's
   // script makes rows of when the list is opened or a sector filter needs
   // them: a page opens without building the tens of thousands of rows of
-  // the lists it holds folded. Their texts are escaped as any row's.
+  // the lists it holds folded. Their texts are escaped as any row's. The
+  // rows go out a few hundred at a time: a list can be megabytes long, and
+  // the same small buffers serve every piece (a piece ends with its last
+  // row, so no piece ends inside what inert() guards against).
+  w.openDataBlock(FOLDED_BLOCK_TYPE);
   HtmlWriter rows;
   rows.text("\n");
+  constexpr std::size_t ROWS_PER_PIECE = 512;
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    if (r % ROWS_PER_PIECE == 0 && r != 0) {
+      w.inert(rows.str());
+      rows.clear();
+      w.flushTo(out);
+    }
     const bool hasSectors = r < table.rowSectors.size();
     const std::string kind = rowValue(table, r, "kind");
     const std::string lowest = rowValue(table, r, "lowest");
@@ -569,7 +579,7 @@ void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
     }
     rows.close().text("\n");
   }
-  w.openDataBlock(FOLDED_BLOCK_TYPE).inert(rows.str()).close();
+  w.inert(rows.str()).close();
   w.close().close().close().close().close().text("\n");  // tbody, table, div, details, section
 }
 
@@ -957,10 +967,11 @@ void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const
   w.open("details", {{"class", "report"}}).element("summary", "The report's entry");
   w.element("p", {{"class", "note"}},
             "The report counts sectors, both ends included, from the first entrance.");
-  // Folded, so its text waits as a data block (see writeExtraTable).
+  // Folded, so its text waits as a data block (see writeExtraTable):
+  // escaped, it holds no '<', so no more is needed to keep it inert there.
   w.open("pre", {{"class", "report-text"}})
       .openDataBlock(FOLDED_BLOCK_TYPE)
-      .inert(escapeHtml(bubbleReportText(universe, b, f.courses, report)))
+      .text(bubbleReportText(universe, b, f.courses, report))
       .close()
       .close();
   w.close().close().text("\n");  // details, article
@@ -1004,7 +1015,8 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   }
   w.close().text("\n");  // section
   for (const ExtraTable& table : extras) {
-    writeExtraTable(w, table);
+    writeExtraTable(w, out, table);
+    w.flushTo(out);
   }
   w.close();  // main
   w.flushTo(out);

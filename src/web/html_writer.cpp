@@ -1,16 +1,44 @@
 #include "web/html_writer.h"
 
 #include <algorithm>
+#include <array>
 
 namespace covescope {
 
 namespace {
+
+// The bytes copied as they are: printable ASCII but the five escaped, tab
+// and line feed. Nearly all of a page's text is made of them, so runs of
+// them are copied whole.
+constexpr std::array<bool, 256> PLAIN_BYTES = [] {
+  std::array<bool, 256> plain{};
+  for (unsigned c = 0x20; c < 0x7F; ++c) {
+    plain[c] = true;
+  }
+  for (const unsigned char c : {'&', '<', '>', '"', '\''}) {
+    plain[c] = false;
+  }
+  plain['\t'] = true;
+  plain['\n'] = true;
+  return plain;
+}();
 
 void appendEscaped(std::string& out, std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
+    std::size_t run = i;
+    while (run < n && PLAIN_BYTES[bytes[run]]) {
+      ++run;
+    }
+    if (run != i) {
+      out.append(text.data() + i, run - i);
+      i = run;
+      if (i == n) {
+        break;
+      }
+    }
     const unsigned char c = bytes[i];
     switch (c) {
       case '&':
@@ -111,11 +139,8 @@ bool startsHazard(std::string_view text, std::size_t at) {
   return false;
 }
 
-}  // namespace
-
-std::string inertMarkup(std::string_view trusted) {
-  std::string out;
-  out.reserve(trusted.size());
+// inertMarkup(trusted) appended to out, with no text of its own between.
+void appendInert(std::string& out, std::string_view trusted) {
   std::size_t copied = 0;
   for (std::size_t at = trusted.find('<'); at != std::string_view::npos;
        at = trusted.find('<', at + 1)) {
@@ -126,6 +151,14 @@ std::string inertMarkup(std::string_view trusted) {
     }
   }
   out.append(trusted.substr(copied));
+}
+
+}  // namespace
+
+std::string inertMarkup(std::string_view trusted) {
+  std::string out;
+  out.reserve(trusted.size());
+  appendInert(out, trusted);
   return out;
 }
 
@@ -139,7 +172,7 @@ HtmlWriter& HtmlWriter::openDataBlock(std::string_view type, Attributes attribut
 }
 
 HtmlWriter& HtmlWriter::inert(std::string_view trusted) {
-  out_ += inertMarkup(trusted);
+  appendInert(out_, trusted);
   return *this;
 }
 
@@ -214,5 +247,7 @@ void HtmlWriter::flushTo(std::ostream& out) {
   out.write(out_.data(), static_cast<std::streamsize>(out_.size()));
   out_.clear();
 }
+
+void HtmlWriter::clear() { out_.clear(); }
 
 }  // namespace covescope

@@ -77,6 +77,8 @@ class HtmlWriter {
   // Writes what is held to out and forgets it; open elements stay open. The
   // caller checks the stream.
   void flushTo(std::ostream& out);
+  // Forgets what is held, as flushTo() does, without writing it anywhere.
+  void clear();
 
  private:
   void startTag(std::string_view tag, Attributes attributes);
