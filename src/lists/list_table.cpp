@@ -106,6 +106,7 @@ ListTable deadEndTable(const Universe& universe, const SectorLists& lists) {
                   {right("Dead end", w), number("Terra"), number("Length"), right("Mouth", w),
                    word("Two-way"), word("Explored"), freeText("Corridor")},
                   {}};
+  table.rows.reserve(lists.deadEnds.size());
   for (const DeadEnd& d : lists.deadEnds) {
     const std::span<const std::uint16_t> corridor = corridorOf(lists, d);
     ListRow row;
@@ -135,6 +136,7 @@ ListTable tunnelTable(const Universe& universe, const SectorLists& lists) {
                   {right("Mouth", w), right("Mouth", w), number("Terra"), number("Length"),
                    word("Explored"), freeText("Tunnel")},
                   {}};
+  table.rows.reserve(lists.tunnels.size());
   for (const Tunnel& t : lists.tunnels) {
     const std::span<const std::uint16_t> chain = chainOf(lists, t);
     ListRow row;
@@ -156,6 +158,7 @@ ListTable oneWayTable(const Universe& universe, const SectorLists& lists) {
                   {right("From", w), right("To", w), number("Terra"), word("Explored")},
                   {}};
   std::size_t bubbleWidth = 0;
+  table.rows.reserve(lists.oneWayWarps.size());
   for (const OneWayWarp& warp : lists.oneWayWarps) {
     ListRow row;
     row.cells = {numberCell(warp.from), numberCell(warp.to), terraCell(warp.terraWarps),
@@ -189,6 +192,7 @@ ListTable portPairTable(const Universe& universe, const SectorLists& lists) {
       {right("Port", w), word("Class"), right("Port", w), word("Class"), number("Terra"),
        word("Confirmed"), left("First sells", COMMODITY_COLUMN), freeText("Second sells")},
       {}};
+  table.rows.reserve(lists.portPairs.size());
   for (const PortPair& p : lists.portPairs) {
     ListRow row;
     row.cells = {numberCell(p.sectors[0]),  classCell(universe, p.sectors[0], p.classes[0]),

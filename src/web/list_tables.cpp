@@ -34,6 +34,9 @@ std::vector<ExtraTable> listTables(const Universe& universe, const SectorLists& 
     for (ListColumn& column : list.columns) {
       table.headings.push_back(std::move(column.heading));
     }
+    table.rows.reserve(list.rows.size());
+    table.rowSectors.reserve(list.rows.size());
+    table.rowData.reserve(list.rows.size());
     for (ListRow& row : list.rows) {
       table.rows.push_back(std::move(row.cells));
       table.rowSectors.push_back(std::move(row.sectors));
