@@ -530,9 +530,6 @@ void writePairFilters(HtmlWriter& w) {
 // The type of the data block that folded content waits in until it is
 // unfolded: its parent's markup (see page.js).
 constexpr std::string_view FOLDED_BLOCK_TYPE = "text/x-covescope-folded";
-// The type of a data block whose markup waits until its bubble nears the
-// screen, as its map does (see page.js).
-constexpr std::string_view NEAR_BLOCK_TYPE = "text/x-covescope-near";
 
 void writeExtraTable(HtmlWriter& w, std::ostream& out, const ExtraTable& table) {
   // Folded by default: the page is about the bubbles, the lists come after.
@@ -749,10 +746,13 @@ std::string timeText(std::int32_t time) {
 
 // The facts known of the members, one row per member with any: none at all
 // when no member has one, so that a run without facts shows no empty table.
-void writeSectorFacts(HtmlWriter& w, const BubbleFacts& f) {
+// The table's markup, which waits in the page's facts block (see
+// writeBubble); its texts are escaped, so it holds no '<' but its own tags'.
+std::string sectorFactsMarkup(const BubbleFacts& f) {
   if (f.sectorFacts.empty()) {
-    return;
+    return {};
   }
+  HtmlWriter w;
   w.open("details", {{"class", "sector-facts"}, {"open", ""}})
       .element("summary", "Sector facts (" + std::to_string(f.sectorFacts.size()) + ")");
   w.open("div", {{"class", "table-wrap"}}).open("table", {{"class", "sortable facts-table"}});
@@ -763,30 +763,25 @@ void writeSectorFacts(HtmlWriter& w, const BubbleFacts& f) {
     w.element("th", heading);
   }
   w.close().close().open("tbody");  // tr, thead
-  // The rows wait as the text of a data block in the body until the bubble
-  // nears the screen (or the table is sorted, or the page printed): unfolded
-  // in every bubble, they would be most of what the browser builds while a
-  // page of many bubbles opens.
-  HtmlWriter rows;
   for (const MemberFacts& m : f.sectorFacts) {
     const SectorFacts& s = m.facts;
-    rows.open("tr", {{"data-sector", std::to_string(m.sector)}});
-    rows.element("td", {{"class", "num"}}, std::to_string(m.sector));
-    rows.element("td", fightersText(&s));
-    rows.element("td", {{"class", "num"}}, knownText(s, s.armidMines));
-    rows.element("td", {{"class", "num"}}, knownText(s, s.limpetMines));
-    rows.element("td", {{"class", "num"}}, knownText(s, s.density));
-    rows.element("td", !sectorFactKnown(s, s.anomaly) ? "-" : s.anomaly != 0 ? "yes" : "no");
-    rows.element("td", {{"class", "num"}}, knownText(s, s.navHaz, "%"));
-    rows.element("td", timeText(s.sectorUpdate));
+    w.open("tr", {{"data-sector", std::to_string(m.sector)}});
+    w.element("td", {{"class", "num"}}, std::to_string(m.sector));
+    w.element("td", fightersText(&s));
+    w.element("td", {{"class", "num"}}, knownText(s, s.armidMines));
+    w.element("td", {{"class", "num"}}, knownText(s, s.limpetMines));
+    w.element("td", {{"class", "num"}}, knownText(s, s.density));
+    w.element("td", !sectorFactKnown(s, s.anomaly) ? "-" : s.anomaly != 0 ? "yes" : "no");
+    w.element("td", {{"class", "num"}}, knownText(s, s.navHaz, "%"));
+    w.element("td", timeText(s.sectorUpdate));
     for (unsigned c = 0; c < COMMODITY_COUNT; ++c) {
-      rows.element("td", stockText(commodityStock(&s, c)));
+      w.element("td", stockText(commodityStock(&s, c)));
     }
-    rows.element("td", timeText(s.portUpdate));
-    rows.close();  // tr
+    w.element("td", timeText(s.portUpdate));
+    w.close();  // tr
   }
-  w.openDataBlock(NEAR_BLOCK_TYPE).inert(rows.str()).close();
   w.close().close().close().close();  // tbody, table, div, details
+  return w.str();
 }
 
 // A bubble's map, or why it has none.
@@ -886,7 +881,8 @@ std::string svgLength(const std::string& svg, std::string_view attribute) {
 }
 
 // The maps of a page as the text of one data block at its end, each parted
-// from the next by a form feed (which no map holds): the page's script puts
+// from the next by a form feed (which no map holds; the bubbles' sector
+// facts wait the same way in a block of their own): the page's script puts
 // a map into the document when its bubble nears the screen, when its full
 // window opens or when the page is printed, so that a page of a thousand
 // maps opens without building or laying out any. One block rather than one
@@ -894,6 +890,7 @@ std::string svgLength(const std::string& svg, std::string_view attribute) {
 // costs it far more.
 class MapBlock {
  public:
+  MapBlock(std::string_view type, std::string_view id) : type_(type), id_(id) {}
   // Keeps the map; its index in the block.
   std::size_t add(std::string svg) {
     std::replace(svg.begin(), svg.end(), '\f', ' ');
@@ -905,7 +902,7 @@ class MapBlock {
     if (maps_.empty()) {
       return;
     }
-    w.openDataBlock("text/x-covescope-maps", {{"id", "maps"}});
+    w.openDataBlock(type_, {{"id", id_}});
     for (std::size_t i = 0; i < maps_.size(); ++i) {
       if (i != 0) {
         w.inert("\f");
@@ -917,6 +914,8 @@ class MapBlock {
   }
 
  private:
+  std::string_view type_;
+  std::string_view id_;
   std::vector<std::string> maps_;
 };
 
@@ -950,19 +949,26 @@ void writeMap(HtmlWriter& w, const std::string& n, BubbleMap& map, MapBlock& blo
 }
 
 void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const BubbleFacts& f,
-                 BubbleMap map, MapBlock& mapBlock, const ReportOptions& report,
-                 const std::vector<TargetColumn>& columns) {
+                 BubbleMap map, MapBlock& mapBlock, MapBlock& factsBlock,
+                 const ReportOptions& report, const std::vector<TargetColumn>& columns) {
   const std::string n = std::to_string(f.number);
-  w.open(
-      "article",
-      {{"class", "bubble"}, {"id", "bubble-" + n}, {"data-sectors", numberList(f.members, " ")}});
+  // The sector facts wait, as the maps do, in a block of their own at the
+  // page's end, which the article names: the page's script puts the table
+  // after the bubble's facts when the bubble nears the screen, so that the
+  // browser builds none of a thousand tables while the page opens.
+  std::string sectorFacts = sectorFactsMarkup(f);
+  const std::string factsIndex =
+      sectorFacts.empty() ? std::string() : std::to_string(factsBlock.add(std::move(sectorFacts)));
+  w.open("article", {{"class", "bubble"},
+                     {"id", "bubble-" + n},
+                     {"data-sectors", numberList(f.members, " ")},
+                     {"data-facts", factsIndex, !factsIndex.empty()}});
   w.element("a", {{"class", "back"}, {"href", "#row-" + n}}, "Back to the summary");
   w.element("h3", "Bubble " + n + ": " + std::to_string(f.size) + " sectors, " +
                       (f.entrances.size() == 1 ? "entrance " : "entrances ") +
                       numberList(f.entrances, ", "));
   writeBadges(w, f);
   writeFacts(w, f, columns);
-  writeSectorFacts(w, f);
   writeMap(w, n, map, mapBlock);
   w.open("details", {{"class", "report"}}).element("summary", "The report's entry");
   w.element("p", {{"class", "note"}},
@@ -1007,10 +1013,11 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   w.flushTo(out);
 
   // Each bubble goes out as it is written: a page of many maps is large.
-  MapBlock mapBlock;
+  MapBlock mapBlock("text/x-covescope-maps", "maps");
+  MapBlock factsBlock("text/x-covescope-facts", "sector-facts");
   for (std::size_t i = 0; i < facts.size() && i < bubbles.size(); ++i) {
-    writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), mapBlock, options.report,
-                columns);
+    writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), mapBlock, factsBlock,
+                options.report, columns);
     w.flushTo(out);
   }
   w.close().text("\n");  // section
@@ -1021,6 +1028,7 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   w.close();  // main
   w.flushTo(out);
   mapBlock.write(w, out);
+  factsBlock.write(w, out);
   writeEmbedded(w, "script", pageScript());
   w.close().close().text("\n");  // body, html
   w.flushTo(out);

@@ -119,12 +119,11 @@
     return -1;
   }
 
-  forEach(document.querySelectorAll('table.sortable'), function (table) {
+  function makeSortable(table) {
     var headings = table.tHead ? table.tHead.rows[0].cells : [];
     forEach(headings, function (th, column) {
       th.setAttribute('tabindex', '0');
       function sortHere() {
-        forEach(table.querySelectorAll(NEAR), unfold);
         var ascending = th.getAttribute('aria-sort') !== 'ascending';
         sortTable(table, column, ascending);
         if (table === summary) {
@@ -138,21 +137,19 @@
         if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); sortHere(); }
       });
     });
-  });
+  }
+  forEach(document.querySelectorAll('table.sortable'), makeSortable);
 
   // Folded content (the lists' rows, the report's text of each bubble) waits
   // as the text of a data block in the element it belongs in (see the page's
   // making): it is made when its part of the page is unfolded; the lists'
   // rows all at once when a filter first needs them.
   var FOLDED = 'script[type="text/x-covescope-folded"]';
-  // A bubble's sector facts wait the same way until the bubble nears the
-  // screen, as its map does (below).
-  var NEAR = 'script[type="text/x-covescope-near"]';
   function unfold(block) { block.parentNode.innerHTML = block.textContent; }
   function makeAllRows() { forEach(document.querySelectorAll('tbody > ' + FOLDED), unfold); }
   document.addEventListener('toggle', function (e) {
     if (e.target.open && e.target.querySelectorAll) {
-      forEach(e.target.querySelectorAll(FOLDED + ',' + NEAR), unfold);
+      forEach(e.target.querySelectorAll(FOLDED), unfold);
     }
   }, true);
 
@@ -341,25 +338,41 @@
   // by form feeds (see the page's making); a map's frame holds its index
   // there. It is put into the document when its bubble comes within a screen
   // of the window, when its full window opens, or when the page is printed,
-  // so that the page opens without building a thousand maps; a bubble's
-  // sector facts are made at the same times. The block is read once, when
-  // the first map is drawn.
-  var mapTexts = null;
+  // so that the page opens without building a thousand maps. A bubble's
+  // sector facts wait the same way in a block of their own, the bubble
+  // holding their index (data-facts), and go after the bubble's facts at the
+  // same times. Each block is read once, when it is first needed.
+  var texts = {};
+  function waitingText(id, index) {
+    if (!texts[id]) {
+      var block = document.getElementById(id);
+      texts[id] = block ? block.textContent.split('\f') : [];
+    }
+    return texts[id][Number(index)] || '';
+  }
   function drawMap(frame) {
     if (!frame || !frame.classList.contains('pending')) { return; }
-    if (!mapTexts) {
-      var block = document.getElementById('maps');
-      mapTexts = block ? block.textContent.split('\f') : [];
-    }
-    frame.innerHTML = mapTexts[Number(frame.getAttribute('data-map'))] || '';
+    frame.innerHTML = waitingText('maps', frame.getAttribute('data-map'));
     frame.classList.remove('pending');
   }
-  function drawNear(element) {
-    forEach(element.querySelectorAll('.map-frame.pending'), drawMap);
-    forEach(element.querySelectorAll(NEAR), unfold);
+  function drawFacts(article) {
+    var index = article.getAttribute('data-facts');
+    if (index === null) { return; }
+    article.removeAttribute('data-facts');
+    var facts = article.querySelector('dl.facts');
+    if (!facts) { return; }
+    facts.insertAdjacentHTML('afterend', waitingText('sector-facts', index));
+    var table = facts.nextElementSibling && facts.nextElementSibling.querySelector('table.sortable');
+    if (table) { makeSortable(table); }
   }
-  function drawAll() { drawNear(document); }
-  var WAITING = '.map-frame.pending, ' + NEAR;
+  function drawNear(article) {
+    forEach(article.querySelectorAll('.map-frame.pending'), drawMap);
+    drawFacts(article);
+  }
+  function drawAll() {
+    forEach(document.querySelectorAll('.map-frame.pending'), drawMap);
+    forEach(document.querySelectorAll('article[data-facts]'), drawFacts);
+  }
   var nearWatch = window.IntersectionObserver ? new IntersectionObserver(function (entries) {
     entries.forEach(function (entry) {
       if (entry.isIntersecting) {
@@ -371,12 +384,9 @@
   if (nearWatch) {
     // The bubble is watched, not what waits in it: a bubble off screen is not
     // laid out (content-visibility), so what is inside it has no place to
-    // watch. Each bubble once, however much waits in it.
-    var watched = new Set();
-    forEach(document.querySelectorAll(WAITING), function (waiting) {
-      var article = waiting.closest('article') || waiting.parentNode;
-      if (!watched.has(article)) {
-        watched.add(article);
+    // watch.
+    forEach(document.querySelectorAll('article.bubble'), function (article) {
+      if (article.hasAttribute('data-facts') || article.querySelector('.map-frame.pending')) {
         nearWatch.observe(article);
       }
     });

@@ -403,24 +403,22 @@ def visible_pairs(driver):
 def check_facts(driver, fail, label, page, bubbles, lists):
     """The sector tables, the facts' filters and the port pairs' filters."""
     driver.get("file://" + page)
-    # The rows wait as text until their bubble comes within a screen of the
-    # window: the last bubble's, when it lies further, are not in the page
+    # The tables wait as text until their bubble comes within a screen of the
+    # window: the last bubble's, when it lies further, is not in the page
     # until it is scrolled to; printing makes them all.
-    waiting = 'details.sector-facts script[type="text/x-covescope-near"]'
     with_facts = [b for b in bubbles if b["facts"]]
     if with_facts:
         last = driver.find_element("id", "bubble-%d" % with_facts[-1]["number"])
         far = driver.execute_script("return arguments[0].getBoundingClientRect().top >"
                                     " 3 * window.innerHeight", last)
-        fail.check(not far or (last.find_elements("css selector", waiting) and
-                               not last.find_elements("css selector",
-                                                      "details.sector-facts tbody tr")),
+        fail.check(not far or (last.get_attribute("data-facts") is not None and
+                               not last.find_elements("css selector", "details.sector-facts")),
                    "%s: the last bubble's sector facts are made before it is scrolled to" % label)
     shown = 0
     for b in bubbles:
         article = driver.find_element("id", "bubble-%d" % b["number"])
         driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", article)
-        wait_for(lambda: not article.find_elements("css selector", waiting))
+        wait_for(lambda: article.get_attribute("data-facts") is None)
         rows = driver.find_elements("css selector",
                                     "#bubble-%d details.sector-facts tbody tr" % b["number"])
         fail.check(len(rows) == len(b["facts"]), "%s bubble %d: %d sector fact rows, JSON %d"
@@ -435,7 +433,7 @@ def check_facts(driver, fail, label, page, bubbles, lists):
     driver.execute_script("window.dispatchEvent(new Event('beforeprint'))")
     printed = len(driver.find_elements("css selector", "details.sector-facts tbody tr"))
     fail.check(printed == sum(len(b["facts"]) for b in bubbles) and
-               not driver.find_elements("css selector", waiting),
+               not driver.find_elements("css selector", "article[data-facts]"),
                "%s: printing makes %d sector fact rows, JSON %d"
                % (label, printed, sum(len(b["facts"]) for b in bubbles)))
     everyone = sorted(b["number"] for b in bubbles)
