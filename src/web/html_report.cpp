@@ -748,11 +748,13 @@ std::string timeText(std::int32_t time) {
 // when no member has one, so that a run without facts shows no empty table.
 // The table's markup, which waits in the page's facts block (see
 // writeBubble); its texts are escaped, so it holds no '<' but its own tags'.
-std::string sectorFactsMarkup(const BubbleFacts& f) {
+// Written into w, which is cleared first and kept from bubble to bubble, so
+// that its buffer grows once for the page.
+std::string sectorFactsMarkup(HtmlWriter& w, const BubbleFacts& f) {
+  w.clear();
   if (f.sectorFacts.empty()) {
     return {};
   }
-  HtmlWriter w;
   w.open("details", {{"class", "sector-facts"}, {"open", ""}})
       .element("summary", "Sector facts (" + std::to_string(f.sectorFacts.size()) + ")");
   w.open("div", {{"class", "table-wrap"}}).open("table", {{"class", "sortable facts-table"}});
@@ -949,14 +951,14 @@ void writeMap(HtmlWriter& w, const std::string& n, BubbleMap& map, MapBlock& blo
 }
 
 void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const BubbleFacts& f,
-                 BubbleMap map, MapBlock& mapBlock, MapBlock& factsBlock,
+                 BubbleMap map, MapBlock& mapBlock, MapBlock& factsBlock, HtmlWriter& factsWriter,
                  const ReportOptions& report, const std::vector<TargetColumn>& columns) {
   const std::string n = std::to_string(f.number);
   // The sector facts wait, as the maps do, in a block of their own at the
   // page's end, which the article names: the page's script puts the table
   // after the bubble's facts when the bubble nears the screen, so that the
   // browser builds none of a thousand tables while the page opens.
-  std::string sectorFacts = sectorFactsMarkup(f);
+  std::string sectorFacts = sectorFactsMarkup(factsWriter, f);
   const std::string factsIndex =
       sectorFacts.empty() ? std::string() : std::to_string(factsBlock.add(std::move(sectorFacts)));
   w.open("article", {{"class", "bubble"},
@@ -1015,9 +1017,10 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   // Each bubble goes out as it is written: a page of many maps is large.
   MapBlock mapBlock("text/x-covescope-maps", "maps");
   MapBlock factsBlock("text/x-covescope-facts", "sector-facts");
+  HtmlWriter factsWriter;
   for (std::size_t i = 0; i < facts.size() && i < bubbles.size(); ++i) {
     writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), mapBlock, factsBlock,
-                options.report, columns);
+                factsWriter, options.report, columns);
     w.flushTo(out);
   }
   w.close().text("\n");  // section
