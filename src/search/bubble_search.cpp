@@ -37,6 +37,7 @@ struct RunOptions {
   GrowthRules rules;
   bool quiet = false;
   bool sleepEvery100 = false;
+  std::chrono::microseconds aloneFor{0};
 };
 
 // Hands bubbles to the store itself; the first one it refuses ends the search
@@ -62,6 +63,42 @@ void noteEntrance(ProspectOutcome& outcome, std::uint32_t e) {
   outcome.lastEntrance = static_cast<std::uint16_t>(e);
 }
 
+// Searches entrances first.. in the calling thread, straight into the store,
+// polling the keyboard at each entrance. It stops after the first entrance
+// that ends a multiple of `step` entrances at or past `until` (never, when
+// until is the time_point's maximum); the result is the next entrance to
+// search, or 0 when the search has ended (outcome.end says how; COMPLETE
+// once every entrance is done).
+std::uint32_t prospectHere(Worker& w, const RunOptions& o, BubbleStore& store,
+                           KeyboardPolling& keyboard, ProspectOutcome& outcome,
+                           std::uint32_t first, std::uint32_t step,
+                           std::chrono::steady_clock::time_point until) {
+  const std::uint32_t count = w.graph.sectorCount;
+  StoreSink sink(store);
+  for (std::uint32_t e = first; e <= count; ++e) {
+    if (o.sleepEvery100 && e % SLEEP_EVERY_ENTRANCES == 0) {
+      sleepOneMillisecond();
+    }
+    if (keyboard.spacePressed()) {
+      outcome.end = ProspectOutcome::End::SPACE_BAR;
+      return 0;
+    }
+    showEntranceCount(o.quiet, count, e);
+    noteEntrance(outcome, e);
+    if (!prospectEntrance(w, static_cast<std::uint16_t>(e), sink)) {
+      outcome.end = ProspectOutcome::End::STORE_FULL;
+      return 0;
+    }
+    if (e % step == 0 && e < count && std::chrono::steady_clock::now() >= until) {
+      return e + 1;
+    }
+  }
+  if (!o.quiet) {
+    showCount(count);
+  }
+  return 0;
+}
+
 ProspectOutcome prospectInOneThread(const Universe& universe, const SearchGraph& graph,
                                     const RunOptions& o, BubbleStore& store) {
   ProspectOutcome outcome;
@@ -72,25 +109,7 @@ ProspectOutcome prospectInOneThread(const Universe& universe, const SearchGraph&
     forest = buildTwoWayForest(graph);
     w.forest = &forest;
   }
-  StoreSink sink(store);
-  for (std::uint32_t e = 1; e <= graph.sectorCount; ++e) {
-    if (o.sleepEvery100 && e % SLEEP_EVERY_ENTRANCES == 0) {
-      sleepOneMillisecond();
-    }
-    if (keyboard.spacePressed()) {
-      outcome.end = ProspectOutcome::End::SPACE_BAR;
-      return outcome;
-    }
-    showEntranceCount(o.quiet, graph.sectorCount, e);
-    noteEntrance(outcome, e);
-    if (!prospectEntrance(w, static_cast<std::uint16_t>(e), sink)) {
-      outcome.end = ProspectOutcome::End::STORE_FULL;
-      return outcome;
-    }
-  }
-  if (!o.quiet) {
-    showCount(graph.sectorCount);
-  }
+  prospectHere(w, o, store, keyboard, outcome, 1, 1, std::chrono::steady_clock::time_point::max());
   return outcome;
 }
 
@@ -254,18 +273,37 @@ ProspectOutcome prospectInThreads(const Universe& universe, const SearchGraph& g
     outcome.end = ProspectOutcome::End::SPACE_BAR;
     return outcome;
   }
-  ParallelSearch ps(universe, graph, o, store.capacity);
-  const unsigned workerCount =
-      std::min<unsigned>(threads, std::max<std::uint32_t>(ps.chunkCount, 1));
   // Built before the workers start: beside them it takes several times as
   // long (they crowd it out of the memory caches), and without it their
   // growth walks take longer still.
   TwoWayForest forest;
   if (o.rules.maxEntrances == 1) {
     forest = buildTwoWayForest(graph);
-    ps.forest = &forest;
   }
   markPhaseTime("two-way forest");
+  // This thread searches alone first, as one thread does: a search that ends
+  // within aloneFor (most searches of a small universe) wakes no other
+  // thread, which would cost more than the search. A longer one is handed to
+  // the workers at the end of a chunk, so that they take up whole chunks and
+  // the merge goes on from there in the same order.
+  std::uint32_t firstChunk = 0;
+  {
+    Worker w(universe, graph, o.rules);
+    w.forest = o.rules.maxEntrances == 1 ? &forest : nullptr;
+    const std::uint32_t next =
+        prospectHere(w, o, store, keyboard, outcome, 1, ENTRANCES_PER_CHUNK,
+                     std::chrono::steady_clock::now() + o.aloneFor);
+    if (next == 0) {
+      return outcome;
+    }
+    firstChunk = (next - 1) / ENTRANCES_PER_CHUNK;
+  }
+  ParallelSearch ps(universe, graph, o, store.capacity);
+  ps.forest = o.rules.maxEntrances == 1 ? &forest : nullptr;
+  ps.nextChunk = firstChunk;
+  ps.awaited = firstChunk;
+  const unsigned workerCount =
+      std::min<unsigned>(threads, std::max<std::uint32_t>(ps.chunkCount - firstChunk, 1));
   // The workers come from the run's pool; this thread merges what they find.
   WorkerPool& pool = WorkerPool::instance();
   const std::function<void()> work = [&ps] { runWorker(ps); };
@@ -287,7 +325,7 @@ ProspectOutcome prospectInThreads(const Universe& universe, const SearchGraph& g
       runWorker(ps);
     }
 
-    std::uint32_t c = 0;
+    std::uint32_t c = firstChunk;
     bool interrupted = false;
     for (; c < ps.chunkCount; ++c) {
       {
@@ -353,6 +391,7 @@ ProspectOutcome prospectBubbles(const Universe& universe, BubbleStore& potential
     run.rules = growthRules(options);
     run.quiet = options.quiet;
     run.sleepEvery100 = options.sleepEvery100;
+    run.aloneFor = options.aloneFor;
     const unsigned threads = options.threads == 0 ? availableProcessors() : options.threads;
     const SearchGraph graph = buildSearchGraph(universe, options.avoidUnexplored, threads);
     markPhaseTime("search graph");

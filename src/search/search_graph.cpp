@@ -120,24 +120,24 @@ SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, uns
   }
   g.expandable.resize(std::size_t{n} + 1);
   g.expandable[0] = 0;
-  auto neighbourOk = [&](std::uint16_t t) {
-    const Sector& target = sectorAt(universe, t);
-    return avoidUnexplored ? target.explored != 0 : target.outCount > 0;
-  };
+  // The neighbour test of every sector first, one byte each: the second pass
+  // looks it up for targets anywhere in the universe, and 64 KB stay in the
+  // nearest caches where the sectors' records would not.
+  std::vector<std::uint8_t> neighbourOk(std::size_t{n} + 1);
+  forSectorRanges(n, threads, [&](std::uint32_t first, std::uint32_t last) {
+    for (std::uint32_t s = first; s <= last; ++s) {
+      const Sector& sector = sectorAt(universe, s);
+      neighbourOk[s] = (avoidUnexplored ? sector.explored != 0 : sector.outCount > 0) ? 1 : 0;
+    }
+  });
   // Each range writes only its own sectors' entries.
   forSectorRanges(n, threads, [&](std::uint32_t first, std::uint32_t last) {
     for (std::uint32_t s = first; s <= last; ++s) {
       const Sector& sector = sectorAt(universe, s);
-      // The targets lie anywhere in the universe: asking for their records at
-      // once lets the memory fetch them side by side.
-      const std::span<const Warp> outs = g.outWarps(s);
-      for (const Warp& w : outs) {
-        __builtin_prefetch(&sectorAt(universe, w.sector));
-      }
       bool ok =
           avoidUnexplored ? sector.explored != 0 : (sector.explored != 0 || sector.outCount > 0);
-      for (const Warp& w : outs) {
-        ok = ok && neighbourOk(w.sector);
+      for (const Warp& w : g.outWarps(s)) {
+        ok = ok && neighbourOk[w.sector] != 0;
       }
       g.expandable[s] = ok ? 1 : 0;
     }
