@@ -266,7 +266,7 @@ void tuneMemoryAllocation() {
   // were seen to take milliseconds over their first 300 KB that way, and
   // the search's end waits for the last of them. Small blocks still come
   // from each thread's own cache, without the heap's lock.
-  if (std::getenv("NOARENA") == nullptr) mallopt(M_ARENA_MAX, 1);
+  mallopt(M_ARENA_MAX, 1);
   // A fresh 4 KB page costs microseconds to fault in, and a large run
   // touches thousands: the heap that the first allocation maps (the pad
   // above) is offered huge pages where the system lets a program ask.
