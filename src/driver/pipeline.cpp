@@ -620,6 +620,9 @@ int runPipeline(int argc, const char* const* argv, BuildVariant build) {
   installInterruptHandler();
   const Settings settings = parseCommandLine(argc, argv, build);
   const RunOptions run = runOptionsFrom(settings);
+  if (run.search) {
+    offerHugePages();
+  }
   setQuietConsole(run.quiet);
   refuseFilesNamedTwice(run);
   std::unique_ptr<MapWorkers> mapWorkers = startMapWorkers(run);
