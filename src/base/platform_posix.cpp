@@ -260,13 +260,6 @@ void tuneMemoryAllocation() {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   mallopt(M_TOP_PAD, 64 << 20);
-  // Every thread allocates from that one heap. A thread's own arena is mapped
-  // and then widened page range by page range, each change of the mapping
-  // waiting for every page fault of every thread in flight: search threads
-  // were seen to take milliseconds over their first 300 KB that way, and
-  // the search's end waits for the last of them. Small blocks still come
-  // from each thread's own cache, without the heap's lock.
-  mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

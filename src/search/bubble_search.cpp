@@ -191,43 +191,45 @@ void noteOutOfMemory(ParallelSearch& ps) {
   ps.stop = true;
 }
 
-void runWorker(ParallelSearch& ps) {
+// Searches chunk c into its result and marks it done.
+void runChunk(ParallelSearch& ps, Worker& w, std::uint32_t c) {
   const RunOptions& o = ps.options;
+  ChunkResult& result = ps.chunks[c];
+  const std::uint32_t first = c * ENTRANCES_PER_CHUNK + 1;
+  const std::uint32_t last = std::min(first + ENTRANCES_PER_CHUNK - 1, ps.graph.sectorCount);
   try {
-    Worker w(ps.universe, ps.graph, o.rules);
+    for (std::uint32_t e = first; e <= last; ++e) {
+      if (ps.stop.load(std::memory_order_relaxed) || e > ps.lastUsefulEntrance.load()) {
+        break;
+      }
+      if (o.sleepEvery100 && e % SLEEP_EVERY_ENTRANCES == 0) {
+        sleepOneMillisecond();
+      }
+      ChunkSink sink(ps, result, e);
+      prospectEntrance(w, static_cast<std::uint16_t>(e), sink);
+      result.ends.push_back(result.bubbles.size());
+    }
+  } catch (const std::bad_alloc&) {
+    noteOutOfMemory(ps);
+  }
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> guard(ps.lock);
+    result.done = true;
+    wake = c == ps.awaited || ps.outOfMemory;
+  }
+  if (wake) {
+    ps.chunkDone.notify_one();
+  }
+}
+
+void runWorker(ParallelSearch& ps) {
+  try {
+    Worker w(ps.universe, ps.graph, ps.options.rules);
     w.forest = ps.forest;
-    for (;;) {
-      const std::uint32_t c = ps.nextChunk.fetch_add(1);
-      if (c >= ps.chunkCount) {
-        return;
-      }
-      ChunkResult& result = ps.chunks[c];
-      const std::uint32_t first = c * ENTRANCES_PER_CHUNK + 1;
-      const std::uint32_t last = std::min(first + ENTRANCES_PER_CHUNK - 1, ps.graph.sectorCount);
-      try {
-        for (std::uint32_t e = first; e <= last; ++e) {
-          if (ps.stop.load(std::memory_order_relaxed) || e > ps.lastUsefulEntrance.load()) {
-            break;
-          }
-          if (o.sleepEvery100 && e % SLEEP_EVERY_ENTRANCES == 0) {
-            sleepOneMillisecond();
-          }
-          ChunkSink sink(ps, result, e);
-          prospectEntrance(w, static_cast<std::uint16_t>(e), sink);
-          result.ends.push_back(result.bubbles.size());
-        }
-      } catch (const std::bad_alloc&) {
-        noteOutOfMemory(ps);
-      }
-      bool wake = false;
-      {
-        std::lock_guard<std::mutex> guard(ps.lock);
-        result.done = true;
-        wake = c == ps.awaited || ps.outOfMemory;
-      }
-      if (wake) {
-        ps.chunkDone.notify_one();
-      }
+    for (std::uint32_t c = ps.nextChunk.fetch_add(1); c < ps.chunkCount;
+         c = ps.nextChunk.fetch_add(1)) {
+      runChunk(ps, w, c);
     }
   } catch (const std::bad_alloc&) {
     // The worker's own buffers: the chunks it never took stay undone.
@@ -286,25 +288,22 @@ ProspectOutcome prospectInThreads(const Universe& universe, const SearchGraph& g
   // thread, which would cost more than the search. A longer one is handed to
   // the workers at the end of a chunk, so that they take up whole chunks and
   // the merge goes on from there in the same order.
-  std::uint32_t firstChunk = 0;
-  {
-    Worker w(universe, graph, o.rules);
-    w.forest = o.rules.maxEntrances == 1 ? &forest : nullptr;
-    const std::uint32_t next =
-        prospectHere(w, o, store, keyboard, outcome, 1, ENTRANCES_PER_CHUNK,
-                     std::chrono::steady_clock::now() + o.aloneFor);
-    if (next == 0) {
-      return outcome;
-    }
-    firstChunk = (next - 1) / ENTRANCES_PER_CHUNK;
+  Worker own(universe, graph, o.rules);
+  own.forest = o.rules.maxEntrances == 1 ? &forest : nullptr;
+  const std::uint32_t next = prospectHere(own, o, store, keyboard, outcome, 1, ENTRANCES_PER_CHUNK,
+                                          std::chrono::steady_clock::now() + o.aloneFor);
+  if (next == 0) {
+    return outcome;
   }
+  const std::uint32_t firstChunk = (next - 1) / ENTRANCES_PER_CHUNK;
   ParallelSearch ps(universe, graph, o, store.capacity);
   ps.forest = o.rules.maxEntrances == 1 ? &forest : nullptr;
   ps.nextChunk = firstChunk;
   ps.awaited = firstChunk;
   const unsigned workerCount =
-      std::min<unsigned>(threads, std::max<std::uint32_t>(ps.chunkCount - firstChunk, 1));
-  // The workers come from the run's pool; this thread merges what they find.
+      std::min<unsigned>(threads - 1, std::max<std::uint32_t>(ps.chunkCount - firstChunk, 1));
+  // The workers come from the run's pool; this thread searches beside them
+  // and merges what they all find.
   WorkerPool& pool = WorkerPool::instance();
   const std::function<void()> work = [&ps] { runWorker(ps); };
   bool started = false;
@@ -328,6 +327,23 @@ ProspectOutcome prospectInThreads(const Universe& universe, const SearchGraph& g
     std::uint32_t c = firstChunk;
     bool interrupted = false;
     for (; c < ps.chunkCount; ++c) {
+      // Until chunk c is done this thread searches chunks too: woken pool
+      // threads may take milliseconds to run on a busy machine, and the
+      // search would wait for them.
+      for (;;) {
+        {
+          std::lock_guard<std::mutex> guard(ps.lock);
+          ps.awaited = c;
+          if (ps.chunks[c].done || ps.outOfMemory) {
+            break;
+          }
+        }
+        const std::uint32_t taken = ps.nextChunk.fetch_add(1);
+        if (taken >= ps.chunkCount) {
+          break;
+        }
+        runChunk(ps, own, taken);
+      }
       {
         std::unique_lock<std::mutex> guard(ps.lock);
         ps.awaited = c;
