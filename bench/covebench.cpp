@@ -348,7 +348,7 @@ struct Options {
   std::string work;  // empty: a temporary folder, removed at the end
   std::string generator = COVEGEN_PATH;
   std::string scanner = COVESCAN32_PATH;
-  std::string baseline;  // empty: none
+  std::string baseline;   // empty: none
   std::string baseline2;  // a second baseline for the whole-run table; empty: none
   bool core = false;      // the whole-run table
   bool coreOnly = false;  // that table alone
@@ -682,7 +682,8 @@ const std::vector<CoreCase>& coreCases() {
       {"/update", SCALING_SIZE, {"/update", {"/update"}}},
       {"100 sectors", 100, {"(default)", {}}},
       {"/maxent:3 /maxbub:99999", SCALING_SIZE, {"", {"/maxent:3", "/maxbub:99999"}}},
-      {"/max:200 /maxent:5 /bogus", SCALING_SIZE,
+      {"/max:200 /maxent:5 /bogus",
+       SCALING_SIZE,
        {"", {"/max:200", "/maxent:5", "/bogus", "/maxbub:99999999"}}}};
   return cases;
 }
@@ -728,9 +729,9 @@ bool coreTable(const Options& options, const fs::path& work,
         std::string note = t[0].note;
         for (std::size_t k = 1; k < scanners.size(); ++k) {
           if (t[k].note != t[0].note || t[k].bubbles != t[0].bubbles) {
-            note += (note.empty() ? "" : "; ") + ("baseline " + std::to_string(k) + " differs: " +
-                                                  std::to_string(t[k].bubbles) + " bubbles " +
-                                                  t[k].note);
+            note += (note.empty() ? "" : "; ") +
+                    ("baseline " + std::to_string(k) + " differs: " + std::to_string(t[k].bubbles) +
+                     " bubbles " + t[k].note);
           }
         }
         std::cout << "  " << note << "\n" << std::flush;

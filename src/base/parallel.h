@@ -54,11 +54,11 @@ class WorkerPool {
   void grow(unsigned count);
 
   std::mutex lock_;
-  std::condition_variable wake_;   // a job is waiting for helpers
-  std::condition_variable done_;   // the last helper inside has left
+  std::condition_variable wake_;                // a job is waiting for helpers
+  std::condition_variable done_;                // the last helper inside has left
   const std::function<void()>* job_ = nullptr;  // guarded by lock_
-  unsigned wanted_ = 0;  // helpers the job may still take in (guarded)
-  unsigned inside_ = 0;  // helpers running the job (guarded)
+  unsigned wanted_ = 0;                         // helpers the job may still take in (guarded)
+  unsigned inside_ = 0;                         // helpers running the job (guarded)
   std::vector<std::thread> threads_;
 };
 

@@ -276,7 +276,8 @@ void offerHugePages() {
   void* probe = std::malloc(std::size_t{1} << 20);
   void* top = sbrk(0);
   if (probe != nullptr && top != reinterpret_cast<void*>(-1)) {
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(probe) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t from =
+        (reinterpret_cast<std::uintptr_t>(probe) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(top) & ~(HUGE_PAGE - 1);
     if (to > from) {
       madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "lists/fact_text.h"
 #include "universe/port_trade.h"
 #include "universe/sector_facts.h"
 
@@ -36,16 +37,7 @@ std::string joinSectors(const std::vector<std::uint16_t>& sectors) {
 
 // A time of the facts as a date and time in UTC, so that the line is the same
 // wherever the program runs.
-std::string factTime(std::int32_t seconds) {
-  const auto time = static_cast<std::time_t>(seconds);
-  std::tm parts{};
-  char text[40];
-  if (gmtime_r(&time, &parts) == nullptr ||
-      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0) {
-    return std::to_string(seconds);
-  }
-  return text;
-}
+std::string factTime(std::int32_t seconds) { return factTimeText(seconds); }
 
 std::string timeRange(std::int32_t oldest, std::int32_t newest) {
   if (newest == FACT_TIME_NEVER) {

@@ -150,6 +150,14 @@ JsonWriter& JsonWriter::number(std::uint64_t n) {
   return *this;
 }
 
+JsonWriter& JsonWriter::signedNumber(std::int64_t n) {
+  beforeValue();
+  char digits[21];
+  const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), n);
+  buffer_.append(digits, end.ptr);
+  return *this;
+}
+
 JsonWriter& JsonWriter::boolean(bool b) {
   beforeValue();
   buffer_ += b ? "true" : "false";

@@ -39,6 +39,7 @@ class JsonWriter {
   JsonWriter& key(std::string_view name);
 
   JsonWriter& number(std::uint64_t n);
+  JsonWriter& signedNumber(std::int64_t n);
   JsonWriter& boolean(bool b);
   JsonWriter& null();
   JsonWriter& string(std::string_view text);

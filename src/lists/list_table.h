@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lists/sector_lists.h"
@@ -31,7 +32,17 @@
 
 namespace covescope {
 
-enum class ListKind { DEAD_ENDS, TUNNELS, ONE_WAY_WARPS, PORT_PAIRS, SCOUT };
+enum class ListKind {
+  DEAD_ENDS,
+  TUNNELS,
+  ONE_WAY_WARPS,
+  PORT_PAIRS,
+  SCOUT,
+  UNCONFIRMED_TUNNELS,
+  ONE_WAY_TUNNELS,
+  PAIR_STOCK,
+  PASSAGE_SECTORS,
+};
 
 enum class ColumnAlign { LEFT, RIGHT };
 
@@ -47,6 +58,10 @@ struct ListColumn {
 struct ListRow {
   std::vector<std::string> cells;      // one per column
   std::vector<std::uint16_t> sectors;  // every sector the item names, for a sector filter
+  // What the page's filters of the table read (name, value), the list file
+  // nothing: a pair's "kind" (0..2, PairKind) and "lowest" (its lowest
+  // percentage, absent when not known).
+  std::vector<std::pair<std::string, std::string>> filterValues;
 };
 
 struct ListTable {
@@ -60,10 +75,11 @@ struct ListTable {
 };
 
 // The tables in the order of the list file: dead ends, tunnels, one-way
-// warps, port pairs, and where to scout when the lists know the bubbles. A
-// row's sectors are: a dead end's corridor and its mouth; a tunnel's chain
-// and its two mouths; a one-way warp's two sectors; a port pair's two ports;
-// the sector to scout.
+// warps, port pairs, where to scout when the lists know the bubbles, tunnels
+// not confirmed, one-way tunnels, port pairs by stock, dead-end and tunnel
+// sectors. A row's sectors are: a dead end's corridor and its mouth; a
+// tunnel's chain and its two mouths; a one-way warp's two sectors; a port
+// pair's two ports; the sector to scout or of the dead end or tunnel.
 std::vector<ListTable> buildListTables(const Universe& universe, const SectorLists& lists);
 
 }  // namespace covescope

@@ -1,9 +1,11 @@
 #include "lists/sector_lists.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 #include "universe/port_trade.h"
+#include "universe/sector_facts.h"
 #include "universe/warp_walk.h"
 
 namespace covescope {
@@ -15,10 +17,6 @@ constexpr std::uint16_t TERRA = 1;
 
 bool warpsTo(const Universe& universe, std::uint16_t from, std::uint16_t to) {
   return hasOutWarp(sectorAt(universe, from), to);
-}
-
-bool twoWay(const Universe& universe, std::uint16_t a, std::uint16_t b) {
-  return warpsTo(universe, a, b) && warpsTo(universe, b, a);
 }
 
 // A link between two neighbours: two-way, or one-way when the sector the only
@@ -146,17 +144,27 @@ void findTunnels(const Universe& universe, SectorLists& lists) {
       }
       continue;
     }
-    // From that end back across the whole run, collecting it.
+    // From that end back across the whole run, collecting it: every link
+    // noted as two-way, not known, or one-way along the walk or against it.
     const std::uint16_t firstMouth = current;
     const auto chainStart = static_cast<std::uint32_t>(lists.tunnelSectors.size());
-    bool allTwoWay = true;
+    bool unknownLink = false;
+    bool forward = false;
+    bool backward = false;
+    auto noteLink = [&](std::uint16_t a, std::uint16_t b) {
+      const Link link = linkBetween(universe, a, b);
+      unknownLink = unknownLink || link == Link::UNKNOWN;
+      if (link == Link::ONE_WAY) {
+        (warpsTo(universe, a, b) ? forward : backward) = true;
+      }
+    };
     std::uint32_t unexplored = 0;
     std::uint16_t from = firstMouth;
     std::uint16_t at = previous;
     while (lists.neighbours[at - 1] == 2) {
       seen[at - 1] = 1;
       lists.tunnelSectors.push_back(at);
-      allTwoWay = allTwoWay && twoWay(universe, from, at);
+      noteLink(from, at);
       if (sectorAt(universe, at).explored == 0) {
         ++unexplored;
       }
@@ -165,10 +173,9 @@ void findTunnels(const Universe& universe, SectorLists& lists) {
       at = next;
     }
     const std::uint16_t lastMouth = at;
-    allTwoWay = allTwoWay && twoWay(universe, from, lastMouth);
+    noteLink(from, lastMouth);
     const auto length = static_cast<std::uint32_t>(lists.tunnelSectors.size()) - chainStart;
-    if (length < 2 || !allTwoWay || lists.neighbours[firstMouth - 1] < 3 ||
-        lists.neighbours[lastMouth - 1] < 3) {
+    if (length < 2 || lists.neighbours[firstMouth - 1] < 3 || lists.neighbours[lastMouth - 1] < 3) {
       lists.tunnelSectors.resize(chainStart);
       continue;
     }
@@ -178,14 +185,29 @@ void findTunnels(const Universe& universe, SectorLists& lists) {
     tunnel.unexplored = unexplored;
     tunnel.mouths[0] = firstMouth;
     tunnel.mouths[1] = lastMouth;
+    tunnel.unknownLink = unknownLink;
+    const bool oneWay = forward || backward;
+    tunnel.passable = !(forward && backward);
     auto chain = lists.tunnelSectors.begin() + chainStart;
-    if (lastMouth < firstMouth || (lastMouth == firstMouth && *(chain + (length - 1)) < *chain)) {
+    // A passable one-way tunnel runs the way it is passed; any other chain
+    // from its lower-numbered mouth.
+    const bool reverse = oneWay && tunnel.passable
+                             ? backward
+                             : lastMouth < firstMouth ||
+                                   (lastMouth == firstMouth && *(chain + (length - 1)) < *chain);
+    if (reverse) {
       std::reverse(chain, chain + length);
       std::swap(tunnel.mouths[0], tunnel.mouths[1]);
     }
     const std::span<const std::uint16_t> sectors = chainOf(lists, tunnel);
     tunnel.terraWarps = std::min(terraOf(lists, sectors.front()), terraOf(lists, sectors.back()));
-    lists.tunnels.push_back(tunnel);
+    if (oneWay) {
+      lists.oneWayTunnels.push_back(tunnel);
+    } else if (unknownLink) {
+      lists.unconfirmedTunnels.push_back(tunnel);
+    } else {
+      lists.tunnels.push_back(tunnel);
+    }
   }
 }
 
@@ -263,6 +285,27 @@ void findOneWayWarps(const Universe& universe, const std::vector<Bubble>* bubble
   }
 }
 
+// How many bubbles hold both a and b, and the first of them.
+void commonBubbles(const SectorLists& lists, std::uint16_t a, std::uint16_t b, PortPair& pair) {
+  const std::span<const std::uint32_t> x = bubblesHolding(lists, a);
+  const std::span<const std::uint32_t> y = bubblesHolding(lists, b);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < x.size() && j < y.size()) {
+    if (x[i] < y[j]) {
+      ++i;
+    } else if (y[j] < x[i]) {
+      ++j;
+    } else {
+      if (pair.bubbleCount++ == 0) {
+        pair.bubble = x[i];
+      }
+      ++i;
+      ++j;
+    }
+  }
+}
+
 void findPortPairs(const Universe& universe, SectorLists& lists) {
   const std::uint32_t count = universe.sectorCount;
   for (std::uint32_t s = 1; s <= count; ++s) {
@@ -288,6 +331,8 @@ void findPortPairs(const Universe& universe, SectorLists& lists) {
       pair.sells[1] = route.secondSells;
       pair.confirmed = first.portUnconfirmed == 0 && second.portUnconfirmed == 0;
       pair.terraWarps = std::min(terraOf(lists, a), terraOf(lists, b));
+      pair.stock = pairStockOf(universe, a, b, route.firstSells, route.secondSells);
+      commonBubbles(lists, a, b, pair);
       lists.portPairs.push_back(pair);
     }
   }
@@ -336,10 +381,13 @@ void sortLists(SectorLists& lists) {
            std::make_tuple(distance(y.terraWarps), y.sector);
   });
   const std::vector<std::uint16_t>& chains = lists.tunnelSectors;
-  std::sort(lists.tunnels.begin(), lists.tunnels.end(), [&](const Tunnel& x, const Tunnel& y) {
-    return std::make_tuple(distance(x.terraWarps), x.mouths[0], chains[x.chainStart]) <
-           std::make_tuple(distance(y.terraWarps), y.mouths[0], chains[y.chainStart]);
-  });
+  for (std::vector<Tunnel>* tunnels :
+       {&lists.tunnels, &lists.unconfirmedTunnels, &lists.oneWayTunnels}) {
+    std::sort(tunnels->begin(), tunnels->end(), [&](const Tunnel& x, const Tunnel& y) {
+      return std::make_tuple(distance(x.terraWarps), x.mouths[0], chains[x.chainStart]) <
+             std::make_tuple(distance(y.terraWarps), y.mouths[0], chains[y.chainStart]);
+    });
+  }
   std::sort(lists.oneWayWarps.begin(), lists.oneWayWarps.end(),
             [&](const OneWayWarp& x, const OneWayWarp& y) {
               return std::make_tuple(distance(x.terraWarps), x.from, x.to) <
@@ -350,9 +398,73 @@ void sortLists(SectorLists& lists) {
               return std::make_tuple(distance(x.terraWarps), x.sectors[0], x.sectors[1]) <
                      std::make_tuple(distance(y.terraWarps), y.sectors[0], y.sectors[1]);
             });
+  // NO_PERCENT is below every percentage, so pairs without one come last.
+  lists.pairsByStock.resize(lists.portPairs.size());
+  for (std::size_t i = 0; i < lists.portPairs.size(); ++i) {
+    lists.pairsByStock[i] = static_cast<std::uint32_t>(i);
+  }
+  std::stable_sort(
+      lists.pairsByStock.begin(), lists.pairsByStock.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return lists.portPairs[x].stock.lowestPercent > lists.portPairs[y].stock.lowestPercent;
+      });
 }
 
 }  // namespace
+
+const char* pairKindName(PairKind kind) {
+  switch (kind) {
+    case PairKind::FUEL_ORE_ORGANICS: return "Fuel Ore & Organics";
+    case PairKind::FUEL_ORE_EQUIPMENT: return "Fuel Ore & Equipment";
+    case PairKind::ORGANICS_EQUIPMENT: break;
+  }
+  return "Organics & Equipment";
+}
+
+void pairKindCommodities(PairKind kind, unsigned (&commodities)[2]) {
+  // Fuel Ore is the first of a kind that has it, Equipment the second.
+  commodities[0] = kind == PairKind::ORGANICS_EQUIPMENT ? 1 : 0;
+  commodities[1] = kind == PairKind::FUEL_ORE_ORGANICS ? 1 : 2;
+}
+
+PairStock pairStockOf(const Universe& universe, std::uint16_t a, std::uint16_t b, unsigned aSells,
+                      unsigned bSells) {
+  const SectorFacts* facts[2] = {sectorFactsOf(universe, a), sectorFactsOf(universe, b)};
+  auto percentOf = [&facts](unsigned port, unsigned commodity) {
+    const SectorFacts* f = facts[port];
+    // A negative figure (only a damaged export holds one) ranks as none.
+    return f != nullptr && factKnown(f->portPercent[commodity], f->portUpdate) &&
+                   f->portPercent[commodity] >= 0
+               ? std::int32_t{f->portPercent[commodity]}
+               : NO_PERCENT;
+  };
+  PairStock best;
+  bool found = false;
+  // From the kind that pays most down, so that a tie keeps the first.
+  for (PairKind kind :
+       {PairKind::ORGANICS_EQUIPMENT, PairKind::FUEL_ORE_EQUIPMENT, PairKind::FUEL_ORE_ORGANICS}) {
+    unsigned c[2];
+    pairKindCommodities(kind, c);
+    const unsigned x = 1U << c[0];
+    const unsigned y = 1U << c[1];
+    const bool open =
+        ((aSells & x) != 0 && (bSells & y) != 0) || ((aSells & y) != 0 && (bSells & x) != 0);
+    if (!open) {
+      continue;
+    }
+    std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
+    for (unsigned port = 0; port < 2; ++port) {
+      for (unsigned commodity : c) {
+        const std::int32_t p = percentOf(port, commodity);
+        lowest = p == NO_PERCENT || lowest == NO_PERCENT ? NO_PERCENT : std::min(lowest, p);
+      }
+    }
+    if (!found || lowest > best.lowestPercent) {
+      best = {kind, lowest};
+      found = true;
+    }
+  }
+  return best;
+}
 
 std::uint32_t countNeighbours(const Universe& universe, std::uint16_t s) {
   const Sector& sector = sectorAt(universe, s);

@@ -21,12 +21,25 @@
 //   sectors of three or more neighbours, its mouths (possibly one sector twice:
 //   a loop that leaves a sector and comes back to it). A chain that ends at a
 //   dead end is that dead end's corridor, never a tunnel, so the two lists
-//   share no sector.
+//   share no sector. A chain of the same shape whose links are two-way or not
+//   known (a warp into a sector none of whose warps are known), at least one
+//   not known, is a tunnel not confirmed: most such chains of a partly
+//   explored game are real tunnels, and a visit settles them. A chain of that
+//   shape with a one-way link is a one-way tunnel: when every one-way link
+//   points the same way along it, a ship passes it that way only (its mouths
+//   are given in that order); when they point both ways it cannot be passed
+//   at all (the chain runs from the lower-numbered mouth, as a tunnel's).
 // - One-way warp: as above, with the found bubbles that hold each side. It is
 //   a back door of a bubble that holds b as a member other than an entrance and
 //   does not hold a: a way into the pocket that bypasses its entrances.
 // - Port pair: two trading ports joined by a two-way warp that trade with each
-//   other (tradeRoute in universe/port_trade.h).
+//   other (tradeRoute in universe/port_trade.h). Its kind is the two
+//   commodities a trader carries, one each way (pairKindOf); its lowest
+//   percentage the lowest of both ports' percentages of those two, known
+//   only when all four are; its bubble the first found bubble holding both
+//   ports. The stock order (SectorLists::pairsByStock) ranks the pairs by
+//   that percentage, highest first, those without one last, ties in the
+//   list's own order: the fullest pair is the one worth flying to.
 // An unexplored sector takes part only through its known warps, which may not
 // be all of them; each record says which of its sectors are unexplored.
 //
@@ -83,13 +96,42 @@ struct DeadEnd {
 struct Tunnel {
   // mouths[0] is next to the first sector of the chain, mouths[1] to the last.
   // The chain runs from the lower-numbered mouth (from the lower-numbered end
-  // sector when both mouths are one sector).
+  // sector when both mouths are one sector); a one-way tunnel that can be
+  // passed runs in the direction it is passed.
   std::uint16_t mouths[2] = {0, 0};
   std::uint32_t chainStart = 0;  // index in SectorLists::tunnelSectors
   std::uint32_t length = 0;
   std::uint32_t unexplored = 0;
   std::uint16_t terraWarps = NO_TERRA_COURSE;
+  bool unknownLink = false;  // some link is not known (tunnels not confirmed, one-way tunnels)
+  bool passable = true;      // one-way tunnels: every one-way link points from mouths[0]
 };
+
+// The kinds of port pair: the two commodities a trader carries, one each way.
+enum class PairKind : std::uint8_t { FUEL_ORE_ORGANICS, FUEL_ORE_EQUIPMENT, ORGANICS_EQUIPMENT };
+
+// "Fuel Ore & Organics", "Fuel Ore & Equipment", "Organics & Equipment".
+const char* pairKindName(PairKind kind);
+
+// The two commodity indexes (COMMODITY_NAMES) of a kind, ascending.
+void pairKindCommodities(PairKind kind, unsigned (&commodities)[2]);
+
+// A percentage of a port pair not known.
+constexpr std::int32_t NO_PERCENT = -1;
+
+struct PairStock {
+  PairKind kind = PairKind::FUEL_ORE_ORGANICS;
+  std::int32_t lowestPercent = NO_PERCENT;
+};
+
+// The kind of the pair a (selling aSells to b) and b (selling bSells to a)
+// make, and its lowest percentage. When one port sells two commodities the
+// other buys, two kinds are open to a trader: the one of the higher lowest
+// percentage, and of those equally full (or not known) the one that pays
+// more: Organics & Equipment, then Fuel Ore & Equipment, then Fuel Ore &
+// Organics. Requires a pair (each sells one commodity the other buys).
+PairStock pairStockOf(const Universe& universe, std::uint16_t a, std::uint16_t b, unsigned aSells,
+                      unsigned bSells);
 
 struct OneWayWarp {
   std::uint16_t from = 0;
@@ -112,6 +154,11 @@ struct PortPair {
   unsigned sells[2] = {0, 0};
   bool confirmed = false;  // neither port is unconfirmed
   std::uint16_t terraWarps = NO_TERRA_COURSE;
+  PairStock stock;
+  // The first bubble (report number, 0 = none) holding both ports, and how
+  // many do.
+  std::uint32_t bubble = 0;
+  std::uint32_t bubbleCount = 0;
 };
 
 struct ScoutSector {
@@ -140,9 +187,12 @@ struct SectorLists {
   std::vector<DeadEnd> deadEnds;
   std::vector<std::uint16_t> corridorSectors;  // the corridors, one after another
   std::vector<Tunnel> tunnels;
-  std::vector<std::uint16_t> tunnelSectors;  // the chains, one after another
+  std::vector<Tunnel> unconfirmedTunnels;    // tunnels not confirmed, sorted as tunnels
+  std::vector<Tunnel> oneWayTunnels;         // likewise
+  std::vector<std::uint16_t> tunnelSectors;  // the chains of all three, one after another
   std::vector<OneWayWarp> oneWayWarps;
   std::vector<PortPair> portPairs;
+  std::vector<std::uint32_t> pairsByStock;  // indexes in portPairs, in the stock order
   // Only when bubbles were given; in rank order. scoutFrom: the Stardock, or
   // Terra when none is known.
   std::vector<ScoutSector> scout;

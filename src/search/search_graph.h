@@ -1,8 +1,8 @@
 // The universe's warps as the search reads them, and the two-way forest.
 //
 // SearchGraph gives the search the universe's warp lists and folds the member
-// and neighbour tests of a growth into one flag per sector. TwoWayForest is a depth-first forest of the two-way graph
-// (sectors joined by warps in both directions, neither marked one-way): any
+// and neighbour tests of a growth into one flag per sector. TwoWayForest is a depth-first forest of
+// the two-way graph (sectors joined by warps in both directions, neither marked one-way): any
 // growth from a sector takes in at least its part of that graph, so the sizes
 // tell at once when a growth must outgrow the member capacity. Both are built
 // once per search and only read afterwards, so every worker shares them.

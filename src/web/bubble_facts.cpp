@@ -4,6 +4,7 @@
 
 #include "report/distances.h"
 #include "universe/port_trade.h"
+#include "universe/sector_facts.h"
 
 namespace covescope {
 
@@ -113,6 +114,7 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number,
   addLayers(f);
   addPorts(f);
   addPairs(f);
+  addSectorFacts(f);
   fillDistances(distances, f);
   addWarps(f);
   addTargetDistances(f);
@@ -220,7 +222,10 @@ void BubbleFactsMaker::addPorts(BubbleFacts& f) const {
   for (std::size_t i = 0; i < f.members.size(); ++i) {
     const Sector& sector = sectorAt(universe_, f.members[i]);
     if (isEntrance_[i] == 0 && sector.portClass != PORT_NONE) {
-      f.ports.push_back({f.members[i], sector.portClass, sector.portUnconfirmed != 0});
+      PortFact& port = f.ports.emplace_back();
+      port.sector = f.members[i];
+      port.portClass = sector.portClass;
+      port.unconfirmed = sector.portUnconfirmed != 0;
     }
   }
   std::sort(f.ports.begin(), f.ports.end(),
@@ -244,13 +249,59 @@ void BubbleFactsMaker::addPairs(BubbleFacts& f) const {
       }
       const TradeRoute route = portPairRoute(universe_, a, c);
       if (route.pair) {
-        f.pairs.push_back({a, c, route.firstSells, route.secondSells});
+        f.pairs.push_back({a, c, route.firstSells, route.secondSells,
+                           pairStockOf(universe_, a, c, route.firstSells, route.secondSells)});
       }
     }
   }
   std::sort(f.pairs.begin(), f.pairs.end(), [](const TradingPairFact& x, const TradingPairFact& y) {
     return x.first != y.first ? x.first < y.first : x.second < y.second;
   });
+}
+
+// Whether a member's facts tell anything at all: a known value or a time.
+static bool tellsSomething(const SectorFacts& f) {
+  const std::int32_t st = f.sectorUpdate;
+  const std::int32_t pt = f.portUpdate;
+  bool any = st != FACT_TIME_NEVER || pt != FACT_TIME_NEVER || factKnown(f.fighters, st) ||
+             factKnown(f.fighterType, st) || factKnown(f.armidMines, st) ||
+             factKnown(f.limpetMines, st) || factKnown(f.density, st) || factKnown(f.anomaly, st) ||
+             factKnown(f.navHaz, st);
+  for (unsigned c = 0; c < COMMODITY_COUNT; ++c) {
+    any = any || factKnown(f.portAmount[c], pt) || factKnown(f.portPercent[c], pt);
+  }
+  return any;
+}
+
+// Costs nothing beyond one test when the universe holds no facts.
+void BubbleFactsMaker::addSectorFacts(BubbleFacts& f) const {
+  if (!holdsSectorFacts(universe_)) {
+    return;
+  }
+  for (PortFact& port : f.ports) {
+    const SectorFacts* facts = sectorFactsOf(universe_, port.sector);
+    for (unsigned c = 0; c < COMMODITY_COUNT; ++c) {
+      port.stock[c] = commodityStock(facts, c);
+    }
+  }
+  for (std::uint16_t s : f.members) {
+    const SectorFacts* facts = sectorFactsOf(universe_, s);
+    if (facts == nullptr || !tellsSomething(*facts)) {
+      continue;
+    }
+    f.sectorFacts.push_back({s, *facts});
+    const std::int32_t st = facts->sectorUpdate;
+    f.marks.fighters = f.marks.fighters || (factKnown(facts->fighters, st) && facts->fighters > 0);
+    f.marks.mines = f.marks.mines || (factKnown(facts->armidMines, st) && facts->armidMines > 0) ||
+                    (factKnown(facts->limpetMines, st) && facts->limpetMines > 0);
+  }
+  std::sort(f.sectorFacts.begin(), f.sectorFacts.end(),
+            [](const MemberFacts& x, const MemberFacts& y) { return x.sector < y.sector; });
+  // A member list may name a sector twice (a self-warp at the entrance).
+  f.sectorFacts.erase(
+      std::unique(f.sectorFacts.begin(), f.sectorFacts.end(),
+                  [](const MemberFacts& x, const MemberFacts& y) { return x.sector == y.sector; }),
+      f.sectorFacts.end());
 }
 
 // The bubble's own warps and those that leave it from an entrance. A two-way

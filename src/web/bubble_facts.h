@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lists/fact_text.h"
+#include "lists/sector_lists.h"
 #include "report/distances.h"
 #include "search/bubble.h"
 #include "universe/universe.h"
@@ -129,6 +131,15 @@ struct PortFact {
   std::uint8_t portClass = 0;
   bool unconfirmed = false;  // from the database, not listed by this run's port capture
   bool confirmed() const { return !unconfirmed; }
+  // Its stock of each commodity (COMMODITY_NAMES order), as far as known.
+  CommodityStock stock[COMMODITY_COUNT];
+};
+
+// What the player's proxy or the port capture knows of a member
+// (universe/sector_facts.h): members with any known fact or update time only.
+struct MemberFacts {
+  std::uint16_t sector = 0;
+  SectorFacts facts;
 };
 
 // Two ports inside, joined by a two-way warp, each selling a commodity the
@@ -138,6 +149,7 @@ struct TradingPairFact {
   std::uint16_t second = 0;
   unsigned firstSells = 0;   // commodity bits (see port_trade.h) first sells to second
   unsigned secondSells = 0;  // and second to first
+  PairStock stock;           // the pair's kind and lowest percentage (lists/sector_lists.h)
 };
 
 // Reasons to doubt a bubble, or not to hide in it.
@@ -148,6 +160,10 @@ struct TrustMarks {
   bool holdsTerra = false;                // sector 1 is a member
   bool holdsStardock = false;             // the Stardock is a member
   bool overHalf = false;                  // more than half of the known sectors are inside
+  // Fighters, or armid or limpet mines, were last seen in a member (its
+  // entrances too: a ship passes them on its way in).
+  bool fighters = false;
+  bool mines = false;
 };
 
 struct BubbleFacts {
@@ -183,6 +199,7 @@ struct BubbleFacts {
   std::vector<PortFact> ports;  // ascending by sector
   std::vector<TradingPairFact> pairs;
   TrustMarks marks;
+  std::vector<MemberFacts> sectorFacts;  // ascending by sector; empty when none is known
 };
 
 // What the run was: the driver fills it; the fields of the search's end stay
@@ -277,6 +294,7 @@ class BubbleFactsMaker {
   void addLayers(BubbleFacts& f);  // layers, depth and the deepest sectors
   void addPorts(BubbleFacts& f) const;
   void addPairs(BubbleFacts& f) const;
+  void addSectorFacts(BubbleFacts& f) const;  // sectorFacts, the stock of the ports, two marks
   void fillDistances(const BubbleDistances& distances, BubbleFacts& f) const;
   void addWarps(BubbleFacts& f) const;
   void addTargetDistances(BubbleFacts& f) const;

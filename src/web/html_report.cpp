@@ -1,8 +1,11 @@
 #include "web/html_report.h"
 
 #include "base/diagnostics.h"
+#include "lists/fact_text.h"
+#include "lists/sector_lists.h"
 #include "report/report_writer.h"
 #include "universe/port_names.h"
+#include "universe/sector_facts.h"
 #include "web/bubble_map.h"
 #include "web/html_writer.h"
 #include "web/map_workers.h"
@@ -49,6 +52,14 @@ constexpr MarkInfo MARK_OVER_HALF = {
     "More than half of the known sectors are inside: this is the rest of the universe seen "
     "from a chokepoint, not a hideout."};
 
+constexpr MarkInfo MARK_FIGHTERS = {
+    "mark m-fighters", "fighters inside",
+    "Fighters were last seen in a sector of the bubble, its entrances included (see its sector "
+    "facts): someone holds or guards it."};
+constexpr MarkInfo MARK_MINES = {
+    "mark m-mines", "mines inside",
+    "Armid or limpet mines were last seen in a sector of the bubble, its entrances included."};
+
 std::string numberList(const std::vector<std::uint16_t>& sectors, std::string_view separator) {
   std::string text;
   for (std::size_t i = 0; i < sectors.size(); ++i) {
@@ -81,6 +92,8 @@ std::vector<const MarkInfo*> marksOf(const BubbleFacts& f) {
   if (f.marks.overHalf) marks.push_back(&MARK_OVER_HALF);
   if (!f.overlaps.contains.empty() || !f.overlaps.inside.empty()) marks.push_back(&MARK_NESTED);
   if (!f.overlaps.overlaps.empty()) marks.push_back(&MARK_OVERLAPS);
+  if (f.marks.fighters) marks.push_back(&MARK_FIGHTERS);
+  if (f.marks.mines) marks.push_back(&MARK_MINES);
   return marks;
 }
 
@@ -181,13 +194,31 @@ void writeRun(HtmlWriter& w, const RunFacts& run) {
   w.close().close().close().text("\n");  // dl, details, header
 }
 
-void writeLegend(HtmlWriter& w) {
+// withFacts: the run holds facts of a player's proxy or the port capture,
+// whose marks and sector tables the legend then explains too.
+void writeLegend(HtmlWriter& w, bool withFacts) {
   w.open("section", {{"id", "legend"}}).open("details").open("summary");
   w.element("h2", "Legend").close().open("dl", {{"class", "legend"}});
-  for (const MarkInfo* mark : {&MARK_PLOT_ONLY, &MARK_UNEXPLORED, &MARK_BACK_DOOR, &MARK_TERRA,
-                               &MARK_STARDOCK, &MARK_OVER_HALF, &MARK_NESTED, &MARK_OVERLAPS}) {
+  std::vector<const MarkInfo*> marks = {&MARK_PLOT_ONLY, &MARK_UNEXPLORED, &MARK_BACK_DOOR,
+                                        &MARK_TERRA,     &MARK_STARDOCK,   &MARK_OVER_HALF,
+                                        &MARK_NESTED,    &MARK_OVERLAPS};
+  if (withFacts) {
+    marks.push_back(&MARK_FIGHTERS);
+    marks.push_back(&MARK_MINES);
+  }
+  for (const MarkInfo* mark : marks) {
     w.open("div").open("dt").element("span", {{"class", mark->classes}}, mark->badge).close();
     w.element("dd", mark->meaning).close();
+  }
+  if (withFacts) {
+    w.open("div", {{"class", "wide"}}).element("dt", "Sector facts").open("dd");
+    w.text(
+        "What the player's proxy (a TWX export) or the port capture last saw in a bubble's "
+        "sectors: fighters and their type, armid and limpet mines, density, anomaly, navigation "
+        "hazard, each port's units on hand and percentage of the most it holds (amount/percent, "
+        "? not known), and when the sector and the port were last seen, in UTC; - where nothing "
+        "is known. A port capture's figures take the time its file was last changed.");
+    w.close().close();  // dd, div
   }
   w.open("div", {{"class", "wide"}}).element("dt", "On the maps").open("dd");
   w.element("span", {{"class", "swatch entrance"}}, "32").text("entrance (double red border); ");
@@ -282,7 +313,7 @@ std::string figureText(const std::optional<std::uint32_t>& warps) {
   return warps ? std::to_string(*warps) : "?";
 }
 
-void writeFilter(HtmlWriter& w, const std::vector<TargetColumn>& columns) {
+void writeFilter(HtmlWriter& w, const std::vector<TargetColumn>& columns, bool withFacts) {
   w.open("div", {{"class", "filter"}});
   w.element("label", {{"for", "sector-filter"}}, "Sector");
   w.voidElement("input", {{"id", "sector-filter"},
@@ -305,6 +336,21 @@ void writeFilter(HtmlWriter& w, const std::vector<TargetColumn>& columns) {
         Choice{"filter-pairs", "Only bubbles with trading pairs"}}) {
     w.open("label").voidElement("input", {{"type", "checkbox"}, {"id", c.id}});
     w.text(" ").text(c.text).close();
+  }
+  if (withFacts) {
+    for (const Choice& c : {Choice{"filter-nofighters", "Hide bubbles with fighters inside"},
+                            Choice{"filter-nomines", "Hide bubbles with mines inside"}}) {
+      w.open("label").voidElement("input", {{"type", "checkbox"}, {"id", c.id}});
+      w.text(" ").text(c.text).close();
+    }
+    w.open("label").text("Only bubbles with a trading pair of at least ");
+    w.voidElement("input", {{"type", "number"},
+                            {"id", "pairpct-filter"},
+                            {"min", "0"},
+                            {"max", "100"},
+                            {"inputmode", "numeric"},
+                            {"placeholder", "any"}});
+    w.text(" % (its lowest percentage)").close();
   }
   if (const std::optional<std::size_t> home = homeColumn(columns)) {
     w.open("label").text("At most ");
@@ -341,6 +387,11 @@ std::string portClasses(const BubbleFacts& f) {
 void writeSummaryRow(HtmlWriter& w, const BubbleFacts& f, const std::optional<std::size_t>& home) {
   const std::string n = std::to_string(f.number);
   const std::vector<TargetFigures> figures = targetFigures(f);
+  std::int32_t bestPair = NO_PERCENT;
+  for (const TradingPairFact& p : f.pairs) {
+    bestPair = std::max(bestPair, p.stock.lowestPercent);
+  }
+  const std::string pairPercent = bestPair == NO_PERCENT ? "" : std::to_string(bestPair);
   std::string homeValue;
   if (home && *home < figures.size() && figures[*home].there && figures[*home].back) {
     homeValue = std::to_string(std::max(*figures[*home].there, *figures[*home].back));
@@ -352,6 +403,9 @@ void writeSummaryRow(HtmlWriter& w, const BubbleFacts& f, const std::optional<st
                 {"data-backdoor", "1", f.marks.backDoor},
                 {"data-ports", std::to_string(f.ports.size())},
                 {"data-pairs", std::to_string(f.pairs.size())},
+                {"data-fighters", "1", f.marks.fighters},
+                {"data-mines", "1", f.marks.mines},
+                {"data-pairpct", pairPercent, !pairPercent.empty()},
                 {"data-home", homeValue, !homeValue.empty()}});
   w.open("td", {{"class", "num"}, {"data-value", n}}).element("a", {{"href", "#bubble-" + n}}, n);
   w.close();
@@ -436,12 +490,50 @@ void writeSummary(HtmlWriter& w, const RunFacts& run, const std::vector<BubbleFa
   w.close().close().close().close().text("\n");  // tbody, table, div, section
 }
 
+// The value of a row's data attribute, "" when it has none.
+std::string rowValue(const ExtraTable& table, std::size_t r, std::string_view name) {
+  if (r >= table.rowData.size()) {
+    return {};
+  }
+  for (const auto& [key, value] : table.rowData[r]) {
+    if (key == name) {
+      return value;
+    }
+  }
+  return {};
+}
+
+// The port pairs' own filters: the kind, and the lowest percentage at least.
+void writePairFilters(HtmlWriter& w) {
+  w.open("div", {{"class", "table-filters"}});
+  w.element("label", {{"for", "pair-kind-filter"}}, "Kind ");
+  w.open("select", {{"id", "pair-kind-filter"}});
+  w.element("option", {{"value", ""}}, "any");
+  for (PairKind kind :
+       {PairKind::FUEL_ORE_ORGANICS, PairKind::FUEL_ORE_EQUIPMENT, PairKind::ORGANICS_EQUIPMENT}) {
+    w.element("option", {{"value", std::to_string(static_cast<unsigned>(kind))}},
+              pairKindName(kind));
+  }
+  w.close();  // select
+  w.open("label").text(" Lowest percentage at least ");
+  w.voidElement("input", {{"type", "number"},
+                          {"id", "pair-percent-filter"},
+                          {"min", "0"},
+                          {"max", "100"},
+                          {"inputmode", "numeric"},
+                          {"placeholder", "any"}});
+  w.close().close();  // label, div
+}
+
 void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
   // Folded by default: the page is about the bubbles, the lists come after.
   w.open("section", {{"id", safeId(table.id)}}).open("details").open("summary");
   w.element("h2", table.title + " (" + std::to_string(table.rows.size()) + ")").close();
   if (!table.note.empty()) {
     w.element("p", {{"class", "note"}}, table.note);
+  }
+  if (table.pairFilters) {
+    writePairFilters(w);
   }
   w.open("div", {{"class", "table-wrap"}}).open("table", {{"class", "sortable"}});
   w.open("thead").open("tr");
@@ -451,8 +543,12 @@ void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
   w.close().close().open("tbody").text("\n");  // tr, thead
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const bool hasSectors = r < table.rowSectors.size();
+    const std::string kind = rowValue(table, r, "kind");
+    const std::string lowest = rowValue(table, r, "lowest");
     w.open("tr",
-           {{"data-sectors", hasSectors ? numberList(table.rowSectors[r], " ") : "", hasSectors}});
+           {{"data-sectors", hasSectors ? numberList(table.rowSectors[r], " ") : "", hasSectors},
+            {"data-kind", kind, !kind.empty()},
+            {"data-lowest", lowest, !lowest.empty()}});
     for (const std::string& cell : table.rows[r]) {
       w.element("td", cell);
     }
@@ -584,6 +680,16 @@ void writeFacts(HtmlWriter& w, const BubbleFacts& f, const std::vector<TargetCol
   for (const PortFact& p : f.ports) {
     ports += (ports.empty() ? "" : ", ") + std::to_string(p.sector) + " " +
              std::string(portClassName(p.portClass)) + (p.unconfirmed ? "*" : "");
+    std::string stock;
+    for (unsigned c = 0; c < COMMODITY_COUNT; ++c) {
+      if (p.stock[c].known()) {
+        stock += (stock.empty() ? "" : ", ") + std::string(COMMODITY_NAMES[c]) + " " +
+                 stockText(p.stock[c]);
+      }
+    }
+    if (!stock.empty()) {
+      ports += " (" + stock + ")";
+    }
   }
   writeFact(w, "Ports", ports);
   std::string pairs;
@@ -591,6 +697,10 @@ void writeFacts(HtmlWriter& w, const BubbleFacts& f, const std::vector<TargetCol
     pairs += (pairs.empty() ? "" : "; ") + std::to_string(p.first) + " sells " +
              commodityList(p.firstSells) + " to " + std::to_string(p.second) + ", which sells " +
              commodityList(p.secondSells) + " back";
+    if (p.stock.lowestPercent != NO_PERCENT) {
+      pairs += " (" + std::string(pairKindName(p.stock.kind)) + ", lowest " +
+               std::to_string(p.stock.lowestPercent) + "%)";
+    }
   }
   writeFact(w, "Trading pairs", pairs);
   writeDistances(w, f, columns);
@@ -601,6 +711,50 @@ void writeFacts(HtmlWriter& w, const BubbleFacts& f, const std::vector<TargetCol
   writeFact(w, "Unexplored", numberList(f.marks.unexplored, ", "));
   writeOverlaps(w, f);
   w.close();
+}
+
+std::string knownText(const SectorFacts& f, std::int32_t value, std::string_view unit = "") {
+  return sectorFactKnown(f, value) ? std::to_string(value) + std::string(unit) : "-";
+}
+
+std::string timeText(std::int32_t time) {
+  return time == FACT_TIME_NEVER ? "-" : factTimeText(time);
+}
+
+// The facts known of the members, one row per member with any: none at all
+// when no member has one, so that a run without facts shows no empty table.
+void writeSectorFacts(HtmlWriter& w, const BubbleFacts& f) {
+  if (f.sectorFacts.empty()) {
+    return;
+  }
+  w.open("details", {{"class", "sector-facts"}, {"open", ""}})
+      .element("summary", "Sector facts (" + std::to_string(f.sectorFacts.size()) + ")");
+  w.open("div", {{"class", "table-wrap"}}).open("table", {{"class", "sortable facts-table"}});
+  w.open("thead").open("tr");
+  for (const char* heading :
+       {"Sector", "Fighters", "Armid", "Limpet", "Density", "Anomaly", "Nav haz", "Seen",
+        "Fuel Ore", "Organics", "Equipment", "Port seen"}) {
+    w.element("th", heading);
+  }
+  w.close().close().open("tbody");  // tr, thead
+  for (const MemberFacts& m : f.sectorFacts) {
+    const SectorFacts& s = m.facts;
+    w.open("tr", {{"data-sector", std::to_string(m.sector)}});
+    w.element("td", {{"class", "num"}}, std::to_string(m.sector));
+    w.element("td", fightersText(&s));
+    w.element("td", {{"class", "num"}}, knownText(s, s.armidMines));
+    w.element("td", {{"class", "num"}}, knownText(s, s.limpetMines));
+    w.element("td", {{"class", "num"}}, knownText(s, s.density));
+    w.element("td", !sectorFactKnown(s, s.anomaly) ? "-" : s.anomaly != 0 ? "yes" : "no");
+    w.element("td", {{"class", "num"}}, knownText(s, s.navHaz, "%"));
+    w.element("td", timeText(s.sectorUpdate));
+    for (unsigned c = 0; c < COMMODITY_COUNT; ++c) {
+      w.element("td", stockText(commodityStock(&s, c)));
+    }
+    w.element("td", timeText(s.portUpdate));
+    w.close();  // tr
+  }
+  w.close().close().close().close();  // tbody, table, div, details
 }
 
 // A bubble's map, or why it has none.
@@ -726,6 +880,7 @@ void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const
                       numberList(f.entrances, ", "));
   writeBadges(w, f);
   writeFacts(w, f, columns);
+  writeSectorFacts(w, f);
   writeMap(w, n, map);
   w.open("details", {{"class", "report"}}).element("summary", "The report's entry");
   w.element("p", {{"class", "note"}},
@@ -754,9 +909,10 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   writeHead(w, facts.size());
   writeRun(w, run);
   w.open("main");
-  writeFilter(w, columns);
+  const bool withFacts = holdsSectorFacts(universe);
+  writeFilter(w, columns, withFacts);
   writeSummary(w, run, facts, columns);
-  writeLegend(w);
+  writeLegend(w, withFacts);
   w.open("section", {{"id", "bubbles"}}).element("h2", "Bubbles").text("\n");
   w.flushTo(out);
 

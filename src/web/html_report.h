@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/report_writer.h"
@@ -44,6 +45,12 @@ struct ExtraTable {
   std::vector<std::string> headings;
   std::vector<std::vector<std::string>> rows;          // cell texts, one vector per row
   std::vector<std::vector<std::uint16_t>> rowSectors;  // per row, the sectors it holds
+  // Per row, the data-* attributes the table's filters read (name, value);
+  // may be empty.
+  std::vector<std::vector<std::pair<std::string, std::string>>> rowData;
+  // The table has the port pairs' filters above it: by kind and by lowest
+  // percentage (rowData "kind" and "lowest").
+  bool pairFilters = false;
 };
 
 class MapWorkers;

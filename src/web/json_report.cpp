@@ -2,8 +2,11 @@
 
 #include <string_view>
 
+#include "lists/fact_text.h"
 #include "lists/lists_json.h"
+#include "lists/sector_lists.h"
 #include "universe/port_names.h"
+#include "universe/sector_facts.h"
 
 namespace covescope {
 
@@ -88,6 +91,45 @@ void courseJson(JsonWriter& out, const CourseFact& c) {
   out.endObject();
 }
 
+// A value of a group whose time is groupTime, null when it tells nothing.
+void knownOrNull(JsonWriter& out, std::int32_t value, std::int32_t groupTime) {
+  if (factKnown(value, groupTime)) {
+    out.signedNumber(value);
+  } else {
+    out.null();
+  }
+}
+
+void timeOrNull(JsonWriter& out, std::int32_t time) {
+  if (time == FACT_TIME_NEVER) {
+    out.null();
+  } else {
+    out.string(factTimeIso(time));
+  }
+}
+
+void memberFactsJson(JsonWriter& out, const MemberFacts& m) {
+  const SectorFacts& f = m.facts;
+  const std::int32_t st = f.sectorUpdate;
+  out.beginObject();
+  knownOrNull(out.key("anomaly"), f.anomaly, st);
+  knownOrNull(out.key("armidMines"), f.armidMines, st);
+  knownOrNull(out.key("density"), f.density, st);
+  out.key("fighterType");
+  if (factKnown(f.fighterType, st)) {
+    out.string(fighterTypeName(f.fighterType));
+  } else {
+    out.null();
+  }
+  knownOrNull(out.key("fighters"), f.fighters, st);
+  knownOrNull(out.key("limpetMines"), f.limpetMines, st);
+  knownOrNull(out.key("navhaz"), f.navHaz, st);
+  timeOrNull(out.key("portUpdated"), f.portUpdate);
+  out.key("sector").number(m.sector);
+  timeOrNull(out.key("sectorUpdated"), st);
+  out.endObject();
+}
+
 const char* searchEndText(SearchEnd end) {
   switch (end) {
     case SearchEnd::COMPLETE: return "complete";
@@ -155,11 +197,18 @@ void writeBubbleJson(JsonWriter& out, const BubbleFacts& f) {
   }
   out.endArray();
   out.key("entrances").numbers(f.entrances);
+  out.key("facts").beginArray();
+  for (const MemberFacts& m : f.sectorFacts) {
+    memberFactsJson(out, m);
+  }
+  out.endArray();
   const TrustMarks& m = f.marks;
   out.key("marks").beginObject();
   out.key("backDoor").boolean(m.backDoor);
+  out.key("fighters").boolean(m.fighters);
   out.key("holdsStardock").boolean(m.holdsStardock);
   out.key("holdsTerra").boolean(m.holdsTerra);
+  out.key("mines").boolean(m.mines);
   out.key("overHalf").boolean(m.overHalf);
   out.key("plotOnly").numbers(m.plotOnly);
   out.key("unexplored").numbers(m.unexplored);
@@ -177,6 +226,8 @@ void writeBubbleJson(JsonWriter& out, const BubbleFacts& f) {
   for (const TradingPairFact& p : f.pairs) {
     out.beginObject();
     commodityArray(out.key("firstSells"), p.firstSells);
+    out.key("kind").string(pairKindName(p.stock.kind));
+    factOrNull(out.key("lowestPercent"), p.stock.lowestPercent);
     commodityArray(out.key("secondSells"), p.secondSells);
     out.key("sectors").beginArray().number(p.first).number(p.second).endArray();
     out.endObject();
@@ -185,7 +236,7 @@ void writeBubbleJson(JsonWriter& out, const BubbleFacts& f) {
   out.key("ports").beginArray();
   for (const PortFact& p : f.ports) {
     out.beginObject();
-    writePortMembers(out, p.sector, p.portClass, p.confirmed());
+    writePortMembers(out, p.sector, p.portClass, p.confirmed(), p.stock);
     out.endObject();
   }
   out.endArray();

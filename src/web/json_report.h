@@ -3,7 +3,7 @@
 // The object holds "format" and "version" (raised whenever a field changes
 // meaning or goes away; new fields may appear without it), "run" (what was
 // searched, with which settings, and how the search ended), "bubbles" (one
-// object per found bubble, in report order), "lists" (the four sector lists,
+// object per found bubble, in report order), "lists" (the sector lists,
 // null when there are none) and "scout" (the sectors to scout, likewise).
 // Sector numbers are JSON numbers; distances are warps. doc/formats.md
 // describes every field and doc/covescope-bubbles.schema.json is its JSON
@@ -28,7 +28,11 @@ namespace covescope {
 
 // 2: true distances from every entrance, port classes as numbers everywhere,
 // `confirmed` in place of `unconfirmed`.
-constexpr int JSON_REPORT_VERSION = 2;
+// 3: the facts of the player's proxy and the port capture: each port's
+// stock, each bubble's `facts` and two marks, the port pairs' kind, lowest
+// percentage and bubble, the dead ends' and tunnels' ports and fighters, the
+// tunnels not confirmed and the one-way tunnels.
+constexpr int JSON_REPORT_VERSION = 3;
 
 nlohmann::json runJson(const RunFacts& run);
 void writeBubbleJson(JsonWriter& out, const BubbleFacts& facts);

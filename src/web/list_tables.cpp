@@ -12,6 +12,10 @@ const char* tableId(ListKind kind) {
     case ListKind::TUNNELS: return "tunnels";
     case ListKind::ONE_WAY_WARPS: return "one-way-warps";
     case ListKind::SCOUT: return "scout";
+    case ListKind::UNCONFIRMED_TUNNELS: return "tunnels-not-confirmed";
+    case ListKind::ONE_WAY_TUNNELS: return "one-way-tunnels";
+    case ListKind::PAIR_STOCK: return "port-pairs-by-stock";
+    case ListKind::PASSAGE_SECTORS: return "passage-sectors";
     case ListKind::PORT_PAIRS: break;
   }
   return "port-pairs";
@@ -26,12 +30,14 @@ std::vector<ExtraTable> listTables(const Universe& universe, const SectorLists& 
     table.id = tableId(list.kind);
     table.title = std::move(list.title);
     table.note = std::move(list.note);
+    table.pairFilters = list.kind == ListKind::PAIR_STOCK;
     for (ListColumn& column : list.columns) {
       table.headings.push_back(std::move(column.heading));
     }
     for (ListRow& row : list.rows) {
       table.rows.push_back(std::move(row.cells));
       table.rowSectors.push_back(std::move(row.sectors));
+      table.rowData.push_back(std::move(row.filterValues));
     }
   }
   return tables;

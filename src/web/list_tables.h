@@ -1,4 +1,4 @@
-// The four lists as tables of the web page: the tables of lists/list_table.h,
+// The lists as tables of the web page: the tables of lists/list_table.h,
 // the ones the list file lays out, with the sectors of each row for the
 // page's sector filter. The page escapes every cell.
 #pragma once

@@ -38,15 +38,21 @@
 
   // The view: the summary's sort and the filters, kept in the address
   // (#sort=size&dir=desc&f=ports,pairs&near=8&sector=123) so that a bookmark
-  // opens the page as it was left.
+  // opens the page as it was left. With the facts of a player's proxy:
+  // f=nofighters,nomines, pairpct=N (a bubble's best pair at least N %), and
+  // the port pairs' own filters kind=K (PairKind number) and ppct=N.
   var summary = document.getElementById('summary-table');
-  var view = {sort: null, dir: 'asc', flags: [], near: null, sector: ''};
-  var FLAGS = ['unexplored', 'plotonly', 'backdoor', 'ports', 'pairs'];
+  function emptyView() {
+    return {sort: null, dir: 'asc', flags: [], near: null, sector: '', pairpct: null,
+            kind: '', ppct: null};
+  }
+  var view = emptyView();
+  var FLAGS = ['unexplored', 'plotonly', 'backdoor', 'ports', 'pairs', 'nofighters', 'nomines'];
 
   function readAddress() {
     var hash = location.hash.replace(/^#/, '');
     if (hash.indexOf('=') < 0) { return; }
-    view = {sort: null, dir: 'asc', flags: [], near: null, sector: ''};
+    view = emptyView();
     hash.split('&').forEach(function (part) {
       var at = part.indexOf('=');
       if (at < 0) { return; }
@@ -58,6 +64,9 @@
       }
       if (name === 'near' && /^[0-9]+$/.test(value)) { view.near = Number(value); }
       if (name === 'sector' && /^[0-9]+$/.test(value)) { view.sector = value; }
+      if (name === 'pairpct' && /^[0-9]+$/.test(value)) { view.pairpct = Number(value); }
+      if (name === 'kind' && /^[0-2]$/.test(value)) { view.kind = value; }
+      if (name === 'ppct' && /^[0-9]+$/.test(value)) { view.ppct = Number(value); }
     });
   }
   function writeAddress() {
@@ -66,6 +75,9 @@
     if (view.flags.length) { parts.push('f=' + view.flags.join(',')); }
     if (view.near !== null) { parts.push('near=' + view.near); }
     if (view.sector !== '') { parts.push('sector=' + view.sector); }
+    if (view.pairpct !== null) { parts.push('pairpct=' + view.pairpct); }
+    if (view.kind !== '') { parts.push('kind=' + view.kind); }
+    if (view.ppct !== null) { parts.push('ppct=' + view.ppct); }
     var address = location.pathname + location.search + (parts.length ? '#' + parts.join('&') : '');
     try {
       history.replaceState(null, '', address);
@@ -118,6 +130,9 @@
   var input = document.getElementById('sector-filter');
   var status = document.getElementById('filter-status');
   var nearBox = document.getElementById('near-filter');
+  var pairPctBox = document.getElementById('pairpct-filter');
+  var kindBox = document.getElementById('pair-kind-filter');
+  var pairPercentBox = document.getElementById('pair-percent-filter');
   var filtersLabel = document.querySelector('details.filters > summary');
   var boxes = {};
   FLAGS.forEach(function (f) { boxes[f] = document.getElementById('filter-' + f); });
@@ -133,7 +148,21 @@
     if (view.flags.indexOf('backdoor') >= 0 && d.backdoor) { return false; }
     if (view.flags.indexOf('ports') >= 0 && d.ports === '0') { return false; }
     if (view.flags.indexOf('pairs') >= 0 && d.pairs === '0') { return false; }
+    if (view.flags.indexOf('nofighters') >= 0 && d.fighters) { return false; }
+    if (view.flags.indexOf('nomines') >= 0 && d.mines) { return false; }
+    if (view.pairpct !== null &&
+        (d.pairpct === undefined || Number(d.pairpct) < view.pairpct)) { return false; }
     if (view.near !== null && (d.home === undefined || Number(d.home) > view.near)) { return false; }
+    return true;
+  }
+
+  // A row of the port pairs by stock: its kind and lowest percentage.
+  function pairPasses(row) {
+    var d = row.dataset;
+    if (view.kind !== '' && d.kind !== view.kind) { return false; }
+    if (view.ppct !== null && (d.lowest === undefined || Number(d.lowest) < view.ppct)) {
+      return false;
+    }
     return true;
   }
 
@@ -146,13 +175,15 @@
       var row = element.tagName === 'TR' && element.parentNode.parentNode === summary ? element :
                 element.classList.contains('bubble') ? rowOf[element.id.slice(7)] : null;
       if (row && !passes(row)) { show = false; }
+      if (element.hasAttribute('data-kind') && !pairPasses(element)) { show = false; }
       if (element.hidden === show) { element.hidden = !show; }
       if (element.classList.contains('bubble')) {
         ++total;
         if (show) { ++shown; }
       }
     });
-    var active = view.flags.length + (view.near !== null ? 1 : 0);
+    var active = view.flags.length + (view.near !== null ? 1 : 0) +
+                 (view.pairpct !== null ? 1 : 0);
     if (filtersLabel) { filtersLabel.textContent = active ? 'Filters (' + active + ' on)' : 'Filters'; }
     var filtered = sector !== null || active > 0;
     if (input.value.trim() !== '' && sector === null) {
@@ -170,11 +201,19 @@
     view.flags = FLAGS.filter(function (f) { return boxes[f] && boxes[f].checked; });
     var near = nearBox ? nearBox.value.trim() : '';
     view.near = /^[0-9]+$/.test(near) ? Number(near) : null;
+    var pairpct = pairPctBox ? pairPctBox.value.trim() : '';
+    view.pairpct = /^[0-9]+$/.test(pairpct) ? Number(pairpct) : null;
+    view.kind = kindBox ? kindBox.value : '';
+    var ppct = pairPercentBox ? pairPercentBox.value.trim() : '';
+    view.ppct = /^[0-9]+$/.test(ppct) ? Number(ppct) : null;
   }
   function showControls() {
     input.value = view.sector;
     FLAGS.forEach(function (f) { if (boxes[f]) { boxes[f].checked = view.flags.indexOf(f) >= 0; } });
     if (nearBox) { nearBox.value = view.near === null ? '' : String(view.near); }
+    if (pairPctBox) { pairPctBox.value = view.pairpct === null ? '' : String(view.pairpct); }
+    if (kindBox) { kindBox.value = view.kind; }
+    if (pairPercentBox) { pairPercentBox.value = view.ppct === null ? '' : String(view.ppct); }
   }
   function onChange() {
     readControls();
@@ -196,6 +235,9 @@
   if (input) {
     input.addEventListener('input', onChange);
     if (nearBox) { nearBox.addEventListener('input', onChange); }
+    if (pairPctBox) { pairPctBox.addEventListener('input', onChange); }
+    if (kindBox) { kindBox.addEventListener('change', onChange); }
+    if (pairPercentBox) { pairPercentBox.addEventListener('input', onChange); }
     FLAGS.forEach(function (f) { if (boxes[f]) { boxes[f].addEventListener('change', onChange); } });
     showAddress();
     window.addEventListener('hashchange', function () {

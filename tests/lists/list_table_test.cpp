@@ -35,17 +35,22 @@ class ListTableTest : public ::testing::Test {
   std::vector<ListTable> tables() const { return buildListTables(universe, lists); }
 };
 
-TEST_F(ListTableTest, FiveTablesInTheFileOrderWithBubblesFourWithout) {
-  EXPECT_EQ(
-      buildListTables(universe, buildSectorLists(universe, nullptr, ListOrder::BY_SECTOR)).size(),
-      4U);
+TEST_F(ListTableTest, NineTablesInTheFileOrderWithBubblesEightWithout) {
+  const std::vector<ListTable> without =
+      buildListTables(universe, buildSectorLists(universe, nullptr, ListOrder::BY_SECTOR));
+  ASSERT_EQ(without.size(), 8U);
+  EXPECT_EQ(without[4].kind, ListKind::UNCONFIRMED_TUNNELS);
   const std::vector<ListTable> all = tables();
-  ASSERT_EQ(all.size(), 5U);
+  ASSERT_EQ(all.size(), 9U);
   EXPECT_EQ(all[0].kind, ListKind::DEAD_ENDS);
   EXPECT_EQ(all[1].kind, ListKind::TUNNELS);
   EXPECT_EQ(all[2].kind, ListKind::ONE_WAY_WARPS);
   EXPECT_EQ(all[3].kind, ListKind::PORT_PAIRS);
   EXPECT_EQ(all[4].kind, ListKind::SCOUT);
+  EXPECT_EQ(all[5].kind, ListKind::UNCONFIRMED_TUNNELS);
+  EXPECT_EQ(all[6].kind, ListKind::ONE_WAY_TUNNELS);
+  EXPECT_EQ(all[7].kind, ListKind::PAIR_STOCK);
+  EXPECT_EQ(all[8].kind, ListKind::PASSAGE_SECTORS);
   for (const ListTable& table : all) {
     SCOPED_TRACE(table.title);
     for (const ListRow& row : table.rows) {

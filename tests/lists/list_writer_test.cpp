@@ -12,10 +12,19 @@ namespace covescope {
 
 namespace {
 
-std::string listFile(const Universe& u, const SectorLists& lists) {
+std::string wholeFile(const Universe& u, const SectorLists& lists) {
   std::ostringstream out;
   writeListFile(out, u, lists);
   return out.str();
+}
+
+// The file up to the tables it gained later: the five a player's reader of
+// the file has always found, which must stay as they were.
+std::string listFile(const Universe& u, const SectorLists& lists) {
+  const std::string text = wholeFile(u, lists);
+  const std::size_t later = text.find("\nTunnels not confirmed: ");
+  EXPECT_NE(later, std::string::npos);
+  return text.substr(0, later);
 }
 
 const char* const HEAD_BY_SECTOR =
@@ -99,6 +108,49 @@ TEST(ListFile, HandMadeUniverseByTerraWithoutSearch) {
             "  40  BBS      41  BSB        2  yes        Equipment               Organics\n"
             "  12  SBB      13  *BSS       4  no         Fuel Ore                Organics and "
             "Equipment\n");
+}
+
+// The later tables after the first five: the one-way tunnel 61 -> 1 (the
+// warp 64 -> 1 has no way back) in the way it is passed; the pairs with
+// their kinds and no stock known; the corridors' ports in walking order.
+TEST(ListFile, LaterTablesFollowTheFirstFive) {
+  const Universe u = handMadeUniverse();
+  const std::vector<Bubble> bubbles = handMadeBubbles();
+  const std::string text = wholeFile(u, buildSectorLists(u, &bubbles, ListOrder::BY_SECTOR));
+  const std::size_t later = text.find("Held by\n\nTunnels not confirmed: 0\n");
+  ASSERT_NE(later, std::string::npos);
+  EXPECT_EQ(text.substr(text.find("One-way tunnels:")),
+            "One-way tunnels: 1\n"
+            "\n"
+            "Chains shaped as tunnels with a one-way link: From and To in the way a ship passes "
+            "it, the tunnel written that way; Through no: one-way links point both ways and no "
+            "ship passes (From the lower mouth); Confirmed ?: a link is not known.\n"
+            "From   To  Terra  Length  Through  Confirmed  Explored  Tunnel\n"
+            "  61    1      4       2  yes      yes        yes       63 64\n"
+            "\n"
+            "Port pairs by stock: 2\n"
+            "\n"
+            "Kind: the two commodities a trader carries, one each way (A and B, in that order). "
+            "Stock: a port's units on hand and percentage of the most it holds (? or - not "
+            "known). Lowest: the lowest of the four percentages (- not all known), highest "
+            "first.\n"
+            "Lowest  Kind                  Port  Stock A  Stock B  Port  Stock A  Stock B  Terra  "
+            "Bubble\n"
+            "     -  Fuel Ore & Equipment    12  -        -          13  -        -            4  "
+            "     1\n"
+            "     -  Organics & Equipment    40  -        -          41  -        -            2  "
+            "     -\n"
+            "\n"
+            "Dead-end and tunnel sectors: 4\n"
+            "\n"
+            "The sectors of dead ends and tunnels with a port or fighters. In: the list; Item: "
+            "the dead end, or a tunnel's mouths. Fighters: the count and type last seen (- not "
+            "known).\n"
+            "Sector  In              Item  Class  Fighters\n"
+            "    13  dead end        14    *BSS   -\n"
+            "    12  dead end        14    SBB    -\n"
+            "    31  dead end        32    BSB    -\n"
+            "    30  dead end        32    BBS    -\n");
 }
 
 // Five-digit sectors widen the sector columns; a sector in two bubbles shows

@@ -44,25 +44,40 @@ TEST(ListsJson, HandMadeUniverseWithBubbles) {
   EXPECT_EQ(j["order"], "sector");
   EXPECT_EQ(j["bubblesKnown"], true);
   ASSERT_EQ(j["deadEnds"].size(), 5U);
-  EXPECT_EQ(j["deadEnds"][0], json::parse(R"({"sector": 14, "terraWarps": 6, "length": 5,
-      "mouth": 2, "allTwoWay": true, "corridor": [14, 13, 12, 11, 10], "unexplored": []})"));
+  const char* const noStock = R"("fuelOre": null, "organics": null, "equipment": null)";
+  EXPECT_EQ(j["deadEnds"][0], json::parse(std::string(R"({"sector": 14, "terraWarps": 6,
+      "length": 5, "mouth": 2, "allTwoWay": true, "corridor": [14, 13, 12, 11, 10],
+      "unexplored": [], "fighters": [], "ports": [
+      {"sector": 13, "class": 6, "label": "BSS", "confirmed": false, )") +
+                                          noStock + R"(},
+      {"sector": 12, "class": 3, "label": "SBB", "confirmed": true, )" +
+                                          noStock + "}]}"));
   EXPECT_EQ(j["deadEnds"][1]["allTwoWay"], false);
   EXPECT_EQ(j["deadEnds"][2], json::parse(R"({"sector": 51, "terraWarps": 3, "length": 2,
-      "mouth": 6, "allTwoWay": null, "corridor": [51, 50], "unexplored": [51]})"));
+      "mouth": 6, "allTwoWay": null, "corridor": [51, 50], "unexplored": [51],
+      "fighters": [], "ports": []})"));
   EXPECT_EQ(j["deadEnds"][3]["mouth"], nullptr);
   EXPECT_EQ(j["deadEnds"][3]["terraWarps"], nullptr);
   EXPECT_EQ(j["tunnels"], json::parse(R"([{"mouths": [3, 4], "terraWarps": 2, "length": 3,
-      "sectors": [20, 21, 22], "unexplored": []}])"));
+      "sectors": [20, 21, 22], "unexplored": [], "fighters": [], "ports": []}])"));
+  EXPECT_EQ(j["unconfirmedTunnels"], json::array());
+  EXPECT_EQ(j["oneWayTunnels"], json::parse(R"([{"mouths": [61, 1], "terraWarps": 4,
+      "length": 2, "sectors": [63, 64], "unexplored": [], "fighters": [], "ports": [],
+      "confirmed": true, "passable": true}])"));
   EXPECT_EQ(j["oneWayWarps"], json::parse(R"([
       {"from": 30, "to": 31, "terraWarps": 2, "toExplored": true, "fromBubbles": [],
        "toBubbles": [], "backDoorOf": null},
       {"from": 64, "to": 1, "terraWarps": 5, "toExplored": true, "fromBubbles": [2],
        "toBubbles": [], "backDoorOf": null}])"));
-  EXPECT_EQ(j["portPairs"][0], json::parse(R"({"ports": [
-      {"sector": 12, "class": 3, "label": "SBB", "confirmed": true, "sells": ["Fuel Ore"]},
+  EXPECT_EQ(j["portPairs"][0], json::parse(std::string(R"({"ports": [
+      {"sector": 12, "class": 3, "label": "SBB", "confirmed": true, "sells": ["Fuel Ore"], )") +
+                                           noStock + R"(},
       {"sector": 13, "class": 6, "label": "BSS", "confirmed": false,
-       "sells": ["Organics", "Equipment"]}],
-      "terraWarps": 4, "confirmed": false})"));
+       "sells": ["Organics", "Equipment"], )" +
+                                           noStock + R"(}],
+      "terraWarps": 4, "confirmed": false, "kind": "Fuel Ore & Equipment",
+      "lowestPercent": null, "bubble": 1})"));
+  EXPECT_EQ(j["portPairs"][1]["bubble"], nullptr);
   EXPECT_EQ(j["portPairs"].size(), 2U);
 }
 

@@ -14,6 +14,7 @@
 #include "lists/lists_fixture.h"
 #include "search/random_universe.h"
 #include "universe/port_trade.h"
+#include "universe/sector_facts.h"
 
 namespace covescope {
 
@@ -431,6 +432,122 @@ TEST(SectorLists, HandMadeCorridorLinks) {
   EXPECT_FALSE(byEnd[51].oneWayLink);
   EXPECT_EQ(byEnd[51].unexplored, 1U);
   expectListsMatchDefinitions(u, lists);
+}
+
+}  // namespace
+
+}  // namespace covescope
+
+namespace covescope {
+
+namespace {
+
+// Hubs 1 and 5 (three neighbours each) joined by a chain: the links decide
+// which list it falls in, which way it runs and whether a ship passes it.
+TEST(SectorLists, ChainsNotConfirmedAndOneWay) {
+  enum class In { TUNNELS, NOT_CONFIRMED, ONE_WAY };
+  struct Case {
+    const char* name;
+    const char* chain;
+    In in;
+    std::uint16_t mouths[2];
+    std::vector<std::uint16_t> sectors;
+    bool passable;
+    bool unknownLink;
+  };
+  const Case cases[] = {
+      {"two-way", "1-9 9-10 10-5", In::TUNNELS, {1, 5}, {9, 10}, true, false},
+      // 10 has no warps of its own: the warps into it say nothing of the way back.
+      {"not known", "1-9 9>10 5>10", In::NOT_CONFIRMED, {1, 5}, {9, 10}, true, true},
+      {"one-way on", "1-9 9>10 10-5", In::ONE_WAY, {1, 5}, {9, 10}, true, false},
+      {"one-way back", "1-9 10>9 10-5", In::ONE_WAY, {5, 1}, {10, 9}, true, false},
+      {"both ways",
+       "1-9 9>10 10-11 12>11 12-5",
+       In::ONE_WAY,
+       {1, 5},
+       {9, 10, 11, 12},
+       false,
+       false},
+      {"one-way and not known",
+       "1-9 9>10 10-11 11>12 5>12",
+       In::ONE_WAY,
+       {1, 5},
+       {9, 10, 11, 12},
+       true,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Universe u = buildUniverse(100, std::string("1-2 1-3 1-4 5-6 5-7 5-8 ") + c.chain);
+    const SectorLists lists = buildSectorLists(u, nullptr, ListOrder::BY_SECTOR);
+    const std::vector<Tunnel>& found = c.in == In::TUNNELS         ? lists.tunnels
+                                       : c.in == In::NOT_CONFIRMED ? lists.unconfirmedTunnels
+                                                                   : lists.oneWayTunnels;
+    EXPECT_EQ(lists.tunnels.size() + lists.unconfirmedTunnels.size() + lists.oneWayTunnels.size(),
+              1U);
+    ASSERT_EQ(found.size(), 1U);
+    const Tunnel& t = found[0];
+    EXPECT_EQ(t.mouths[0], c.mouths[0]);
+    EXPECT_EQ(t.mouths[1], c.mouths[1]);
+    const auto chain = chainOf(lists, t);
+    EXPECT_EQ(std::vector<std::uint16_t>(chain.begin(), chain.end()), c.sectors);
+    EXPECT_EQ(t.passable, c.passable);
+    EXPECT_EQ(t.unknownLink, c.unknownLink);
+  }
+}
+
+void givePercents(Universe& u, std::uint16_t s, std::uint8_t portClass, std::int8_t fuelOre,
+                  std::int8_t organics, std::int8_t equipment) {
+  sectorAt(u, s).portClass = portClass;
+  if (fuelOre == FACT_UNKNOWN) {
+    return;
+  }
+  SectorFacts facts;
+  facts.portUpdate = 1000;
+  facts.portPercent[0] = fuelOre;
+  facts.portPercent[1] = organics;
+  facts.portPercent[2] = equipment;
+  mergeSectorFacts(u, s, facts);
+}
+
+// The kind open to a trader with the fullest ports, ties to the one that pays
+// more; the stock order highest first, ties and pairs not known in the list's
+// order.
+TEST(SectorLists, PairKindsAndTheStockOrder) {
+  // Classes: 1 BBS, 2 BSB, 3 SBB, 6 BSS.
+  Universe u = buildUniverse(100, "10-11 20-21 30-31 40-41 50-51");
+  // 10 sells Fuel Ore, 11 Organics and Equipment: Fuel Ore & Organics has
+  // the lowest 60, Fuel Ore & Equipment 30.
+  givePercents(u, 10, 3, 80, 90, 30);
+  givePercents(u, 11, 6, 70, 60, 95);
+  givePercents(u, 20, 1, 60, 60, 60);  // Organics & Equipment, 60 too
+  givePercents(u, 21, 2, 60, 60, 60);
+  givePercents(u, 30, 3, FACT_UNKNOWN, 0, 0);
+  givePercents(u, 31, 2, FACT_UNKNOWN, 0, 0);
+  givePercents(u, 40, 3, FACT_UNKNOWN, 0, 0);  // two kinds open, none known
+  givePercents(u, 41, 6, FACT_UNKNOWN, 0, 0);
+  givePercents(u, 50, 1, 90, 95, 100);
+  givePercents(u, 51, 2, 100, 90, 97);
+  const SectorLists lists = buildSectorLists(u, nullptr, ListOrder::BY_SECTOR);
+  ASSERT_EQ(lists.portPairs.size(), 5U);
+  struct Expected {
+    std::uint16_t first;
+    PairKind kind;
+    std::int32_t lowest;
+  };
+  const Expected expected[] = {
+      {50, PairKind::ORGANICS_EQUIPMENT, 90},         {10, PairKind::FUEL_ORE_ORGANICS, 60},
+      {20, PairKind::ORGANICS_EQUIPMENT, 60},         {30, PairKind::FUEL_ORE_ORGANICS, NO_PERCENT},
+      {40, PairKind::FUEL_ORE_EQUIPMENT, NO_PERCENT},
+  };
+  ASSERT_EQ(lists.pairsByStock.size(), 5U);
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const PortPair& p = lists.portPairs[lists.pairsByStock[i]];
+    EXPECT_EQ(p.sectors[0], expected[i].first);
+    EXPECT_EQ(p.stock.kind, expected[i].kind);
+    EXPECT_EQ(p.stock.lowestPercent, expected[i].lowest);
+  }
 }
 
 }  // namespace

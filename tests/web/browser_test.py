@@ -19,6 +19,11 @@ from a universe covegen writes. On each page:
     shows the same rows in the same order;
   - a map opens full-window, zooms, and closes with Escape and with Close;
   - at 390 pixels wide nothing scrolls sideways;
+  - on a page of a TWX export with every fact (covegen --twx): each bubble's
+    sector table has one row per member the JSON file gives facts of, with
+    its fighters; "no fighters", "no mines" and the pairs' percentage leave
+    the bubbles the JSON file says; the port pairs' kind and percentage
+    filters leave the pairs it says; the address keeps them all;
   - the browser console holds no error.
 Screenshots (desktop, phone, the full-window map of the generated universe's
 largest bubble) go to SCREENSHOT_DIR.
@@ -199,7 +204,7 @@ def mark_count(bubble):
     m, o = bubble["marks"], bubble["overlaps"]
     return sum([bool(m["plotOnly"]), bool(m["unexplored"]), m["backDoor"], m["holdsTerra"],
                 m["holdsStardock"], m["overHalf"], bool(o["contains"] or o["inside"]),
-                bool(o["overlaps"])])
+                bool(o["overlaps"]), m["fighters"], m["mines"]])
 
 
 def column_keys(bubbles, column):
@@ -334,6 +339,117 @@ def check_address(driver, fail, label, page, bubbles):
         driver.find_element("css selector", "#bubble-%s a.back" % number).click()
         fail.check(driver.current_url == address, "%s: a jump changed the address to %s"
                    % (label, driver.current_url))
+
+
+def fighters_text(fact):
+    """The page's fighters cell of a member's facts."""
+    if fact["fighters"] is None:
+        return "-"
+    if fact["fighters"] != 0 and fact["fighterType"] is not None:
+        return "%d %s" % (fact["fighters"], fact["fighterType"])
+    return str(fact["fighters"])
+
+
+def set_box(driver, element_id, value):
+    box = driver.find_element("id", element_id)
+    driver.execute_script("arguments[0].value = arguments[1];"
+                          "arguments[0].dispatchEvent(new Event(arguments[2]));", box, value,
+                          "change" if box.tag_name == "select" else "input")
+
+
+def visible_pairs(driver):
+    """The two ports of each row of the port pairs by stock that is shown."""
+    return driver.execute_script(
+        "return Array.prototype.filter.call(document.querySelectorAll("
+        "'#port-pairs-by-stock tbody tr'), function (r) { return !r.hidden; })"
+        ".map(function (r) { return r.getAttribute('data-sectors'); });")
+
+
+def check_facts(driver, fail, label, page, bubbles, lists):
+    """The sector tables, the facts' filters and the port pairs' filters."""
+    driver.get("file://" + page)
+    shown = 0
+    for b in bubbles:
+        rows = driver.find_elements("css selector",
+                                    "#bubble-%d details.sector-facts tbody tr" % b["number"])
+        fail.check(len(rows) == len(b["facts"]), "%s bubble %d: %d sector fact rows, JSON %d"
+                   % (label, b["number"], len(rows), len(b["facts"])))
+        for row, fact in zip(rows, b["facts"]):
+            cells = [c.get_attribute("textContent") for c in row.find_elements("css selector", "td")]
+            fail.check(cells[0] == str(fact["sector"]) and cells[1] == fighters_text(fact),
+                       "%s bubble %d: fact row %s for %s" % (label, b["number"], cells, fact))
+            shown += 1
+    fail.check(shown > 0, "%s: no sector facts shown" % label)
+    everyone = sorted(b["number"] for b in bubbles)
+    keeps = {"nofighters": lambda b: not b["marks"]["fighters"],
+             "nomines": lambda b: not b["marks"]["mines"]}
+    for name, keep in keeps.items():
+        driver.get("file://" + page)
+        driver.find_element("css selector", "details.filters > summary").click()
+        driver.find_element("id", "filter-" + name).click()
+        expected = [b["number"] for b in bubbles if keep(b)]
+        fail.check(summary_order(driver) == expected, "%s: filter %s shows %s, expected %s"
+                   % (label, name, summary_order(driver), expected))
+        fail.check(visible_numbers(driver, "article.bubble") == expected,
+                   "%s: filter %s shows bubbles %s" % (label, name,
+                                                      visible_numbers(driver, "article.bubble")))
+    fail.check(any(not keep(b) for keep in keeps.values() for b in bubbles) and
+               len(everyone) > 1, "%s: no bubble for the facts' filters to hide" % label)
+
+    def best_pair(b):
+        known = [p["lowestPercent"] for p in b["pairs"] if p["lowestPercent"] is not None]
+        return max(known) if known else None
+    levels = sorted(set(best_pair(b) for b in bubbles if best_pair(b) is not None))
+    fail.check(bool(levels), "%s: no bubble with a pair of known percentages" % label)
+    if levels:
+        limit = levels[len(levels) // 2]
+        driver.get("file://" + page)
+        set_box(driver, "pairpct-filter", str(limit))
+        expected = [b["number"] for b in bubbles
+                    if best_pair(b) is not None and best_pair(b) >= limit]
+        fail.check(summary_order(driver) == expected, "%s: pairs of %d%% show %s, expected %s"
+                   % (label, limit, summary_order(driver), expected))
+
+    # The port pairs by stock: each kind, then a percentage, then both.
+    kinds = ["Fuel Ore & Organics", "Fuel Ore & Equipment", "Organics & Equipment"]
+    pairs = lists["portPairs"]
+
+    def pair_key(p):
+        return "%d %d" % (p["ports"][0]["sector"], p["ports"][1]["sector"])
+
+    def pair_order(p):
+        low = p["lowestPercent"]
+        return (0 if low is not None else 1, -(low or 0))
+    ranked = sorted(pairs, key=pair_order)  # stable: ties keep the list's order
+    driver.get("file://" + page)
+    fail.check(visible_pairs(driver) == [pair_key(p) for p in ranked],
+               "%s: the port pairs by stock are not ranked by their lowest percentage" % label)
+    for number, kind in enumerate(kinds):
+        set_box(driver, "pair-kind-filter", str(number))
+        expected = [pair_key(p) for p in ranked if p["kind"] == kind]
+        fail.check(visible_pairs(driver) == expected, "%s: kind %s shows %d pairs, expected %d"
+                   % (label, kind, len(visible_pairs(driver)), len(expected)))
+    set_box(driver, "pair-kind-filter", "2")
+    set_box(driver, "pair-percent-filter", "50")
+    expected = [pair_key(p) for p in ranked if p["kind"] == kinds[2] and
+                p["lowestPercent"] is not None and p["lowestPercent"] >= 50]
+    fail.check(visible_pairs(driver) == expected, "%s: kind 2 and 50%% show %d pairs, expected %d"
+               % (label, len(visible_pairs(driver)), len(expected)))
+
+    # All of them in the address, and back when it is opened again.
+    driver.find_element("css selector", "details.filters > summary").click()
+    driver.find_element("id", "filter-nofighters").click()
+    address = driver.current_url
+    fail.check("f=nofighters" in address and "kind=2" in address and "ppct=50" in address,
+               "%s: the address %s does not hold the facts' filters" % (label, address))
+    rows = summary_order(driver)
+    driver.get("about:blank")
+    driver.get(address)
+    fail.check(summary_order(driver) == rows and visible_pairs(driver) == expected,
+               "%s: the address reopened shows rows %s and pairs %s"
+               % (label, summary_order(driver), visible_pairs(driver)))
+    fail.check(driver.find_element("id", "pair-kind-filter").get_attribute("value") == "2",
+               "%s: the address reopened lost the pair kind" % label)
 
 
 def check_viewer(driver, fail, label, page):
@@ -565,6 +681,14 @@ def main():
         pages.append(("generated", make_page(program, work, "generated", [
             "/unisize:2000", "/sectfile:" + ge("sectors.txt"), "/portfile:" + ge("ports.txt"),
             "/plotfile:" + ge("plots.txt"), "/maxent:3", "/fromsd", "/from:1000"])))
+        # Every fact a proxy's export holds, from covegen's TWX export.
+        proxied = os.path.join(work, "proxied")
+        os.makedirs(proxied)
+        subprocess.run([covegen, "--seed", "5", "--size", "1000", "--out", proxied,
+                        "--twx", "universe.twx"], stdout=subprocess.DEVNULL, check=True)
+        facts_page = make_page(program, work, "proxied", [
+            "/unisize:1000", "/twxfile:" + os.path.join(proxied, "universe.twx"), "/maxent:2"])
+        pages.append(("TWX export", facts_page))
         # A capture whose name is markup: it must show as text, never run.
         hostile = os.path.join(work, "<img src=x onerror=\"document.title='ran'\">.txt")
         shutil.copyfile(pl("sectors.txt"), hostile)
@@ -593,6 +717,10 @@ def main():
             fail.check("back door" in kinds["planted /bogus"],
                        "planted /bogus: kinds shown %s" % sorted(kinds["planted /bogus"]))
 
+            with open(facts_page[0][:-len(".html")] + ".json", encoding="utf-8") as f:
+                facts_lists = json.load(f)["lists"]
+            check_facts(driver, fail, "TWX export", facts_page[0], facts_page[4], facts_lists)
+
             driver.get("file://" + hostile_page[0])
             fail.check(driver.title != "ran", "hostile: a file name ran as script")
             fail.check(not driver.find_elements("css selector", "header img"),
@@ -604,7 +732,7 @@ def main():
             fail.check(not errors, "hostile: browser console errors: %s" % errors)
 
             screenshots(driver, pages[0][1][0], shots)
-            largest_map(driver, pages[-1][1], shots)
+            largest_map(driver, dict(pages)["generated"], shots)
         finally:
             driver.quit()
 

@@ -11,6 +11,7 @@
 #include "base/diagnostics.h"
 #include "support/process.h"
 #include "support/test_support.h"
+#include "universe/sector_facts.h"
 #include "universe/warp_passes.h"
 #include "web/map_workers.h"
 #include "web/page_files.h"
@@ -77,7 +78,9 @@ TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
                    "<u>ranked</u>",
                    {"Sector", "<i>Mouth</i>"},
                    {{"</td></tr></table><script>alert(2)</script>", "7"}},
-                   {{7}}};
+                   {{7}},
+                   {{{"kind", "\"><script>"}}},
+                   true};
   const std::string html = page(run, {table});
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0U);
   // The page's own script and nothing else.
@@ -87,7 +90,8 @@ TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
   EXPECT_EQ(occurrences(html, "<u>"), 0U);
   EXPECT_NE(html.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(html.find("<section id=\"dead-ends---script-\">"), std::string::npos);
-  EXPECT_NE(html.find("<tr data-sectors=\"7\">"), std::string::npos);
+  EXPECT_NE(html.find("<tr data-sectors=\"7\" data-kind=\"&quot;&gt;&lt;script&gt;\">"),
+            std::string::npos);
   // Nothing is fetched: no external address, font or stylesheet.
   // (the maps' only addresses are the names of their XML namespaces)
   EXPECT_EQ(occurrences(html, "http"),
@@ -252,6 +256,61 @@ TEST_F(HtmlReportTest, APageWithoutBubblesNamesTheLimitsThatHeldThemBack) {
   html = page(run);
   EXPECT_NE(html.find("/bogus (only pockets that one-way warps from outside lead into)"),
             std::string::npos);
+}
+
+}  // namespace
+
+}  // namespace covescope
+
+namespace covescope {
+
+namespace {
+
+// Facts of a proxy's export in bubble 1's sector 12 and at bubble 2's
+// entrance: the marks, the filters and the sector tables appear with them
+// and nowhere else, and a page of no facts has none of them.
+TEST_F(HtmlReportTest, FactsGiveTheirTablesMarksAndFiltersAndNoFactsNone) {
+  const std::string plain = page(RunFacts());
+  // (the style sheet and the script name them all the same)
+  for (const char* absent : {"<details class=\"sector-facts\"", "id=\"filter-nofighters\"",
+                             "id=\"pairpct-filter\"", ">fighters inside<", "data-fighters="}) {
+    EXPECT_EQ(plain.find(absent), std::string::npos) << absent;
+  }
+  SectorFacts seen;
+  seen.sectorUpdate = 1700000000;  // 2023-11-14 22:13:20 UTC
+  seen.fighters = 1200;
+  seen.fighterType = FIGHTERS_TOLL;
+  seen.armidMines = 0;
+  seen.navHaz = 5;
+  mergeSectorFacts(universe_, 12, seen);
+  SectorFacts mined;
+  mined.sectorUpdate = 1600000000;
+  mined.fighters = 0;
+  mined.limpetMines = 3;
+  mergeSectorFacts(universe_, 20, mined);
+  facts_.clear();
+  BubbleFactsMaker maker(universe_, countKnownSectors(universe_));
+  for (std::size_t i = 0; i < bubbles_.size(); ++i) {
+    facts_.push_back(maker.make(bubbles_[i], static_cast<std::uint32_t>(i + 1)));
+  }
+  ASSERT_EQ(facts_[0].sectorFacts.size(), 1U);
+  EXPECT_TRUE(facts_[0].marks.fighters);
+  EXPECT_FALSE(facts_[0].marks.mines);
+  EXPECT_FALSE(facts_[1].marks.fighters);
+  EXPECT_TRUE(facts_[1].marks.mines);  // at the entrance: a ship passes it
+  const std::string html = page(RunFacts());
+  EXPECT_EQ(occurrences(html, "<details class=\"sector-facts\""), 2U);
+  EXPECT_NE(html.find("<tr data-sector=\"12\"><td class=\"num\">12</td><td>1200 toll</td>"
+                      "<td class=\"num\">0</td><td class=\"num\">-</td><td class=\"num\">-</td>"
+                      "<td>-</td><td class=\"num\">5%</td><td>2023-11-14 22:13:20 UTC</td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("id=\"row-1\""), std::string::npos);
+  EXPECT_NE(html.find("data-fighters=\"1\""), std::string::npos);
+  EXPECT_NE(html.find("data-mines=\"1\""), std::string::npos);
+  EXPECT_NE(html.find("id=\"filter-nofighters\""), std::string::npos);
+  EXPECT_NE(html.find("id=\"pairpct-filter\""), std::string::npos);
+  // The summary row's badge, the bubble's and the legend's.
+  EXPECT_EQ(occurrences(html, ">fighters inside</span>"), 3U);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "lists/lists_fixture.h"
 #include "support/test_support.h"
+#include "universe/sector_facts.h"
 #include "universe/warp_passes.h"
 
 namespace covescope {
@@ -99,7 +100,10 @@ TEST(JsonReportTest, BubblesCarryTheirFactsAsNumbersListsAndMarks) {
   EXPECT_EQ(b["pairs"][0]["firstSells"], json({"Equipment"}));
   EXPECT_EQ(b["pairs"][0]["secondSells"], json({"Organics"}));
   EXPECT_EQ(b["ports"][1],
-            json::parse(R"({"sector": 12, "class": 2, "label": "BSB", "confirmed": false})"));
+            json::parse(R"({"sector": 12, "class": 2, "label": "BSB", "confirmed": false,
+                "fuelOre": null, "organics": null, "equipment": null})"));
+  EXPECT_EQ(b["facts"], json::array());
+  EXPECT_EQ(b["marks"]["fighters"], false);
   EXPECT_EQ(b["marks"]["backDoor"], true);
   EXPECT_EQ(b["marks"]["holdsTerra"], false);
   EXPECT_EQ(b["unreached"], json::array());
@@ -156,6 +160,54 @@ TEST(JsonReportTest, TextsThatAreNotUtf8StillGiveValidJson) {
   EXPECT_EQ(back["run"]["options"][1], "/q");
   EXPECT_EQ(back["run"]["search"]["end"], "store full");
   EXPECT_EQ(back["run"]["search"]["lastEntrance"], 77);
+}
+
+}  // namespace
+
+}  // namespace covescope
+
+namespace covescope {
+
+namespace {
+
+// Every fact of a member under its name, null when not known, the times in
+// ISO 8601; the ports' stock beside their class; a member with no fact is
+// left out, and a 0 of a group never seen tells nothing.
+TEST(JsonReportTest, MembersCarryTheFactsKnownOfThem) {
+  Universe universe = buildUniverse(50, "1-10 10-11 11-12 12-13 13-14");
+  sectorAt(universe, 11).portClass = 1;
+  sectorAt(universe, 12).portClass = 2;
+  SectorFacts f;
+  f.sectorUpdate = 1700000000;
+  f.fighters = 40;
+  f.fighterType = FIGHTERS_DEFENSIVE;
+  f.armidMines = 2;
+  f.density = 105;
+  f.anomaly = 1;
+  f.portUpdate = 1600000000;
+  f.portAmount[0] = 2000;
+  f.portPercent[0] = 90;
+  f.portPercent[2] = 0;
+  mergeSectorFacts(universe, 11, f);
+  SectorFacts never;  // what a proxy writes for a sector it never saw
+  never.fighters = 0;
+  never.density = 0;
+  mergeSectorFacts(universe, 13, never);
+  const std::vector<BubbleFacts> facts =
+      factsOf(universe, {bubbleWith({10, 11, 12, 13, 14}, {10})});
+  const json b = json::parse(written(RunFacts(), facts))["bubbles"][0];
+  EXPECT_EQ(b["facts"], json::parse(R"([{"sector": 11, "fighters": 40,
+      "fighterType": "defensive", "armidMines": 2, "limpetMines": null, "density": 105,
+      "anomaly": 1, "navhaz": null, "sectorUpdated": "2023-11-14T22:13:20Z",
+      "portUpdated": "2020-09-13T12:26:40Z"}])"));
+  EXPECT_EQ(b["ports"][0]["fuelOre"], json::parse(R"({"amount": 2000, "percent": 90})"));
+  EXPECT_EQ(b["ports"][0]["organics"], nullptr);
+  EXPECT_EQ(b["ports"][0]["equipment"], json::parse(R"({"amount": null, "percent": 0})"));
+  EXPECT_EQ(b["ports"][1]["fuelOre"], nullptr);
+  EXPECT_EQ(b["marks"]["fighters"], true);
+  EXPECT_EQ(b["marks"]["mines"], true);
+  EXPECT_EQ(b["pairs"][0]["kind"], "Organics & Equipment");
+  EXPECT_EQ(b["pairs"][0]["lowestPercent"], nullptr);
 }
 
 }  // namespace
