@@ -10,10 +10,10 @@ TwoWayForest buildTwoWayForest(const SearchGraph& g) {
   const std::uint32_t n = g.sectorCount;
   // The walk's own state, kept small: it is looked up at random.
   struct Visit {
-    std::uint32_t order = 0;
-    std::uint32_t low = 0;
-    std::uint32_t subtree = 0;
-    std::uint32_t cutOff = 0;
+    std::uint16_t order = 0;
+    std::uint16_t low = 0;
+    std::uint16_t subtree = 0;
+    std::uint16_t cutOff = 0;
     std::uint16_t parent = 0;
     std::uint8_t next = 0;  // index of the next two-way neighbour to try
   };
@@ -31,7 +31,7 @@ TwoWayForest buildTwoWayForest(const SearchGraph& g) {
     const std::uint32_t firstOrder = order + 1;
     auto enter = [&](std::uint32_t v, std::uint32_t from) {
       Visit& at = visit[v];
-      at.order = at.low = ++order;
+      at.order = at.low = static_cast<std::uint16_t>(++order);
       at.subtree = 1;
       at.parent = static_cast<std::uint16_t>(from);
       byOrder[order] = static_cast<std::uint16_t>(v);
@@ -66,14 +66,14 @@ TwoWayForest buildTwoWayForest(const SearchGraph& g) {
       if (at.parent != 0) {
         Visit& up = visit[at.parent];
         up.low = std::min(up.low, at.low);
-        up.subtree += at.subtree;
+        up.subtree = static_cast<std::uint16_t>(up.subtree + at.subtree);
         if (at.low >= up.order) {
-          up.cutOff += at.subtree;
+          up.cutOff = static_cast<std::uint16_t>(up.cutOff + at.subtree);
         }
       }
     }
     for (std::uint32_t k = firstOrder; k <= order; ++k) {
-      node[byOrder[k]].componentFirst = firstOrder;
+      node[byOrder[k]].componentFirst = static_cast<std::uint16_t>(firstOrder);
       node[byOrder[k]].componentSize = visit[root].subtree;
     }
   }
@@ -89,7 +89,7 @@ TwoWayForest buildTwoWayForest(const SearchGraph& g) {
     }
   }
   for (std::uint32_t s = 1; s <= n + 1; ++s) {
-    node[s].childBegin += node[s - 1].childBegin;
+    node[s].childBegin = static_cast<std::uint16_t>(node[s].childBegin + node[s - 1].childBegin);
   }
   forest.children.resize(node[n + 1].childBegin);
   std::vector<std::uint32_t> fill(n + 1);
