@@ -290,8 +290,13 @@ ProspectOutcome prospectInThreads(const Universe& universe, const SearchGraph& g
   // the merge goes on from there in the same order.
   Worker own(universe, graph, o.rules);
   own.forest = o.rules.maxEntrances == 1 ? &forest : nullptr;
+  // From PARALLEL_PASS_MINIMUM sectors on the passes before the search have
+  // started the pool's threads already, and waking them costs this thread
+  // next to nothing: they are asked for at once.
+  const std::chrono::microseconds alone =
+      graph.sectorCount >= PARALLEL_PASS_MINIMUM ? std::chrono::microseconds(0) : o.aloneFor;
   const std::uint32_t next = prospectHere(own, o, store, keyboard, outcome, 1, ENTRANCES_PER_CHUNK,
-                                          std::chrono::steady_clock::now() + o.aloneFor);
+                                          std::chrono::steady_clock::now() + alone);
   if (next == 0) {
     return outcome;
   }

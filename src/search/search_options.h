@@ -34,10 +34,12 @@ struct SearchOptions {
   // Threads the search and trimming may use; 0: one per processor this
   // process may run on. With one the search runs in the calling thread.
   unsigned threads = 0;
-  // With more than one, the calling thread searches alone for about this
-  // long (to the end of a chunk of entrances) before the others join, so
-  // that a search that ends sooner starts no thread. Waking a dozen threads
-  // costs about a millisecond; a search of a small universe, less.
+  // With more than one, in a universe too small for the passes before the
+  // search to have started the pool's threads (PARALLEL_PASS_MINIMUM), the
+  // calling thread searches alone for about this long (to the end of a chunk
+  // of entrances) before the others join, so that a search that ends sooner
+  // starts no thread: starting a dozen costs about a millisecond, a search of
+  // a small universe less.
   std::chrono::microseconds aloneFor{2000};
 };
 
