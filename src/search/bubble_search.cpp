@@ -70,9 +70,8 @@ void noteEntrance(ProspectOutcome& outcome, std::uint32_t e) {
 // search, or 0 when the search has ended (outcome.end says how; COMPLETE
 // once every entrance is done).
 std::uint32_t prospectHere(Worker& w, const RunOptions& o, BubbleStore& store,
-                           KeyboardPolling& keyboard, ProspectOutcome& outcome,
-                           std::uint32_t first, std::uint32_t step,
-                           std::chrono::steady_clock::time_point until) {
+                           KeyboardPolling& keyboard, ProspectOutcome& outcome, std::uint32_t first,
+                           std::uint32_t step, std::chrono::steady_clock::time_point until) {
   const std::uint32_t count = w.graph.sectorCount;
   StoreSink sink(store);
   for (std::uint32_t e = first; e <= count; ++e) {

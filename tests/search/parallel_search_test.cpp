@@ -80,9 +80,10 @@ TEST(ParallelSearchTest, AnyThreadCountStoresAndPrintsTheSame) {
       }
       // Workers from the first entrance, and after a start alone that ends
       // somewhere inside the search (the merge goes on from there).
-      for (const auto& [threads, alone] : {std::pair{2U, 0}, std::pair{8U, 0}, std::pair{8U, 300}}) {
-        const SearchRun many = runSearch(u, set.options, set.storeCapacity, threads,
-                                         std::chrono::microseconds(alone));
+      for (const auto& [threads, alone] :
+           {std::pair{2U, 0}, std::pair{8U, 0}, std::pair{8U, 300}}) {
+        const SearchRun many =
+            runSearch(u, set.options, set.storeCapacity, threads, std::chrono::microseconds(alone));
         const std::string where = "seed " + std::to_string(seed) + " " + set.name + ", " +
                                   std::to_string(threads) + " threads alone " +
                                   std::to_string(alone) + " us,";
