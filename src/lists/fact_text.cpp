@@ -62,7 +62,10 @@ std::string fightersText(const SectorFacts* facts) {
   std::string text = std::to_string(facts->fighters);
   // A proxy gives a type with no fighters too: it tells nothing then.
   if (facts->fighters != 0 && sectorFactKnown(*facts, facts->fighterType)) {
-    text += " " + fighterTypeName(facts->fighterType);
+    // Appended piece by piece: g++ 12 at -O3 misreads `" " + name` as an
+    // overlapping copy (-Wrestrict) and a warnings-as-errors build fails.
+    text += ' ';
+    text += fighterTypeName(facts->fighterType);
   }
   return text;
 }

@@ -22,15 +22,15 @@ constexpr std::string_view DESTINATION_MARK = "TO";
 constexpr std::string_view PLOT_END_MARK = "***";
 
 struct PlotInput {
-  std::istream& in;
-  std::string line;
+  CaptureLines lines;
+  std::string_view line;
   std::uint64_t lineNumber = 0;
   std::uint32_t sectorCount = 0;
 };
 
 // Reads and counts the next line; false at the end of the input.
 bool nextLine(PlotInput& input) {
-  const LineRead read = readCaptureLine(input.in, input.line);
+  const LineRead read = input.lines.next(input.line);
   if (read == LineRead::END_OF_INPUT) {
     return false;
   }
@@ -147,8 +147,8 @@ void readPath(Universe& universe, PlotInput& input, std::uint16_t start, Course&
 
 PlotSummary readPlotFile(Universe& universe, std::istream& in) {
   PlotSummary summary;
-  PlotInput input{in, std::string(), 0, universe.sectorCount};
   rewindCapture(in);
+  PlotInput input{CaptureLines(in), {}, 0, universe.sectorCount};
   while (nextLine(input)) {
     TokenCursor startCursor{input.line};
     if (nextToken(startCursor, PLOT_SEPARATORS) != START_MARK) {

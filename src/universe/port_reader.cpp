@@ -1,10 +1,12 @@
 #include "universe/port_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/console.h"
 #include "base/errors.h"
@@ -54,21 +56,16 @@ constexpr std::int64_t LARGEST_AMOUNT = std::numeric_limits<std::int32_t>::max()
 constexpr std::int64_t LARGEST_PERCENT = 100;
 
 // A token of decimal digits only, at most `largest`; -1 for anything else.
+// The unsigned conversion takes no sign, and a run of digits too long for it
+// is out of range.
 std::int64_t figure(std::string_view token, std::int64_t largest) {
-  if (token.empty()) {
+  const char* const end = token.data() + token.size();
+  std::uint64_t value = 0;
+  const std::from_chars_result read = std::from_chars(token.data(), end, value);
+  if (read.ec != std::errc() || read.ptr != end || value > static_cast<std::uint64_t>(largest)) {
     return FACT_UNKNOWN;
   }
-  std::int64_t value = 0;
-  for (const char c : token) {
-    if (c < '0' || c > '9') {
-      return FACT_UNKNOWN;
-    }
-    value = value * 10 + (c - '0');
-    if (value > largest) {
-      return FACT_UNKNOWN;
-    }
-  }
-  return value;
+  return static_cast<std::int64_t>(value);
 }
 
 // The amount and the percentage after the sign of a field: exactly two

@@ -19,10 +19,13 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/errors.h"
 
@@ -51,9 +54,51 @@ enum class LineRead {
 // has failed is left failed.
 void rewindCapture(std::istream& in);
 
-// Reads the next line into `line` (replacing its content), without the line
-// feed and without a carriage return that ends it.
-LineRead readCaptureLine(std::istream& in, std::string& line);
+// The lines of a capture, read from where its input stands (after
+// rewindCapture, its start).
+//
+// The input is taken in large blocks into one buffer and each line is found
+// there whole. The buffer is as large as what the input says it holds when
+// first asked, at least SMALLEST_BLOCK and at most WHOLE_READ_LIMIT bytes: a
+// plain file (the rest of it) is so read whole in one read; an input that
+// says nothing (a device, an empty pipe) gets STREAM_BLOCK bytes. Each read
+// takes what the input holds ready (a pipe: what waits in it), so that lines
+// are read as they come. A line that a block cuts is moved to the front and
+// completed by the next block; the buffer grows only for a line longer than
+// itself, and only up to one byte more than MAX_CAPTURE_LINE, so that memory
+// stays bounded whatever the input: a device that never ends stops at the
+// line limit, and a file that grows or shrinks meanwhile is read as far as it
+// goes. A view given by next stays valid until the next call.
+class CaptureLines {
+ public:
+  static constexpr std::size_t SMALLEST_BLOCK = 4096;
+  static constexpr std::size_t STREAM_BLOCK = std::size_t{1} << 20;
+  static constexpr std::size_t WHOLE_READ_LIMIT = std::size_t{64} << 20;
+
+  explicit CaptureLines(std::istream& in);
+  CaptureLines(const CaptureLines&) = delete;
+  CaptureLines& operator=(const CaptureLines&) = delete;
+
+  // The next line, without the line feed and without a carriage return that
+  // ends it. READ_FAILURE and TOO_LONG leave the input failed (badbit), and
+  // every later call gives them again.
+  LineRead next(std::string_view& line);
+
+ private:
+  // Takes more of the input after what the buffer holds; false when nothing
+  // more came (the end, or a failure, recorded in state_).
+  bool refill();
+
+  enum class State : std::uint8_t { READING, ENDED, FAILED, TOO_LONG };
+
+  std::istream& in_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t begin_ = 0;    // the first byte not yet given as a line
+  std::size_t scanned_ = 0;  // [begin_, scanned_) holds no line feed
+  std::size_t end_ = 0;      // the end of what was read
+  State state_ = State::READING;
+};
 
 // Walks the tokens of a line: maximal runs of characters that are not in the
 // separator set. The line must outlive the cursor and its tokens.
@@ -97,8 +142,79 @@ inline std::string_view nextToken(TokenCursor& cursor, std::string_view separato
 // Above the largest sector number (65535), and so above every universe size.
 constexpr std::uint32_t NO_SECTOR_NUMBER = 0x10000;
 
-// The number token rule above: 0..65535, or NO_SECTOR_NUMBER.
-std::uint32_t tokenNumber(std::string_view token);
+// White space of the C locale, which the number rule skips.
+constexpr bool isCaptureBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The number token rule above: 0..65535, or NO_SECTOR_NUMBER. Inline: the
+// readers convert every token of every line with it.
+inline std::uint32_t tokenNumber(std::string_view token) {
+  const char* at = token.data();
+  const char* const end = at + token.size();
+  while (at != end && isCaptureBlank(*at)) {
+    ++at;
+  }
+  bool negative = false;
+  if (at != end && (*at == '+' || *at == '-')) {
+    negative = *at == '-';
+    ++at;
+  }
+  // An unsigned conversion takes digits only (a second sign is no digit);
+  // one too large for it is out of range however many digits it has, and
+  // leading zeros keep a value small.
+  std::uint32_t value = 0;
+  const std::from_chars_result read = std::from_chars(at, end, value);
+  if (read.ec == std::errc::invalid_argument) {
+    return 0;
+  }
+  if (read.ec == std::errc::result_out_of_range || value >= NO_SECTOR_NUMBER) {
+    return NO_SECTOR_NUMBER;
+  }
+  // -0 is 0; any other negative number names no sector.
+  if (negative && value != 0) {
+    return NO_SECTOR_NUMBER;
+  }
+  return value;
+}
+
+// A token and its number by the rule above.
+struct NumberToken {
+  std::string_view text;  // empty at the end of the line
+  std::uint32_t number = 0;
+};
+
+// The next token and tokenNumber of it, as nextToken and tokenNumber give
+// them. A token of digits alone, as nearly every one of a listing is, is
+// converted as it is found, in one pass over its characters.
+inline NumberToken nextNumberToken(TokenCursor& cursor, std::string_view separators) {
+  auto isSeparator = [separators](char c) {
+    for (const char s : separators) {
+      if (c == s) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const std::string_view line = cursor.line;
+  std::size_t start = std::min(cursor.position, line.size());
+  while (start < line.size() && isSeparator(line[start])) {
+    ++start;
+  }
+  const char* const first = line.data() + start;
+  const char* const end = line.data() + line.size();
+  std::uint32_t value = 0;
+  const std::from_chars_result digits = std::from_chars(first, end, value);
+  if (digits.ptr != first && (digits.ptr == end || isSeparator(*digits.ptr))) {
+    const auto size = static_cast<std::size_t>(digits.ptr - first);
+    cursor.position = start + size;
+    const bool sector = digits.ec == std::errc() && value < NO_SECTOR_NUMBER;
+    return {line.substr(start, size), sector ? value : NO_SECTOR_NUMBER};
+  }
+  cursor.position = start;
+  const std::string_view text = nextToken(cursor, separators);
+  return {text, tokenNumber(text)};
+}
 
 // One line of a sector or port listing whose first token is a sector number.
 struct ListingLine {
@@ -121,10 +237,11 @@ template <class OnLine>
 std::uint32_t readListing(std::istream& in, FileError readErrorCode, OnLine&& onLine) {
   std::uint64_t lineNumber = 0;
   std::uint32_t lastFirstNumber = 0;
-  std::string line;
   rewindCapture(in);
+  CaptureLines lines(in);
+  std::string_view line;
   for (;;) {
-    const LineRead read = readCaptureLine(in, line);
+    const LineRead read = lines.next(line);
     if (read == LineRead::END_OF_INPUT) {
       return lastFirstNumber;
     }
@@ -133,11 +250,12 @@ std::uint32_t readListing(std::istream& in, FileError readErrorCode, OnLine&& on
     }
     ++lineNumber;
     ListingLine listing{line, lineNumber, TokenCursor{line}, {}, 0};
-    listing.first = nextToken(listing.cursor, SPACE_SEPARATORS);
-    if (listing.first.empty()) {
+    const NumberToken first = nextNumberToken(listing.cursor, SPACE_SEPARATORS);
+    if (first.text.empty()) {
       continue;
     }
-    listing.sector = tokenNumber(listing.first);
+    listing.first = first.text;
+    listing.sector = first.number;
     lastFirstNumber = listing.sector;
     if (listing.sector != 0) {
       onLine(listing);
