@@ -76,6 +76,9 @@ struct RunResult {
   std::string output;
   double seconds = 0.0;
   long maxRssKb = 0;  // the child's peak resident memory
+  // Processor time, user and system, of the program and of the children it
+  // waited for (the map workers among them).
+  double cpuSeconds = 0.0;
 };
 
 // Runs program with arguments in folder cwd, standard output captured,
@@ -138,6 +141,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   wait4(pid, &status, 0, &usage);
   result.maxRssKb = usage.ru_maxrss;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -245,6 +252,7 @@ const std::vector<OptionSet>& scalingOptionSets() {
 // Best of `runs` runs of covescan32 on one universe.
 struct Timing {
   double wall = 0.0;
+  double cpu = 0.0;      // processor seconds of the fastest run (see RunResult)
   double search = -1.0;  // < 0: no "Search time" line seen
   long maxRssKb = 0;     // the largest peak resident memory of the runs
   long bubbles = -1;
@@ -274,6 +282,7 @@ std::vector<Timing> timeScans(const std::vector<std::string>& scanners, const Un
       const RunResult r = runProgram(scanners[k], arguments, u.dir, allowed, cores);
       if (run == 0 || r.seconds < timing.wall) {
         timing.wall = r.seconds;
+        timing.cpu = r.cpuSeconds;
       }
       timing.maxRssKb = std::max(timing.maxRssKb, r.maxRssKb);
       std::smatch m;
@@ -618,11 +627,13 @@ bool webTable(const Options& options, const fs::path& work,
   const std::vector<int> allowed = allowedProcessors();
   const unsigned all = static_cast<unsigned>(allowed.size());
   std::cout << "\nWeb page, JSON file and list file: " << SCALING_SIZE << " sectors, best of "
-            << options.runs << " runs; added = with the three files - without\n\n";
+            << options.runs
+            << " runs; added = with the three files - without; CPU = processor seconds, user and "
+               "system, of the program and its map workers (of the fastest run)\n\n";
   std::cout << "Explored  Options                          Cores  Bubbles   Maps  Without s  "
-               "With s  Added s  Page MB  JSON MB";
+               "With s  Added s  Added CPU s  Page MB  JSON MB";
   if (compare) {
-    std::cout << "  Base without s  Base with s  Base added s";
+    std::cout << "  Base without s  Base with s  Base added s  Base added CPU s";
   }
   std::cout << "\n";
   for (const WebCase& c : webCases()) {
@@ -656,11 +667,13 @@ bool webTable(const Options& options, const fs::path& work,
                 << padLeft(std::to_string(countOf(page, "<svg")), 7)
                 << padLeft(fixed(without[0].wall, 3), 11) << padLeft(fixed(with[0].wall, 3), 8)
                 << padLeft(fixed(with[0].wall - without[0].wall, 3), 9)
+                << padLeft(fixed(with[0].cpu - without[0].cpu, 3), 13)
                 << padLeft(fixed(static_cast<double>(page.size()) / 1e6, 1), 9)
                 << padLeft(fixed(jsonMb, 1), 9);
       if (compare) {
         std::cout << padLeft(fixed(without[1].wall, 3), 16) << padLeft(fixed(with[1].wall, 3), 13)
-                  << padLeft(fixed(with[1].wall - without[1].wall, 3), 14);
+                  << padLeft(fixed(with[1].wall - without[1].wall, 3), 14)
+                  << padLeft(fixed(with[1].cpu - without[1].cpu, 3), 18);
       }
       std::cout << "  " << with[0].note << "\n" << std::flush;
     }

@@ -104,14 +104,12 @@ std::string stubName(std::uint16_t s) { return "outside " + std::to_string(s); }
 // Only an edge between neighbouring layers constrains the ranks: each member
 // is joined to one of the layer above it by such an edge, each of length one
 // at best, so dot's ranks are the layers.
-void addEdge(MapGraph& graph, const std::string& prefix, const std::string& tail,
-             std::uint32_t tailLayer, const std::string& head, std::uint32_t headLayer, bool oneWay,
-             const char* classes) {
+void addEdge(MapGraph& graph, const std::string& tail, std::uint32_t tailLayer,
+             const std::string& head, std::uint32_t headLayer, bool oneWay, const char* classes) {
   const bool reversed = tailLayer > headLayer;
   MapElement edge;
   edge.name = reversed ? head : tail;
   edge.head = reversed ? tail : head;
-  edge.attributes.emplace_back("id", prefix + "e" + std::to_string(graph.edges.size() + 1));
   edge.attributes.emplace_back("class", classes);
   if (!oneWay) {
     edge.attributes.emplace_back("dir", "none");
@@ -139,8 +137,11 @@ MapGraph styledGraph(const BubbleFacts& f, const std::string& prefix) {
                         {"margin", "0.08,0.03"}, {"height", "0.3"},         {"width", "0.4"},
                         {"color", "black"},      {"fontcolor", "black"},    {"peripheries", "1"},
                         {"penwidth", "1"},       {"label", "\\N"}};
-  graph.edgeDefaults = {{"id", ""},           {"class", ""},      {"color", "#555555"},
-                        {"arrowsize", "0.7"}, {"dir", "forward"}, {"constraint", "true"}};
+  graph.edgeDefaults = {{"class", ""},
+                        {"color", "#555555"},
+                        {"arrowsize", "0.7"},
+                        {"dir", "forward"},
+                        {"constraint", "true"}};
   return graph;
 }
 
@@ -229,11 +230,11 @@ void addMemberWarps(MapGraph& graph, const MapContext& map) {
         continue;  // an exit (a stub's edge) or a warp to itself
       }
       if (warp.oneWay != 0) {
-        addEdge(graph, map.prefix, memberName(s), map.layer[i], memberName(warp.sector),
-                map.layer[j - 1], true, "warp oneway");
+        addEdge(graph, memberName(s), map.layer[i], memberName(warp.sector), map.layer[j - 1], true,
+                "warp oneway");
       } else if (j - 1 > i) {
-        addEdge(graph, map.prefix, memberName(s), map.layer[i], memberName(warp.sector),
-                map.layer[j - 1], false, "warp twoway");
+        addEdge(graph, memberName(s), map.layer[i], memberName(warp.sector), map.layer[j - 1],
+                false, "warp twoway");
       }
     }
   }
@@ -274,15 +275,14 @@ void addStubs(MapGraph& graph, const MapContext& map) {
   }
   for (const WarpFact& w : f.oneWayExits) {
     const std::uint32_t l = map.layer[map.slotOf[w.from] - 1];
-    addEdge(graph, map.prefix, memberName(w.from), l, stubName(w.to), l + 1, true,
-            "warp oneway exit");
+    addEdge(graph, memberName(w.from), l, stubName(w.to), l + 1, true, "warp oneway exit");
   }
   for (const WarpFact& w : f.oneWayEntries) {
     // From the stub down into the member, in the back door's red; a stub
     // above the top layer would stretch the map, so one into the top layer
     // does not constrain the ranks.
     const std::uint32_t l = map.layer[map.slotOf[w.to] - 1];
-    addEdge(graph, map.prefix, stubName(w.from), l == 0 ? 0 : l - 1, memberName(w.to), l, true,
+    addEdge(graph, stubName(w.from), l == 0 ? 0 : l - 1, memberName(w.to), l, true,
             "warp oneway entry");
     graph.edges.back().attributes.emplace_back("color", "#b2182b");
   }
@@ -338,8 +338,7 @@ void addOutsideNeighbours(MapGraph& graph, const MapContext& map) {
     MapElement edge;
     edge.name = stubName(link.outside);
     edge.head = memberName(link.entrance);
-    edge.attributes = {{"id", map.prefix + "e" + std::to_string(graph.edges.size() + 1)},
-                       {"class", link.oneWayIn ? "warp oneway outside" : "warp twoway outside"},
+    edge.attributes = {{"class", link.oneWayIn ? "warp oneway outside" : "warp twoway outside"},
                        {"color", "#b0b0b0"}};
     if (!link.oneWayIn) {
       edge.attributes.emplace_back("dir", "none");
@@ -833,6 +832,14 @@ bool loadMapRenderer() { return processContext() != nullptr; }
 
 namespace {
 
+// Replaces every `part` in line by `with`.
+void replaceAll(std::string& line, std::string_view part, std::string_view with) {
+  for (std::size_t at = line.find(part); at != std::string::npos;
+       at = line.find(part, at + with.size())) {
+    line.replace(at, part.size(), with);
+  }
+}
+
 // Removes every `part` from line.
 void eraseAll(std::string& line, std::string_view part) {
   for (std::size_t at = line.find(part); at != std::string::npos; at = line.find(part, at)) {
@@ -840,16 +847,232 @@ void eraseAll(std::string& line, std::string_view part) {
   }
 }
 
+// A number of Graphviz's ("-12.34": at most two decimals, no exponent) in
+// tenths, rounded half away from zero; read digit by digit, so that it is
+// exact and costs next to nothing beside Graphviz's own printing. A tenth of
+// a point is far below a pixel at any zoom the page offers.
+bool tenthsOf(std::string_view number, long& tenths) {
+  std::size_t i = 0;
+  const bool negative = !number.empty() && number[0] == '-';
+  if (negative) {
+    ++i;
+  }
+  long whole = 0;
+  std::size_t digits = 0;
+  for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i, ++digits) {
+    if (whole > 100000000) {
+      return false;  // no map is that wide
+    }
+    whole = whole * 10 + (number[i] - '0');
+  }
+  int first = 0;
+  int second = 0;
+  if (i < number.size() && number[i] == '.') {
+    ++i;
+    for (std::size_t place = 0; i < number.size() && number[i] >= '0' && number[i] <= '9';
+         ++i, ++place, ++digits) {
+      if (place == 0) {
+        first = number[i] - '0';
+      } else if (place == 1) {
+        second = number[i] - '0';
+      }
+    }
+  }
+  if (i != number.size() || digits == 0) {
+    return false;
+  }
+  tenths = whole * 10 + first + (second >= 5 ? 1 : 0);
+  if (negative) {
+    tenths = -tenths;
+  }
+  return true;
+}
+
+// Tenths as SVG reads them, shortest: "12.3", "-4", ".5", "-.5".
+void appendTenths(std::string& out, long tenths) {
+  if (tenths < 0) {
+    out.push_back('-');
+    tenths = -tenths;
+  }
+  if (tenths >= 10 || tenths == 0) {
+    out += std::to_string(tenths / 10);
+  }
+  if (tenths % 10 != 0) {
+    out.push_back('.');
+    out.push_back(static_cast<char>('0' + tenths % 10));
+  }
+}
+
+// A list of numbers, each after the first parted from the one before by a
+// space unless its own minus sign parts them.
+void appendNumberList(std::string& out, const std::vector<long>& tenths, std::size_t from,
+                      std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (i != from && tenths[i] >= 0) {
+      out.push_back(' ');
+    }
+    appendTenths(out, tenths[i]);
+  }
+}
+
+// The numbers of an attribute's value, in tenths, and the letters (path
+// commands) between them; false when a number is not Graphviz's.
+bool readNumbers(std::string_view value, std::vector<long>& tenths, std::string& letters) {
+  for (std::size_t i = 0; i < value.size();) {
+    const char c = value[i];
+    if (c == ' ' || c == ',') {
+      ++i;
+      continue;
+    }
+    if (c != '-' && c != '.' && (c < '0' || c > '9')) {
+      letters.push_back(c);
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < value.size() && (value[j] == '.' || (value[j] >= '0' && value[j] <= '9'))) {
+      ++j;
+    }
+    long t = 0;
+    if (!tenthsOf(value.substr(i, j - i), t)) {
+      return false;
+    }
+    tenths.push_back(t);
+    i = j;
+  }
+  return true;
+}
+
+// An attribute's value written again by `rewrite`, which returns false to
+// leave it as it was.
+// An attribute's value written again by `rewrite`, which returns false to
+// leave it as it was. `start` is the attribute's name as it starts on the
+// line (` d="`). A map has a few hundred such values: the buffers are kept
+// from one to the next (a process draws its maps one at a time).
+template <typename Rewrite>
+void rewriteAttribute(std::string& line, std::string_view start, Rewrite rewrite) {
+  const std::size_t at = line.find(start);
+  if (at == std::string::npos) {
+    return;
+  }
+  const std::size_t from = at + start.size();
+  const std::size_t to = line.find('"', from);
+  if (to == std::string::npos) {
+    return;
+  }
+  static thread_local std::vector<long> tenths;
+  static thread_local std::string letters;
+  static thread_local std::string value;
+  tenths.clear();
+  letters.clear();
+  value.clear();
+  if (!readNumbers(std::string_view(line).substr(from, to - from), tenths, letters)) {
+    return;
+  }
+  if (rewrite(tenths, letters, value)) {
+    line.replace(from, to - from, value);
+  }
+}
+
+// A coordinate (x, y) or a list of points, to the tenth.
+void roundAttribute(std::string& line, std::string_view start) {
+  rewriteAttribute(
+      line, start,
+      [](const std::vector<long>& tenths, const std::string& letters, std::string& value) {
+        if (!letters.empty()) {
+          return false;
+        }
+        appendNumberList(value, tenths, 0, tenths.size());
+        return true;
+      });
+}
+
+// A warp's line as Graphviz draws it, "M p0 C p1 p2 p3 ...", with each
+// curve's points measured from where it starts ("c"): they are short. The
+// tenths are exact, so the points are where Graphviz put them, to a tenth.
+void relativePath(std::string& line) {
+  rewriteAttribute(line, " d=\"",
+                   [](std::vector<long>& tenths, const std::string& letters, std::string& value) {
+                     if (letters != "MC" || tenths.size() < 8 || (tenths.size() - 2) % 6 != 0) {
+                       return false;
+                     }
+                     value = "M";
+                     appendNumberList(value, tenths, 0, 2);
+                     value.push_back('c');
+                     long x = tenths[0];
+                     long y = tenths[1];
+                     for (std::size_t i = 2; i < tenths.size(); i += 6) {
+                       const long endX = tenths[i + 4];
+                       const long endY = tenths[i + 5];
+                       for (std::size_t k = i; k < i + 6; k += 2) {
+                         tenths[k] -= x;
+                         tenths[k + 1] -= y;
+                       }
+                       x = endX;
+                       y = endY;
+                     }
+                     appendNumberList(value, tenths, 2, tenths.size());
+                     return true;
+                   });
+}
+
+// A polygon's points without the last when it repeats the first: SVG closes
+// a polygon by itself.
+void dropClosingPoint(std::string& line) {
+  const std::string_view start = " points=\"";
+  const std::size_t at = line.find(start);
+  if (at == std::string::npos) {
+    return;
+  }
+  const std::size_t from = at + start.size();
+  const std::size_t to = line.find('"', from);
+  const std::size_t last = line.rfind(' ', to);
+  if (to == std::string::npos || last == std::string::npos || last < from) {
+    return;
+  }
+  const std::string_view points(line.data() + from, to - from);
+  const std::string_view first = points.substr(0, points.find(' '));
+  if (std::string_view(line.data() + last + 1, to - last - 1) == first) {
+    line.erase(last, to - last);
+  }
+}
+
 // What the page's style sheet says once for every map rather than each
-// element: the labels' font and centring, and that a warp's line is not
-// filled. A warp's title (its two node names) goes too: the nodes have
-// theirs. A page of a thousand maps is a fifth smaller for it.
+// element (see page.css): the labels' font, size and centring, a box's
+// white fill and black border, a warp's grey line and arrow head and that
+// its line is not filled; an element that differs keeps its own attribute.
+// A warp's title (its two node names) and its id go too: the nodes have
+// theirs, and nothing refers to a warp. Numbers keep one decimal. A page of
+// a thousand maps is a third smaller for it, and the browser has that much
+// less to read.
 void slimLine(std::string& line, bool inEdge) {
   if (line.rfind("<text ", 0) == 0) {
     eraseAll(line, " text-anchor=\"middle\"");
     eraseAll(line, " font-family=\"Helvetica,sans-Serif\"");
-  } else if (inEdge && line.rfind("<path fill=\"none\" ", 0) == 0) {
-    line.erase(5, 12);
+    eraseAll(line, " font-size=\"11.00\"");
+    roundAttribute(line, " x=\"");
+    roundAttribute(line, " y=\"");
+    roundAttribute(line, " font-size=\"");
+  } else if (line.rfind("<polygon ", 0) == 0) {
+    if (inEdge) {
+      eraseAll(line, " fill=\"#555555\" stroke=\"#555555\"");
+    } else {
+      eraseAll(line, " fill=\"white\"");
+      eraseAll(line, " stroke=\"black\"");
+    }
+    dropClosingPoint(line);
+    roundAttribute(line, " points=\"");
+  } else if (inEdge && line.rfind("<path ", 0) == 0) {
+    eraseAll(line, " fill=\"none\"");
+    eraseAll(line, " stroke=\"#555555\"");
+    relativePath(line);
+  } else if (line.rfind("<g ", 0) == 0) {
+    if (inEdge && line.rfind("<g id=\"", 0) == 0) {
+      line.erase(2, line.find('"', 7) - 1);
+    }
+    replaceAll(line, "&#45;", "-");  // Graphviz writes a class's '-' as a reference
+  } else if (line.rfind(" viewBox=", 0) == 0) {
+    eraseAll(line, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
   }
 }
 

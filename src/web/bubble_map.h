@@ -12,7 +12,9 @@
 // a two-way warp or a one-way warp into it, faded (class "outside"), their
 // edges with the class "outside" too.
 // Element ids start with "m<number>_" (Graphviz would write a '-' as a
-// character reference), so many maps can share one page.
+// character reference), so many maps can share one page: the map's, its
+// nodes'; a warp has none (nothing refers to one, and the SVG drops the id
+// Graphviz makes up for it).
 //
 // Graphviz keeps global state and is not thread-safe: one MapRenderer for the
 // whole page, all its calls on one thread (every renderer shares the one

@@ -1,5 +1,7 @@
 #include "web/html_report.h"
 
+#include <algorithm>
+
 #include "base/diagnostics.h"
 #include "lists/fact_text.h"
 #include "lists/sector_lists.h"
@@ -525,6 +527,10 @@ void writePairFilters(HtmlWriter& w) {
   w.close().close();  // label, div
 }
 
+// The type of the data block that folded content waits in until it is
+// unfolded: its parent's markup (see page.js).
+constexpr std::string_view FOLDED_BLOCK_TYPE = "text/x-covescope-folded";
+
 void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
   // Folded by default: the page is about the bubbles, the lists come after.
   w.open("section", {{"id", safeId(table.id)}}).open("details").open("summary");
@@ -540,20 +546,27 @@ void writeExtraTable(HtmlWriter& w, const ExtraTable& table) {
   for (const std::string& heading : table.headings) {
     w.element("th", heading);
   }
-  w.close().close().open("tbody").text("\n");  // tr, thead
+  w.close().close().open("tbody");  // tr, thead
+  // The rows wait as the text of a data block in the body, which the page's
+  // script makes rows of when the list is opened or a sector filter needs
+  // them: a page opens without building the tens of thousands of rows of
+  // the lists it holds folded. Their texts are escaped as any row's.
+  HtmlWriter rows;
+  rows.text("\n");
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const bool hasSectors = r < table.rowSectors.size();
     const std::string kind = rowValue(table, r, "kind");
     const std::string lowest = rowValue(table, r, "lowest");
-    w.open("tr",
-           {{"data-sectors", hasSectors ? numberList(table.rowSectors[r], " ") : "", hasSectors},
-            {"data-kind", kind, !kind.empty()},
-            {"data-lowest", lowest, !lowest.empty()}});
+    rows.open("tr",
+              {{"data-sectors", hasSectors ? numberList(table.rowSectors[r], " ") : "", hasSectors},
+               {"data-kind", kind, !kind.empty()},
+               {"data-lowest", lowest, !lowest.empty()}});
     for (const std::string& cell : table.rows[r]) {
-      w.element("td", cell);
+      rows.element("td", cell);
     }
-    w.close().text("\n");
+    rows.close().text("\n");
   }
+  w.openDataBlock(FOLDED_BLOCK_TYPE).inert(rows.str()).close();
   w.close().close().close().close().close().text("\n");  // tbody, table, div, details, section
 }
 
@@ -835,40 +848,90 @@ class PageMaps {
   std::string lastError_;
 };
 
-// The map's width as Graphviz gave it ("123pt"), which the page keeps as
-// the smallest it shrinks the map to, less a fifth; "" when none is found.
-std::string svgWidth(const std::string& svg) {
+// A length of the map's <svg> tag as Graphviz gave it ("123pt"): its width
+// is the smallest the page shrinks the map to, less a fifth; with its height
+// it sizes the map's place until the map is drawn. "" when none is found.
+std::string svgLength(const std::string& svg, std::string_view attribute) {
   const std::size_t tagEnd = svg.find('>');
-  const std::size_t at = svg.find(" width=\"");
+  const std::string pattern = " " + std::string(attribute) + "=\"";
+  const std::size_t at = svg.find(pattern);
   if (at == std::string::npos || at > tagEnd) {
     return {};
   }
-  const std::size_t start = at + 8;
+  const std::size_t start = at + pattern.size();
   const std::size_t end = svg.find('"', start);
-  std::string width = svg.substr(start, end - start);
+  std::string length = svg.substr(start, end - start);
   const bool plain =
-      !width.empty() && width.find_first_not_of("0123456789.pt") == std::string::npos;
-  return plain ? width : std::string();
+      !length.empty() && length.find_first_not_of("0123456789.pt") == std::string::npos;
+  return plain ? length : std::string();
 }
 
-void writeMap(HtmlWriter& w, const std::string& n, const BubbleMap& map) {
+// The maps of a page as the text of one data block at its end, each parted
+// from the next by a form feed (which no map holds): the page's script puts
+// a map into the document when its bubble nears the screen, when its full
+// window opens or when the page is printed, so that a page of a thousand
+// maps opens without building or laying out any. One block rather than one
+// per map: the browser reads a long text quickly, each element of its own
+// costs it far more.
+class MapBlock {
+ public:
+  // Keeps the map; its index in the block.
+  std::size_t add(std::string svg) {
+    std::replace(svg.begin(), svg.end(), '\f', ' ');
+    maps_.push_back(std::move(svg));
+    return maps_.size() - 1;
+  }
+  // The block, map by map as it goes out; none when the page has no map.
+  void write(HtmlWriter& w, std::ostream& out) const {
+    if (maps_.empty()) {
+      return;
+    }
+    w.openDataBlock("text/x-covescope-maps", {{"id", "maps"}});
+    for (std::size_t i = 0; i < maps_.size(); ++i) {
+      if (i != 0) {
+        w.inert("\f");
+      }
+      w.inert(maps_[i]);
+      w.flushTo(out);
+    }
+    w.close().text("\n");
+  }
+
+ private:
+  std::vector<std::string> maps_;
+};
+
+// The map's place in its bubble: the full-window button and the frame the
+// map goes into, at its own size until it is drawn.
+void writeMap(HtmlWriter& w, const std::string& n, BubbleMap& map, MapBlock& block) {
   if (!map.svg) {
     w.element("p", {{"class", "no-map"}}, map.noMapReason);
     return;
   }
-  const std::string width = svgWidth(*map.svg);
+  const std::string width = svgLength(*map.svg, "width");
+  const std::string height = svgLength(*map.svg, "height");
+  std::string style;
+  if (!width.empty()) {
+    style = "--map-width:" + width;
+    if (!height.empty()) {
+      style += ";--map-height:" + height;
+    }
+  }
   w.open("figure", {{"class", "map"}, {"aria-label", "Map of bubble " + n}});
   w.open("div", {{"class", "map-tools"}});
   w.element("button", {{"type", "button"}, {"class", "enlarge"}}, "Full window").close();
   // Graphviz escapes the labels it draws; the sector numbers and port
   // letters it is given hold no markup anyway.
-  w.open("div", {{"class", "map-frame"}, {"style", "--map-width:" + width, !width.empty()}})
-      .markup(*map.svg);
-  w.close().close();  // div, figure
+  w.element("div",
+            {{"class", "map-frame pending"},
+             {"style", style, !style.empty()},
+             {"data-map", std::to_string(block.add(std::move(*map.svg)))}},
+            "");
+  w.close();  // figure
 }
 
 void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const BubbleFacts& f,
-                 const BubbleMap& map, const ReportOptions& report,
+                 BubbleMap map, MapBlock& mapBlock, const ReportOptions& report,
                  const std::vector<TargetColumn>& columns) {
   const std::string n = std::to_string(f.number);
   w.open(
@@ -881,11 +944,16 @@ void writeBubble(HtmlWriter& w, const Universe& universe, const Bubble& b, const
   writeBadges(w, f);
   writeFacts(w, f, columns);
   writeSectorFacts(w, f);
-  writeMap(w, n, map);
+  writeMap(w, n, map, mapBlock);
   w.open("details", {{"class", "report"}}).element("summary", "The report's entry");
   w.element("p", {{"class", "note"}},
             "The report counts sectors, both ends included, from the first entrance.");
-  w.element("pre", {{"class", "report-text"}}, bubbleReportText(universe, b, f.courses, report));
+  // Folded, so its text waits as a data block (see writeExtraTable).
+  w.open("pre", {{"class", "report-text"}})
+      .openDataBlock(FOLDED_BLOCK_TYPE)
+      .inert(escapeHtml(bubbleReportText(universe, b, f.courses, report)))
+      .close()
+      .close();
   w.close().close().text("\n");  // details, article
 }
 
@@ -905,6 +973,8 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
                      const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
                      const std::vector<ExtraTable>& extras, const HtmlOptions& options) {
   HtmlWriter w;
+  // The workers lay the first maps out while the summary is written.
+  PageMaps maps(universe, facts, options);
   const std::vector<TargetColumn> columns = targetColumns(facts);
   writeHead(w, facts.size());
   writeRun(w, run);
@@ -917,9 +987,10 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   w.flushTo(out);
 
   // Each bubble goes out as it is written: a page of many maps is large.
-  PageMaps maps(universe, facts, options);
+  MapBlock mapBlock;
   for (std::size_t i = 0; i < facts.size() && i < bubbles.size(); ++i) {
-    writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), options.report, columns);
+    writeBubble(w, universe, bubbles[i], facts[i], maps.of(i, facts[i]), mapBlock, options.report,
+                columns);
     w.flushTo(out);
   }
   w.close().text("\n");  // section
@@ -927,6 +998,8 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
     writeExtraTable(w, table);
   }
   w.close();  // main
+  w.flushTo(out);
+  mapBlock.write(w, out);
   writeEmbedded(w, "script", pageScript());
   w.close().close().text("\n");  // body, html
   w.flushTo(out);

@@ -8,11 +8,17 @@
 // held them back.
 //
 // The page needs nothing but itself: its style and script are inline and it
-// loads no fonts, pictures or scripts. Every text that comes from the user's
-// files or command line is escaped. Distances are in warps (the facts' true
-// distances); the report's own figures appear only in its text. Every bubble
-// of at most mapMemberLimit sectors has a map, laid out by the map workers
-// when there are any; a larger one carries a note saying why it has none.
+// loads no fonts, pictures or scripts. What a player does not see while the
+// page opens waits as inert text for the page's script to put into the
+// document when it is needed, so that a page of a thousand bubbles opens
+// quickly: the maps, in one block at the end of the page, until their bubble
+// nears the screen (or its full window opens, or the page is printed); the
+// folded lists' rows and each bubble's report text, until they are unfolded.
+// Every text that comes from the user's files or command line is escaped.
+// Distances are in warps (the facts' true distances); the report's own
+// figures appear only in its text. Every bubble of at most mapMemberLimit
+// sectors has a map, laid out by the map workers when there are any; a larger
+// one carries a note saying why it has none.
 // When Graphviz cannot draw some map, the bubble's note names Graphviz's
 // error and one line on standard error tells how many maps failed, with the
 // last error.

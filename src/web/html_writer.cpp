@@ -1,5 +1,7 @@
 #include "web/html_writer.h"
 
+#include <algorithm>
+
 namespace covescope {
 
 namespace {
@@ -83,6 +85,64 @@ std::string escapeHtml(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Whether text[at, at + n) is lower[0, n), the letters of text folded to
+// lower case.
+bool matchesFolded(std::string_view text, std::size_t at, std::string_view lower, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[at + i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether what starts at `at` could end a data block early or change how the
+// parser reads it: "</script" or "<!--", whole, or cut short by the end of
+// the text (the next text could finish it).
+bool startsHazard(std::string_view text, std::size_t at) {
+  for (const std::string_view hazard : {std::string_view("</script"), std::string_view("<!--")}) {
+    if (matchesFolded(text, at, hazard, std::min(hazard.size(), text.size() - at))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string inertMarkup(std::string_view trusted) {
+  std::string out;
+  out.reserve(trusted.size());
+  std::size_t copied = 0;
+  for (std::size_t at = trusted.find('<'); at != std::string_view::npos;
+       at = trusted.find('<', at + 1)) {
+    if (startsHazard(trusted, at)) {
+      out.append(trusted.substr(copied, at - copied));
+      out += "&lt;";
+      copied = at + 1;
+    }
+  }
+  out.append(trusted.substr(copied));
+  return out;
+}
+
+HtmlWriter& HtmlWriter::openDataBlock(std::string_view type, Attributes attributes) {
+  out_ += "<script";
+  attributeList({{"type", type}});
+  attributeList(attributes);
+  out_ += '>';
+  open_.emplace_back("script");
+  return *this;
+}
+
+HtmlWriter& HtmlWriter::inert(std::string_view trusted) {
+  out_ += inertMarkup(trusted);
+  return *this;
+}
+
 HtmlWriter& HtmlWriter::text(std::string_view text) {
   appendEscaped(out_, text);
   return *this;
@@ -106,6 +166,11 @@ HtmlWriter& HtmlWriter::doctype() {
 void HtmlWriter::startTag(std::string_view tag, Attributes attributes) {
   out_ += '<';
   out_ += tag;
+  attributeList(attributes);
+  out_ += '>';
+}
+
+void HtmlWriter::attributeList(Attributes attributes) {
   for (const Attribute& a : attributes) {
     if (a.present) {
       out_ += ' ';
@@ -115,7 +180,6 @@ void HtmlWriter::startTag(std::string_view tag, Attributes attributes) {
       out_ += '"';
     }
   }
-  out_ += '>';
 }
 
 HtmlWriter& HtmlWriter::open(std::string_view tag, Attributes attributes) {

@@ -27,6 +27,19 @@ namespace covescope {
 // text escaped as above.
 std::string escapeHtml(std::string_view text);
 
+// Markup kept as the text of a data block (a script element of a type no
+// browser runs), for the page's script to put into the document when it is
+// needed: the browser then neither builds nor lays it out while the page
+// opens. The HTML parser ends such a text at "</script" and treats "<!--"
+// in it specially, whatever their case; the '<' that starts either becomes
+// "&lt;", and so does one that starts the beginning of either at the text's
+// end (the next text could finish it), so the block always ends where its
+// writer closes it, however its text is cut into pieces. Read back
+// as markup (innerHTML), the reference is a plain '<' of text there. All
+// else is copied as it is: the markup is the program's own, its text
+// escaped already (a map Graphviz drew).
+std::string inertMarkup(std::string_view trusted);
+
 class HtmlWriter {
  public:
   // name="value", the value escaped; left out when present is false.
@@ -42,6 +55,11 @@ class HtmlWriter {
   HtmlWriter& text(std::string_view text);
   HtmlWriter& number(std::uint64_t value);
   HtmlWriter& markup(std::string_view trusted);
+  // The start tag of a data block, <script type="..." attributes...>; its
+  // text is given by inert() and it ends with close().
+  HtmlWriter& openDataBlock(std::string_view type, Attributes attributes = {});
+  // inertMarkup(trusted), for the data block open.
+  HtmlWriter& inert(std::string_view trusted);
   HtmlWriter& doctype();
 
   // The start tag; the element stays open until its close().
@@ -62,6 +80,7 @@ class HtmlWriter {
 
  private:
   void startTag(std::string_view tag, Attributes attributes);
+  void attributeList(Attributes attributes);
 
   std::string out_;
   std::vector<std::string> open_;  // tags of the open elements, outermost first

@@ -1,6 +1,11 @@
 #include "web/map_workers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace covescope {
@@ -137,15 +142,31 @@ void MapWorkers::keep(unsigned n) {
   }
 }
 
+// How far ahead each worker is given maps: a few, so that it never waits for
+// this process between two (this process writes the page meanwhile), and
+// never more request bytes than a socket holds, so that a send here never
+// waits for a worker that is itself waiting to send its answers.
+constexpr std::size_t QUEUED_MAPS = 8;
+constexpr std::size_t QUEUED_BYTES = std::size_t{64} << 10;
+
 struct MapBatch::State {
   MapWorkers* workers = nullptr;
   std::size_t count = 0;
   std::function<MapGraph(std::size_t)> make;
   std::string engine;
   std::unique_ptr<MapRenderer> local;  // made when this process draws a map
+  // The maps laid out and not taken yet; with a dealer, guarded by `lock`.
   std::vector<std::optional<MapLayout>> done;
-  std::size_t next = 0;           // the first map not handed out yet
-  std::vector<std::size_t> busy;  // per worker, the map it draws; count when free
+  std::mutex lock;
+  std::condition_variable finished;  // a map is done
+  std::thread dealer;                // hands the maps out and reads them back, with workers
+  std::atomic<bool> stop{false};     // the batch is going: the dealer stops
+  std::size_t next = 0;              // the first map not handed out yet
+  std::string nextRequest;           // its request, when made and not sent yet
+  // Per worker, the maps it was given and has not answered, oldest first
+  // (it answers in that order), and the bytes of their requests.
+  std::vector<std::deque<std::pair<std::size_t, std::size_t>>> queued;
+  std::vector<std::size_t> queuedBytes;
 
   MapLayout drawHere(std::size_t k) {
     if (!local) {
@@ -155,44 +176,99 @@ struct MapBatch::State {
     return layOut(*local, graph);
   }
 
-  // A worker that failed: stopped, its map drawn here.
+  // A worker that failed: stopped, the maps it had drawn here.
   void lose(std::size_t w) {
     std::vector<WorkerProcess>& all = workers->workers_;
-    const std::size_t k = busy[w];
+    const std::deque<std::pair<std::size_t, std::size_t>> maps = std::move(queued[w]);
     stopWorkerProcess(all[w]);
     all.erase(all.begin() + static_cast<std::ptrdiff_t>(w));
-    busy.erase(busy.begin() + static_cast<std::ptrdiff_t>(w));
-    if (k < count) {
-      done[k] = drawHere(k);
+    queued.erase(queued.begin() + static_cast<std::ptrdiff_t>(w));
+    queuedBytes.erase(queuedBytes.begin() + static_cast<std::ptrdiff_t>(w));
+    for (const auto& [k, bytes] : maps) {
+      finish(k, drawHere(k));
     }
   }
 
-  // Hands the next maps to the free workers.
+  void finish(std::size_t k, MapLayout layout) {
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      done[k] = std::move(layout);
+    }
+    finished.notify_all();
+  }
+
+  // The dealer's work: every map handed out and read back, or drawn here
+  // once no worker is left; all of Graphviz in this process then runs on
+  // the dealer's thread alone.
+  void deal() {
+    while (!stop) {
+      if (!anyWorker()) {
+        nextRequest.clear();
+        for (; next < count && !stop; ++next) {
+          finish(next, drawHere(next));
+        }
+        return;
+      }
+      handOut();
+      bool waiting = false;
+      for (const auto& q : queued) {
+        waiting = waiting || !q.empty();
+      }
+      if (!waiting && next >= count) {
+        return;
+      }
+      collect();
+    }
+  }
+
+  // Gives worker w the next map when it has room for its request; false
+  // when it has none (or was lost).
+  bool give(std::size_t w) {
+    if (nextRequest.empty()) {
+      nextRequest = request(engine, make(next));
+    }
+    const std::size_t bytes = nextRequest.size();
+    if (queued[w].size() >= QUEUED_MAPS ||
+        (!queued[w].empty() && queuedBytes[w] + bytes > QUEUED_BYTES)) {
+      return false;
+    }
+    queued[w].emplace_back(next, bytes);
+    queuedBytes[w] += bytes;
+    ++next;
+    const bool sent = sendMessage(workers->workers_[w].socket, nextRequest);
+    nextRequest.clear();
+    if (!sent) {
+      lose(w);  // draws its maps here, this one among them
+      return false;
+    }
+    return true;
+  }
+
+  // Hands the next maps out, one to each worker with room in turn, until
+  // every worker is full or none is left.
   void handOut() {
-    std::vector<WorkerProcess>& all = workers->workers_;
-    for (std::size_t w = 0; w < all.size() && next < count;) {
-      if (busy[w] != count) {
-        ++w;
-        continue;
+    bool given = true;
+    while (given && next < count && anyWorker()) {
+      given = false;
+      for (std::size_t w = 0; w < queued.size() && next < count; ++w) {
+        const std::size_t workersBefore = queued.size();
+        if (give(w)) {
+          given = true;
+        } else if (queued.size() != workersBefore) {
+          given = true;  // worker w was lost: the one now at w is next
+          --w;
+        }
       }
-      busy[w] = next;
-      if (!sendMessage(all[w].socket, request(engine, make(next)))) {
-        lose(w);  // draws map `next` here
-        ++next;
-        continue;
-      }
-      ++next;
-      ++w;
     }
   }
 
-  // Reads the answers that have come in.
+  // Reads one answer from each worker that has one in.
   void collect() {
     std::vector<WorkerProcess>& all = workers->workers_;
     std::vector<int> sockets;
     std::vector<std::size_t> owners;
     for (std::size_t w = 0; w < all.size(); ++w) {
-      if (busy[w] != count) {
+      if (!queued[w].empty()) {
         sockets.push_back(all[w].socket);
         owners.push_back(w);
       }
@@ -213,8 +289,10 @@ struct MapBatch::State {
         lose(w);
         continue;
       }
-      done[busy[w]] = std::move(layout);
-      busy[w] = count;
+      const auto [k, bytes] = queued[w].front();
+      queued[w].pop_front();
+      queuedBytes[w] -= bytes;
+      finish(k, std::move(*layout));
     }
   }
 
@@ -233,30 +311,40 @@ MapBatch::MapBatch(MapWorkers* workers, std::size_t count,
   if (workers != nullptr) {
     // A worker with no map to draw is stopped now.
     workers->keep(static_cast<unsigned>(std::min<std::size_t>(workers->count(), count)));
-    s.busy.assign(workers->count(), count);
+    s.queued.resize(workers->count());
+    s.queuedBytes.assign(workers->count(), 0);
+    // The workers start at once, fed by a thread of their own, while the
+    // caller writes: making each graph and sending it is then off the
+    // caller's path.
+    if (s.anyWorker() && count > 0) {
+      s.dealer = std::thread([&s] { s.deal(); });
+    }
   }
 }
 
-MapBatch::~MapBatch() = default;
+MapBatch::~MapBatch() {
+  State& s = *state_;
+  if (s.dealer.joinable()) {
+    s.stop = true;
+    s.dealer.join();
+  }
+}
 
 MapLayout MapBatch::take(std::size_t k) {
   State& s = *state_;
-  while (!s.done[k]) {
-    if (!s.anyWorker()) {
-      // Whatever no worker drew, up to k, is drawn here.
-      for (; s.next <= k; ++s.next) {
-        s.done[s.next] = s.drawHere(s.next);
-      }
-      break;
+  std::optional<MapLayout> layout;
+  if (s.dealer.joinable()) {
+    std::unique_lock<std::mutex> guard(s.lock);
+    s.finished.wait(guard, [&s, k] { return s.done[k].has_value(); });
+    layout.swap(s.done[k]);
+  } else {
+    // No worker: each map is drawn here when it is due.
+    for (; s.next <= k; ++s.next) {
+      s.done[s.next] = s.drawHere(s.next);
     }
-    s.handOut();
-    if (!s.done[k]) {
-      s.collect();
-    }
+    layout.swap(s.done[k]);
   }
-  MapLayout layout = std::move(*s.done[k]);
-  s.done[k].reset();
-  return layout;
+  return std::move(*layout);
 }
 
 }  // namespace covescope

@@ -3,9 +3,9 @@
 // Graphviz keeps global state and is not thread-safe, so maps are laid out
 // in processes, each with its own Graphviz context: MapWorkers are forked
 // early in the run, while the process is small, and wait on their sockets;
-// when the page is written, a MapBatch hands each free worker the next graph
-// (serialized) and reads back its SVG, and the page takes the maps in its own
-// order. A map comes out the same whichever process draws it, so the page is
+// when the page is written, a MapBatch hands each worker the next graphs
+// (serialized) and reads back their SVG, and the page takes the maps in its
+// own order. A map comes out the same whichever process draws it, so the page is
 // the same byte for byte with any number of workers, or none (the maps are
 // then drawn in this process).
 //
@@ -55,8 +55,12 @@ struct MapLayout {
   std::string error;               // MapRenderer::lastError of the layout
 };
 
-// Lays out `count` graphs made by make(k) when they are due, with the layout
-// engine given (see MapRenderer). workers may be null (or have none
+// Lays out `count` graphs made by make(k), with the layout engine given (see
+// MapRenderer). With workers, a thread of the batch's own makes the graphs,
+// hands them out as the batch is made, keeping each worker a few maps ahead,
+// and reads the maps back, while the caller writes; make() is then called on
+// that thread only, and so is every Graphviz call of this process (a map a
+// lost worker leaves is drawn there). workers may be null (or have none
 // running): the maps are then drawn here, one by one, as take() asks.
 class MapBatch {
  public:

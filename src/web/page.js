@@ -5,18 +5,40 @@
   // Sorting. A cell sorts by its data-value, else its text; a column whose
   // keys are all numbers (or empty) sorts numerically. An empty key is a
   // figure not known: last, whichever way the column is sorted; ties keep
-  // the page's own order.
+  // the page's own order. Each column's keys are read from the cells once,
+  // on its first sort, and kept by row: the rows move, their cells do not
+  // change.
   function sortKey(cell) {
     var v = cell.getAttribute('data-value');
     return v !== null ? v : cell.textContent.trim();
   }
   function isNumber(text) { return text !== '' && isFinite(Number(text)); }
+  var collator = new Intl.Collator(undefined, {numeric: true});
+  var columnKeys = new Map();  // table -> per column {keys: Map(row -> key), numeric}
+  function keysOf(table, column, rows) {
+    var perColumn = columnKeys.get(table);
+    if (!perColumn) {
+      perColumn = [];
+      columnKeys.set(table, perColumn);
+    }
+    if (!perColumn[column]) {
+      var keys = new Map(), numeric = true;
+      rows.forEach(function (row) {
+        var k = sortKey(row.cells[column]);
+        if (k !== '' && !isNumber(k)) { numeric = false; }
+        keys.set(row, k);
+      });
+      if (numeric) { keys.forEach(function (k, row) { keys.set(row, k === '' ? '' : Number(k)); }); }
+      perColumn[column] = {keys: keys, numeric: numeric};
+    }
+    return perColumn[column];
+  }
   function sortTable(table, column, ascending) {
     var body = table.tBodies[0];
     var rows = Array.prototype.slice.call(body.rows);
-    var keys = rows.map(function (row) { return sortKey(row.cells[column]); });
-    var numeric = keys.every(function (k) { return k === '' || isNumber(k); });
-    var numbers = numeric ? keys.map(Number) : null;
+    var column_ = keysOf(table, column, rows);
+    var keys = rows.map(function (row) { return column_.keys.get(row); });
+    var numeric = column_.numeric;
     var order = rows.map(function (row, i) { return i; });
     order.sort(function (a, b) {
       var x = keys[a], y = keys[b];
@@ -24,16 +46,19 @@
         if (x === y) { return a - b; }
         return x === '' ? 1 : -1;
       }
-      var c = numeric ? numbers[a] - numbers[b] : x.localeCompare(y, undefined, {numeric: true});
+      var c = numeric ? x - y : collator.compare(x, y);
       if (c === 0) { return a - b; }
       return ascending ? c : -c;
     });
     var headings = table.tHead.rows[0].cells;
     forEach(headings, function (th) { th.removeAttribute('aria-sort'); });
     headings[column].setAttribute('aria-sort', ascending ? 'ascending' : 'descending');
-    var fragment = document.createDocumentFragment();
-    order.forEach(function (i) { fragment.appendChild(rows[i]); });
-    body.appendChild(fragment);
+    // The rows move while their body is out of the document: moves there
+    // cost the browser nothing until the body is put back, once.
+    var parent = body.parentNode, next = body.nextSibling;
+    parent.removeChild(body);
+    order.forEach(function (i) { body.appendChild(rows[i]); });
+    parent.insertBefore(body, next);
   }
 
   // The view: the summary's sort and the filters, kept in the address
@@ -114,10 +139,26 @@
     });
   });
 
+  // Folded content (the lists' rows, the report's text of each bubble) waits
+  // as the text of a data block in the element it belongs in (see the page's
+  // making): it is made when its part of the page is unfolded; the lists'
+  // rows all at once when a filter first needs them.
+  var FOLDED = 'script[type="text/x-covescope-folded"]';
+  function unfold(block) { block.parentNode.innerHTML = block.textContent; }
+  function makeAllRows() { forEach(document.querySelectorAll('tbody > ' + FOLDED), unfold); }
+  document.addEventListener('toggle', function (e) {
+    if (e.target.open && e.target.querySelectorAll) {
+      forEach(e.target.querySelectorAll(FOLDED), unfold);
+    }
+  }, true);
+
   // Filters: the sector box shows only what holds the sector typed; the
   // check boxes and the distance box hide bubbles by what their summary row
   // says. A bubble's article follows its row.
-  var holders = Array.prototype.slice.call(document.querySelectorAll('[data-sectors]'));
+  // What the filters show or hide, found on the first filter: a page opened
+  // with none has nothing to hide.
+  var holders = null;
+  var anyHidden = false;
   var sets = new Map();
   function sectorsOf(element) {
     var set = sets.get(element);
@@ -170,7 +211,17 @@
     var text = view.sector;
     var sector = /^[0-9]+$/.test(text) ? Number(text) : null;
     var shown = 0, total = 0;
-    holders.forEach(function (element) {
+    var active = view.flags.length + (view.near !== null ? 1 : 0) +
+                 (view.pairpct !== null ? 1 : 0);
+    var filtered = sector !== null || active > 0;
+    var hiding = filtered || view.kind !== '' || view.ppct !== null;
+    var needed = hiding || anyHidden;  // something to hide, or to show again
+    if (needed && !holders) {
+      makeAllRows();
+      holders = Array.prototype.slice.call(document.querySelectorAll('[data-sectors]'));
+    }
+    anyHidden = hiding;
+    (needed ? holders : []).forEach(function (element) {
       var show = sector === null || sectorsOf(element).has(sector);
       var row = element.tagName === 'TR' && element.parentNode.parentNode === summary ? element :
                 element.classList.contains('bubble') ? rowOf[element.id.slice(7)] : null;
@@ -182,18 +233,19 @@
         if (show) { ++shown; }
       }
     });
-    var active = view.flags.length + (view.near !== null ? 1 : 0) +
-                 (view.pairpct !== null ? 1 : 0);
-    if (filtersLabel) { filtersLabel.textContent = active ? 'Filters (' + active + ' on)' : 'Filters'; }
-    var filtered = sector !== null || active > 0;
+    if (filtersLabel) { setText(filtersLabel, active ? 'Filters (' + active + ' on)' : 'Filters'); }
     if (input.value.trim() !== '' && sector === null) {
-      status.textContent = 'Type a sector number.';
+      setText(status, 'Type a sector number.');
     } else if (!filtered) {
-      status.textContent = '';
+      setText(status, '');
     } else {
-      status.textContent = shown + ' of ' + total + (total === 1 ? ' bubble' : ' bubbles') +
-                           ' shown' + (sector !== null ? ', holding sector ' + sector : '') + '.';
+      setText(status, shown + ' of ' + total + (total === 1 ? ' bubble' : ' bubbles') +
+                      ' shown' + (sector !== null ? ', holding sector ' + sector : '') + '.');
     }
+  }
+  // A text that stays as it was leaves the page's layout alone.
+  function setText(element, text) {
+    if (element.textContent !== text) { element.textContent = text; }
   }
 
   function readControls() {
@@ -258,15 +310,64 @@
     target.focus({preventScroll: true});
   });
 
-  // The sticky bar's height, which every jump target leaves free above it.
+  // The sticky bar's height, which every jump target leaves free above it:
+  // noted when the browser has laid the bar out, rather than asked for at
+  // once (which would lay the whole page out while it opens), and only when
+  // it changed, since every element's style depends on it.
   var bar = document.querySelector('.filter');
-  function noteBarHeight() {
-    if (bar) {
-      document.documentElement.style.setProperty('--bar-height', bar.offsetHeight + 'px');
+  var barHeight = null;
+  function noteBarHeight(height) {
+    height = Math.round(height);
+    if (height !== barHeight) {
+      barHeight = height;
+      document.documentElement.style.setProperty('--bar-height', height + 'px');
     }
   }
-  noteBarHeight();
-  window.addEventListener('resize', noteBarHeight);
+  if (bar && window.ResizeObserver) {
+    new ResizeObserver(function (entries) {
+      var box = entries[entries.length - 1].borderBoxSize;
+      noteBarHeight(box && box.length ? box[0].blockSize : bar.offsetHeight);
+    }).observe(bar);
+  } else if (bar) {
+    noteBarHeight(bar.offsetHeight);
+    window.addEventListener('resize', function () { noteBarHeight(bar.offsetHeight); });
+  }
+
+  // The maps wait as the text of one block at the end of the page, parted
+  // by form feeds (see the page's making); a map's frame holds its index
+  // there. It is put into the document when its bubble comes within a screen
+  // of the window, when its full window opens, or when the page is printed,
+  // so that the page opens without building a thousand maps. The block is
+  // read once, when the first map is drawn.
+  var mapTexts = null;
+  function drawMap(frame) {
+    if (!frame || !frame.classList.contains('pending')) { return; }
+    if (!mapTexts) {
+      var block = document.getElementById('maps');
+      mapTexts = block ? block.textContent.split('\f') : [];
+    }
+    frame.innerHTML = mapTexts[Number(frame.getAttribute('data-map'))] || '';
+    frame.classList.remove('pending');
+  }
+  function drawAllMaps() { forEach(document.querySelectorAll('.map-frame.pending'), drawMap); }
+  var mapWatch = window.IntersectionObserver ? new IntersectionObserver(function (entries) {
+    entries.forEach(function (entry) {
+      if (entry.isIntersecting) {
+        mapWatch.unobserve(entry.target);
+        forEach(entry.target.querySelectorAll('.map-frame.pending'), drawMap);
+      }
+    });
+  }, {rootMargin: '100% 0px'}) : null;
+  if (mapWatch) {
+    // The bubble is watched, not the frame: a bubble off screen is not laid
+    // out (content-visibility), so what is inside it has no place to watch.
+    forEach(document.querySelectorAll('.map-frame.pending'), function (frame) {
+      mapWatch.observe(frame.closest('article') || frame);
+    });
+  } else {
+    drawAllMaps();
+  }
+  window.addEventListener('beforeprint', drawAllMaps);
 
   // The full-window map: the map's own svg element moves into a dialog (so no id
   // is doubled) and back when it closes. Wheel or buttons zoom, a drag pans,
@@ -359,6 +460,7 @@
     });
     return {
       open: function (figure) {
+        drawMap(figure.querySelector('.map-frame'));
         var svg = figure.querySelector('svg');
         if (!svg) { return; }
         var box = svg.viewBox && svg.viewBox.baseVal;

@@ -9,15 +9,17 @@ planted bubble of each kind (two entrances, a trading pair and a one-way exit,
 an unexplored member known only from a plot; with /bogus, a back door), and
 from a universe covegen writes. On each page:
   - the summary has one row per bubble the run found;
-  - each map has one node per member (entrances included), the entrances
-    marked, and one arrow per one-way warp the report shows for the bubble;
+  - a map is put into the page when its bubble is scrolled to, not before;
+    each has one node per member (entrances included), the entrances marked,
+    and one arrow per one-way warp the report shows for the bubble;
   - every heading of the summary sorts it, both ways, numbers as numbers and
     unknown figures last;
   - each filter leaves the bubbles the JSON file says it should, and the
     sector box those that hold the sector;
   - the address keeps the sort and the filters: the page opened again at it
     shows the same rows in the same order;
-  - a map opens full-window, zooms, and closes with Escape and with Close;
+  - a map opens full-window, zooms, and closes with Escape and with Close,
+    the first bubble's and the last one's, never scrolled to;
   - at 390 pixels wide nothing scrolls sideways;
   - on a page of a TWX export with every fact (covegen --twx): each bubble's
     sector table has one row per member the JSON file gives facts of, with
@@ -141,6 +143,24 @@ def make_page(program, work, name, arguments):
     return page, found, entries, counts, bubbles
 
 
+def wait_for(condition, seconds=10.0):
+    """Polls condition until it holds or the time is up; its last value."""
+    end = time.time() + seconds
+    while True:
+        value = condition()
+        if value or time.time() > end:
+            return value
+        time.sleep(0.05)
+
+
+def scroll_to_map(driver, element):
+    """Scrolls element (a bubble or its figure) into view and waits for its
+    map to be put into the page; the map's svg element, or None."""
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", element)
+    found = wait_for(lambda: element.find_elements("css selector", "figure.map svg"))
+    return found[0] if found else None
+
+
 def visible_numbers(driver, selector):
     """The numbers in the ids of the elements shown (rendered at all), in page
     order; asked in one call, since a page has hundreds."""
@@ -163,19 +183,29 @@ LIST_TABLES = {"Dead ends": "dead-ends", "Tunnels": "tunnels", "One-way warps": 
                "Port pairs": "port-pairs"}
 
 
-def check_lists(driver, fail, label, counts):
-    """The four lists as tables: the list file's counts, sortable, filtered."""
+def check_lists(driver, fail, label, page, counts):
+    """The four lists as tables: the list file's counts, sortable, filtered.
+    Their rows are made when a list is opened (or a filter needs them): none
+    before."""
+    driver.get("file://" + page)
     for title, table_id in LIST_TABLES.items():
+        if counts.get(title):
+            fail.check(not driver.find_elements("css selector", "#%s tbody tr" % table_id),
+                       "%s: %s rows made before the list is opened" % (label, title))
+        driver.find_element("css selector", "#%s summary" % table_id).click()
+        # The rows are made on the list's toggle event, which comes after the click.
+        wait_for(lambda: not driver.find_elements(
+            "css selector", '#%s tbody script[type="text/x-covescope-folded"]' % table_id))
         rows = driver.find_elements("css selector", "#%s tbody tr" % table_id)
         fail.check(len(rows) == counts.get(title, -1), "%s: %s table has %d rows, list file %s"
                    % (label, title, len(rows), counts.get(title)))
-    driver.find_element("css selector", "#dead-ends summary").click()
     rows = driver.find_elements("css selector", "#dead-ends tbody tr")
     if not rows:
         return
     # Sorting by length orders the rows numerically.
     heading = next(th for th in driver.find_elements("css selector", "#dead-ends thead th")
                    if th.text.strip().startswith("Length"))
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", heading)
     heading.click()
     lengths = [int(r.find_elements("css selector", "td")[2].text)
                for r in driver.find_elements("css selector", "#dead-ends tbody tr")]
@@ -358,7 +388,12 @@ def set_box(driver, element_id, value):
 
 
 def visible_pairs(driver):
-    """The two ports of each row of the port pairs by stock that is shown."""
+    """The two ports of each row of the port pairs by stock that is shown, the
+    list opened first (its rows are made when it is)."""
+    driver.execute_script("var d = document.querySelector('#port-pairs-by-stock details');"
+                          "if (d) { d.open = true; }")
+    wait_for(lambda: not driver.find_elements(
+        "css selector", '#port-pairs-by-stock tbody script[type="text/x-covescope-folded"]'))
     return driver.execute_script(
         "return Array.prototype.filter.call(document.querySelectorAll("
         "'#port-pairs-by-stock tbody tr'), function (r) { return !r.hidden; })"
@@ -454,20 +489,29 @@ def check_facts(driver, fail, label, page, bubbles, lists):
 
 def check_viewer(driver, fail, label, page):
     """A map opens full-window, zooms, and closes with Escape and with Close,
-    its map back in place."""
+    its map back in place; the last bubble's too, opened before its map was
+    ever drawn (the button pressed without scrolling to it)."""
     driver.get("file://" + page)
     buttons = driver.find_elements("css selector", "figure.map button.enlarge")
     if not buttons:
         return
-    figure = buttons[0].find_element("xpath", "ancestor::figure[1]")
-    for close in ("escape", "button"):
-        driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", buttons[0])
-        buttons[0].click()
+    for button, close in ((buttons[0], "escape"), (buttons[0], "button"), (buttons[-1], "button")):
+        figure = button.find_element("xpath", "ancestor::figure[1]")
+        if button is buttons[-1] and len(buttons) > 3:
+            fail.check(figure.find_elements("css selector", ".map-frame.pending"),
+                       "%s: the last map is drawn before it is asked for" % label)
+        if close == "escape":
+            driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", button)
+            button.click()
+        else:
+            driver.execute_script("arguments[0].click()", button)
         dialog = driver.find_element("id", "map-viewer")
         fail.check(dialog.get_attribute("open") is not None, "%s: the full-window map is not open"
                    % label)
         fail.check(len(dialog.find_elements("css selector", "svg")) == 1,
                    "%s: the full-window map has no map" % label)
+        nodes = dialog.find_elements("css selector", "svg g.node.sector")
+        fail.check(len(nodes) > 0, "%s: the full-window map has no sector" % label)
         before = driver.execute_script("return document.querySelector('#map-viewer svg').style.transform")
         dialog.find_element("css selector", 'button[data-zoom="in"]').click()
         after = driver.execute_script("return document.querySelector('#map-viewer svg').style.transform")
@@ -479,7 +523,7 @@ def check_viewer(driver, fail, label, page):
             dialog.find_element("css selector", "button.viewer-close").click()
         fail.check(dialog.get_attribute("open") is None, "%s: %s does not close the map"
                    % (label, close))
-        fail.check(len(figure.find_elements("css selector", "svg")) == 1,
+        fail.check(len(figure.find_elements("css selector", ".map-frame svg")) == 1,
                    "%s: the map is not back in its place after %s" % (label, close))
 
 
@@ -493,7 +537,11 @@ def check_phone_width(driver, fail, label, page):
             "document.querySelectorAll('details').forEach(function (d) { d.open = true; });"
             "var s = document.createElement('style');"
             "s.textContent = 'article.bubble { content-visibility: visible !important; }';"
-            "document.head.appendChild(s);")
+            "document.head.appendChild(s);"
+            # Every map drawn, as for printing.
+            "window.dispatchEvent(new Event('beforeprint'));")
+        fail.check(not driver.find_elements("css selector", ".map-frame.pending"),
+                   "%s: printing leaves maps not drawn" % label)
         wide = driver.execute_script(
             "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
         fail.check(wide[0] <= wide[1], "%s: at 390 px the page is %d px wide" % (label, wide[0]))
@@ -509,10 +557,28 @@ def check_page(driver, fail, label, page, found, entries, counts, bubbles):
     articles = driver.find_elements("css selector", "article.bubble")
     fail.check(len(articles) == found, "%s: %d bubble sections" % (label, len(articles)))
 
+    # The maps wait as text until their bubble nears the screen: the last
+    # bubble's is not in the page until it is scrolled to.
+    if len(articles) > 3:
+        last = articles[-1]
+        fail.check(not last.find_elements("css selector", "figure.map svg") and
+                   last.find_elements("css selector", "figure.map .map-frame.pending"),
+                   "%s: the last bubble's map is drawn before it is scrolled to" % label)
     for number, (article, entry) in enumerate(zip(articles, entries), start=1):
-        svg = article.find_elements("css selector", "figure.map svg")
-        if not fail.check(len(svg) == 1, "%s bubble %d: no map" % (label, number)):
+        svg = scroll_to_map(driver, article)
+        if not fail.check(svg is not None, "%s bubble %d: no map" % (label, number)):
             continue
+        fail.check(not article.find_elements("css selector", ".map-frame.pending"),
+                   "%s bubble %d: its map is drawn but its frame still waits" % (label, number))
+        svg = [svg]
+        # The report's entry, folded, is made text when it is opened.
+        if number <= 3:
+            article.find_element("css selector", "details.report > summary").click()
+            wait_for(lambda: not article.find_elements(
+                "css selector", 'pre.report-text script[type="text/x-covescope-folded"]'))
+            text = article.find_element("css selector", "pre.report-text").text
+            fail.check(re.search(r"\b%d-sector (bogus )?bubble with" % entry["size"], text),
+                       "%s bubble %d: the report's entry opens as %r" % (label, number, text[:60]))
         nodes = svg[0].find_elements("css selector", "g.node.sector")
         names = sorted(int(n.find_element("css selector", "title").get_attribute("textContent"))
                        for n in nodes)
@@ -557,7 +623,7 @@ def check_page(driver, fail, label, page, found, entries, counts, bubbles):
     fail.check(len(visible_numbers(driver, "#summary-table tbody tr")) == found,
                "%s: an empty filter hides rows" % label)
 
-    check_lists(driver, fail, label, counts)
+    check_lists(driver, fail, label, page, counts)
 
     errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
     fail.check(not errors, "%s: browser console errors: %s" % (label, errors))
@@ -572,15 +638,18 @@ def screenshots(driver, page, folder):
     driver.save_screenshot(os.path.join(folder, "examples-page.png"))
     articles = driver.find_elements("css selector", "article.bubble")
     if articles:
+        scroll_to_map(driver, articles[0])
         articles[0].screenshot(os.path.join(folder, "examples-bubble-1.png"))
     maps = driver.find_elements("css selector", "figure.map")
     if maps:
+        scroll_to_map(driver, maps[-1].find_element("xpath", "ancestor::article[1]"))
         maps[-1].screenshot(os.path.join(folder, "examples-map-last.png"))
     driver.set_window_size(390, 844)
     driver.get("file://" + page)
     driver.save_screenshot(os.path.join(folder, "examples-phone.png"))
     if articles:
         driver.execute_script("document.querySelector('article.bubble').scrollIntoView();")
+        wait_for(lambda: driver.find_elements("css selector", "article.bubble figure.map svg"))
         driver.save_screenshot(os.path.join(folder, "examples-phone-bubble.png"))
     driver.set_window_size(1280, 900)
 
@@ -640,7 +709,8 @@ def time_page(page):
                     "var t = performance.now(); th.click(); th.click();"
                     "document.body.offsetHeight; return (performance.now() - t) / 2;"))
             rows = len(driver.find_elements("css selector", "#summary-table tbody tr"))
-            maps = len(driver.find_elements("css selector", "figure.map svg"))
+            # The maps the page holds, drawn or waiting to be.
+            maps = len(driver.find_elements("css selector", "figure.map .map-frame"))
         finally:
             driver.quit()
     print("%s: %d rows, %d maps, %.1f MB; opens in %.0f ms, sorts in %.0f ms (best of 3)"

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <regex>
 #include <set>
@@ -78,11 +80,9 @@ TEST(BubbleMapTest, OneNodePerMemberAStubPerSectorOutsideAndAnArrowPerOneWayWarp
   EXPECT_NE(mapDot(graph).find("\"13\" -> \"outside 40\""), std::string::npos);
   // Where the entrance leads: 1 by a line above it, 42 by an arrow into it.
   const std::string dot = mapDot(graph);
-  EXPECT_NE(dot.find("\"outside 1\" -> \"10\" [id=\"m7_e9\" class=\"warp twoway outside\""),
-            std::string::npos)
+  EXPECT_NE(dot.find("\"outside 1\" -> \"10\" [class=\"warp twoway outside\""), std::string::npos)
       << dot;
-  EXPECT_NE(dot.find("\"outside 42\" -> \"10\" [id=\"m7_e10\" class=\"warp oneway outside\""),
-            std::string::npos)
+  EXPECT_NE(dot.find("\"outside 42\" -> \"10\" [class=\"warp oneway outside\""), std::string::npos)
       << dot;
 }
 
@@ -119,6 +119,93 @@ TEST(BubbleMapTest, MembersSitInRowsByWarpsFromThePrimaryEntrance) {
   EXPECT_LT(y.at(12), y.at(13));
   EXPECT_LT(y.at(13), y.at(14));
   EXPECT_LT(y.at(14), y.at(15));
+}
+
+// The numbers of a text, in order ("-.5" and "12-3" read as SVG reads them).
+std::vector<double> numbersOf(const std::string& text) {
+  std::vector<double> numbers;
+  static const std::regex number(R"(-?(?:[0-9]+\.?[0-9]*|\.[0-9]+))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+       it != std::sregex_iterator(); ++it) {
+    numbers.push_back(std::stod(it->str()));
+  }
+  return numbers;
+}
+
+struct Box {
+  double left, top, right, bottom;
+  // How far the point is from the box's border.
+  double offBorder(double x, double y) const {
+    const double dx = std::max({left - x, 0.0, x - right});
+    const double dy = std::max({top - y, 0.0, y - bottom});
+    if (dx > 0 || dy > 0) {
+      return std::hypot(dx, dy);
+    }
+    return std::min({x - left, right - x, y - top, bottom - y});
+  }
+};
+
+TEST(BubbleMapTest, TheSvgIsSlimmedAndEveryWarpStillMeetsItsSectors) {
+  // A chain with a port (two lines of label), a side branch and a two-way
+  // warp across two rows.
+  Universe universe = finishedUniverse(50, "1-10 10-11 10-16 11-12 16-12 12-13 13-14 10-14");
+  sectorAt(universe, 12).portClass = 2;
+  const BubbleFacts f = factsOf(universe, {10, 11, 16, 12, 13, 14}, {10});
+  MapRenderer renderer;
+  const std::optional<std::string> svg = renderer.render(universe, f);
+  ASSERT_TRUE(svg.has_value());
+  const std::string body = svg->substr(svg->find("<g "));
+  // What the style sheet says for every map, and numbers of one decimal.
+  for (const char* gone : {"font-size=\"11.00\"", "fill=\"white\"", "stroke=\"black\"",
+                           "stroke=\"#555555\"", "&#45;", "xmlns:xlink", "C"}) {
+    EXPECT_EQ(body.find(gone), std::string::npos) << gone << "\n" << *svg;
+  }
+  EXPECT_FALSE(std::regex_search(body, std::regex("[0-9]\\.[0-9][0-9]"))) << *svg;
+  EXPECT_NE(body.find("class=\"node sector port-c2\""), std::string::npos) << *svg;
+
+  // Each box drawn (the outer one of an entrance), by its polygon's corners.
+  std::vector<Box> boxes;
+  static const std::regex polygon(
+      R"re(<g id="m7_s\d+" class="node[^"]*">\s*<title>[^<]*</title>\s*(?:<polygon [^>]*>\s*)*<polygon [^>]*points="([^"]*)")re");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), polygon);
+       it != std::sregex_iterator(); ++it) {
+    const std::vector<double> p = numbersOf((*it)[1]);
+    ASSERT_EQ(p.size(), 8U) << (*it)[1];  // four corners, the first not repeated
+    Box b{p[0], p[1], p[0], p[1]};
+    for (std::size_t i = 0; i < p.size(); i += 2) {
+      b = {std::min(b.left, p[i]), std::min(b.top, p[i + 1]), std::max(b.right, p[i]),
+           std::max(b.bottom, p[i + 1])};
+    }
+    boxes.push_back(b);
+  }
+  ASSERT_EQ(boxes.size(), 6U) << *svg;
+  // Each two-way warp's line, its curves measured from where each starts,
+  // begins and ends on a box's border: the relative points add up to where
+  // Graphviz put them.
+  static const std::regex twoWay(
+      R"re(<g class="edge warp twoway">\s*<path d="M([^c"]*)c([^"]*)"/>)re");
+  std::size_t lines = 0;
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), twoWay);
+       it != std::sregex_iterator(); ++it, ++lines) {
+    const std::vector<double> start = numbersOf((*it)[1]);
+    const std::vector<double> curves = numbersOf((*it)[2]);
+    ASSERT_EQ(start.size(), 2U);
+    ASSERT_EQ(curves.size() % 6, 0U) << (*it)[2];
+    double x = start[0];
+    double y = start[1];
+    for (std::size_t i = 0; i < curves.size(); i += 6) {
+      x += curves[i + 4];
+      y += curves[i + 5];
+    }
+    for (const auto& [px, py] : {std::pair{start[0], start[1]}, std::pair{x, y}}) {
+      double nearest = 1e9;
+      for (const Box& b : boxes) {
+        nearest = std::min(nearest, b.offBorder(px, py));
+      }
+      EXPECT_LT(nearest, 1.0) << px << "," << py << " in " << it->str();
+    }
+  }
+  EXPECT_EQ(lines, 7U) << *svg;  // the members' own; 1-10 is drawn faded, outside
 }
 
 TEST(BubbleMapTest, OneRendererDrawsManyMapsAndStaysQuiet) {

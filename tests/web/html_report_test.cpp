@@ -83,8 +83,15 @@ TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
                    true};
   const std::string html = page(run, {table});
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0U);
-  // The page's own script and nothing else.
-  EXPECT_EQ(occurrences(html, "<script"), 1U);
+  // The page's own script and the blocks its maps and the list's rows wait
+  // in, nothing else; the rows' texts escaped there as anywhere.
+  EXPECT_EQ(occurrences(html, "<script"), 3U + occurrences(html, "<pre class=\"report-text\">"));
+  EXPECT_EQ(occurrences(html, "<script type=\"text/x-covescope-maps\" id=\"maps\">"), 1U);
+  EXPECT_EQ(occurrences(html, "<tbody><script type=\"text/x-covescope-folded\">\n<tr "), 1U);
+  EXPECT_NE(
+      html.find("<td>&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;&lt;script&gt;alert(2)&lt;/script&gt;"
+                "</td><td>7</td></tr>\n</script></tbody>"),
+      std::string::npos);
   EXPECT_EQ(occurrences(html, "<img"), 0U);
   EXPECT_EQ(occurrences(html, "<b>"), 0U);
   EXPECT_EQ(occurrences(html, "<u>"), 0U);
@@ -105,12 +112,23 @@ TEST_F(HtmlReportTest, EachBubbleHasASummaryRowAMapAndItsReportText) {
   EXPECT_EQ(occurrences(html, "<tr id=\"row-"), 2U);
   EXPECT_EQ(occurrences(html, "<article class=\"bubble\""), 2U);
   EXPECT_EQ(occurrences(html, "<svg"), 2U);
+  // Each map waits in the one block at the end of the page, its frame
+  // holding its index there.
+  const std::size_t block = html.find("<script type=\"text/x-covescope-maps\" id=\"maps\"><svg");
+  ASSERT_NE(block, std::string::npos);
+  EXPECT_GT(html.find("<svg"), block);
+  EXPECT_EQ(occurrences(html.substr(block, html.find("</script>", block) - block), "</svg>\f<svg"),
+            1U);
+  EXPECT_NE(html.find("<div class=\"map-frame pending\" style=\"--map-width:"), std::string::npos);
+  EXPECT_NE(html.find("data-map=\"0\"></div>"), std::string::npos);
+  EXPECT_NE(html.find("data-map=\"1\"></div>"), std::string::npos);
   // Graphviz's prolog and comments stay out of the page.
   EXPECT_EQ(occurrences(html, "<?xml"), 0U);
   EXPECT_EQ(occurrences(html, "<!DOCTYPE svg"), 0U);
   EXPECT_EQ(occurrences(html, "<!--"), 0U);
   EXPECT_NE(html.find("data-sectors=\"20 21 22 23 24 25 26\""), std::string::npos);
-  EXPECT_NE(html.find("<pre class=\"report-text\">5-sector bubble with entrance at 10."),
+  EXPECT_NE(html.find("<pre class=\"report-text\"><script type=\"text/x-covescope-folded\">"
+                      "5-sector bubble with entrance at 10."),
             std::string::npos);
   EXPECT_EQ(occurrences(html, "-----"), 0U);  // the report's separator line
   // Element ids are unique across the maps.

@@ -43,6 +43,34 @@ TEST(HtmlWriterTest, TextAndAttributeValuesAreEscapedAndOnlyMarkupIsCopiedAsItIs
   EXPECT_EQ(w.openElements(), 0U);
 }
 
+TEST(HtmlWriterTest, ADataBlockEndsOnlyWhereItsWriterClosesIt) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      // Markup with its references stays as it is: read back, it is the same.
+      {"<svg><text>1 &lt; 2</text></svg>", "<svg><text>1 &lt; 2</text></svg>"},
+      // What would end the block or change how the parser reads it, any case.
+      {"a</script><b>", "a&lt;/script><b>"},
+      {"a</SCRIPT >", "a&lt;/SCRIPT >"},
+      {"<!--<script>x", "&lt;!--<script>x"},
+      {"</scrip</script</script", "</scrip&lt;/script&lt;/script"},
+      // Cut short at the end: the next piece could finish it.
+      {"a</scr", "a&lt;/scr"},
+      {"<!-", "&lt;!-"},
+      {"<", "&lt;"},
+      {"<g", "<g"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(inertMarkup(c.in), c.out) << c.in;
+  }
+  HtmlWriter w;
+  w.openDataBlock("text/x-map", {{"id", "m\""}}).inert("<g></scr").inert("ipt></g>").close();
+  // A block's end split between two pieces does not end it.
+  EXPECT_EQ(w.str(), "<script type=\"text/x-map\" id=\"m&quot;\"><g>&lt;/script></g></script>");
+}
+
 TEST(HtmlWriterTest, ElementsCloseInnermostFirstAndStayOpenAcrossAFlush) {
   HtmlWriter w;
   w.doctype().open("html").open("body");
