@@ -65,6 +65,35 @@ double timeDatabaseTwice(const std::string& path, std::uint16_t size) {
 
 }  // namespace
 
+// The best times of two measures over `runs` rounds: one round of each
+// untimed first, so that both find the allocator and the page cache warm,
+// then the two take turns in going first, so that both meet the same load.
+// Stops early once problem is set.
+template <class First, class Second>
+void bestOfTurns(unsigned runs, const std::string& problem, const First& first,
+                 const Second& second, double& bestFirst, double& bestSecond) {
+  for (unsigned run = 0; run <= runs && problem.empty(); ++run) {
+    double firstSeconds = 0.0;
+    double secondSeconds = 0.0;
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn == 0) == (run % 2 == 0)) {
+        firstSeconds = first();
+      } else {
+        secondSeconds = second();
+      }
+    }
+    if (run == 0) {
+      continue;
+    }
+    if (run == 1 || firstSeconds < bestFirst) {
+      bestFirst = firstSeconds;
+    }
+    if (run == 1 || secondSeconds < bestSecond) {
+      bestSecond = secondSeconds;
+    }
+  }
+}
+
 TwxTiming timeTwxReading(const std::string& dir, std::uint16_t size, unsigned runs) {
   TwxTiming timing;
   std::FILE* silent = std::fopen("/dev/null", "w");
@@ -96,28 +125,10 @@ TwxTiming timeTwxReading(const std::string& dir, std::uint16_t size, unsigned ru
     writeTwxExport(captured, exported, 0);
     exported.close();
 
-    // One run of each untimed first, so that both find the allocator warm;
-    // then the two take turns in going first.
-    for (unsigned run = 0; run <= runs && timing.problem.empty(); ++run) {
-      double exportSeconds = 0.0;
-      double databaseSeconds = 0.0;
-      for (int turn = 0; turn < 2; ++turn) {
-        if ((turn == 0) == (run % 2 == 0)) {
-          exportSeconds = timeExport(exportPath, size, timing.problem);
-        } else {
-          databaseSeconds = timeDatabaseTwice(databasePath, size);
-        }
-      }
-      if (run == 0) {
-        continue;
-      }
-      if (run == 1 || exportSeconds < timing.exportSeconds) {
-        timing.exportSeconds = exportSeconds;
-      }
-      if (run == 1 || databaseSeconds < timing.databaseSeconds) {
-        timing.databaseSeconds = databaseSeconds;
-      }
-    }
+    bestOfTurns(
+        runs, timing.problem, [&] { return timeExport(exportPath, size, timing.problem); },
+        [&] { return timeDatabaseTwice(databasePath, size); }, timing.exportSeconds,
+        timing.databaseSeconds);
   } catch (const FatalStop& stop) {
     timing.problem = "a reader stopped with exit code " + std::to_string(stop.exitCode);
   }
@@ -158,26 +169,10 @@ TwxFactsTiming timeTwxFactsReading(const std::string& path, std::uint16_t size, 
     bare.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bare.close();
 
-    for (unsigned run = 0; run <= runs && timing.problem.empty(); ++run) {
-      double withFacts = 0.0;
-      double withoutFacts = 0.0;
-      for (int turn = 0; turn < 2; ++turn) {
-        if ((turn == 0) == (run % 2 == 0)) {
-          withFacts = timeExport(path, size, timing.problem);
-        } else {
-          withoutFacts = timeExport(barePath, size, timing.problem);
-        }
-      }
-      if (run == 0) {
-        continue;  // warms the allocator and the page cache
-      }
-      if (run == 1 || withFacts < timing.withFacts) {
-        timing.withFacts = withFacts;
-      }
-      if (run == 1 || withoutFacts < timing.withoutFacts) {
-        timing.withoutFacts = withoutFacts;
-      }
-    }
+    bestOfTurns(
+        runs, timing.problem, [&] { return timeExport(path, size, timing.problem); },
+        [&] { return timeExport(barePath, size, timing.problem); }, timing.withFacts,
+        timing.withoutFacts);
   } catch (const FatalStop& stop) {
     timing.problem = "a reader stopped with exit code " + std::to_string(stop.exitCode);
   }

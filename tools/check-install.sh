@@ -116,6 +116,10 @@ dpkg-deb -c "$deb" | tee "$work/deb-contents"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "dependencies were not computed"
+# Loaded when a map is drawn, so named rather than computed.
+for library in libgvc libcgraph; do
+  dpkg-deb -f "$deb" Depends | grep -q "$library[0-9]" || fail "no dependency on $library"
+done
 for file in ./usr/bin/covescan32 ./usr/bin/covescan ./usr/share/man/man1/covescan.1 \
     ./usr/share/man/man1/covescan32.1 ./usr/share/doc/covescope/sectors.txt \
     ./usr/share/doc/covescope/formats.md; do

@@ -57,6 +57,9 @@ int readKey();
 // Sets up the memory allocator for a run's large, short-lived arrays; call
 // before anything is allocated.
 void tuneMemoryAllocation();
+// Offers the heap's unused room huge pages, for a run that will touch tens of
+// megabytes (a search); after tuneMemoryAllocation.
+void offerHugePages();
 
 // Processors this process may run on (its affinity mask, so a run pinned to
 // one core counts one); at least 1.

@@ -260,12 +260,19 @@ void tuneMemoryAllocation() {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   mallopt(M_TOP_PAD, 64 << 20);
-  // A fresh 4 KB page costs microseconds to fault in, and a large run
-  // touches thousands: the heap that the first allocation maps (the pad
-  // above) is offered huge pages where the system lets a program ask.
+#endif
+}
+
+void offerHugePages() {
+#ifdef __GLIBC__
+  // A fresh 4 KB page costs microseconds to fault in, and a search touches
+  // thousands: the heap's pad above what is in use (the pad set above) is
+  // offered huge pages where the system lets a program ask. A run that only
+  // reads and writes touches a few megabytes, where pages of 2 MB would add
+  // up to one of them to its memory for the faults they save.
   constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
-  // Larger than the heap's first few pages, so that the heap grows by it
-  // and the pad; freed, it stays mapped for later arrays.
+  // Larger than what the heap may have free below its top, so that it is
+  // taken from the pad; freed, it stays mapped for later arrays.
   void* probe = std::malloc(std::size_t{1} << 20);
   void* top = sbrk(0);
   if (probe != nullptr && top != reinterpret_cast<void*>(-1)) {

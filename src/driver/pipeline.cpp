@@ -249,8 +249,12 @@ void searchAndReport(const RunOptions& run, const Universe& universe, RunOutputs
   }
 
   setCurrentFile(run.reportFile);
+  ReportOptions report = run.report;
+  // Without the counter, into a file that is replaced whole, where a failed
+  // write at one entry or the next shows the same (see ReportOptions).
+  report.flushEachEntry = !run.quiet || outputs.report.writesDirectly();
   const std::vector<BubbleDistances> distances = writeBubbleReport(
-      outputs.report.stream(), universe, foundBubbles.items, run.distances, run.report);
+      outputs.report.stream(), universe, foundBubbles.items, run.distances, report);
   finishOutput(outputs.report, run.reportFile, REPORT_WRITE_ERROR);
   markPhaseTime("report entries");
   writeWebOutputs(web, run, universe, search, distances, lists ? &*lists : nullptr);
@@ -616,6 +620,9 @@ int runPipeline(int argc, const char* const* argv, BuildVariant build) {
   installInterruptHandler();
   const Settings settings = parseCommandLine(argc, argv, build);
   const RunOptions run = runOptionsFrom(settings);
+  if (run.search) {
+    offerHugePages();
+  }
   setQuietConsole(run.quiet);
   refuseFilesNamedTwice(run);
   std::unique_ptr<MapWorkers> mapWorkers = startMapWorkers(run);

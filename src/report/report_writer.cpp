@@ -232,18 +232,30 @@ std::string bubbleEntryText(const Universe& universe, const Bubble& b,
   return out.str();
 }
 
-void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b,
-                      const BubbleDistances& distances, const ReportOptions& options) {
-  std::string line;
+namespace {
+
+void writeEntry(std::ostream& out, const Universe& universe, const Bubble& b,
+                const BubbleDistances& distances, const ReportOptions& options, bool flush,
+                std::string& line) {
   writeEntryLines(out, universe, b, distances, options, line);
   endLine(out, line);
   line.assign(REPORT_SEPARATOR_WIDTH, '-');
   endLine(out, line);
   endLine(out, line);
-  out.flush();
+  if (flush) {
+    out.flush();
+  }
   if (out.fail()) {
     reportFileError(REPORT_WRITE_ERROR);
   }
+}
+
+}  // namespace
+
+void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b,
+                      const BubbleDistances& distances, const ReportOptions& options) {
+  std::string line;
+  writeEntry(out, universe, b, distances, options, options.flushEachEntry, line);
 }
 
 std::vector<BubbleDistances> writeBubbleReport(std::ostream& out, const Universe& universe,
@@ -261,10 +273,14 @@ std::vector<BubbleDistances> writeBubbleReport(std::ostream& out, const Universe
   std::uint64_t number = 0;
   {
     const InterruptDeferral deferral;
+    std::string line;  // its room kept from line to line
     for (const Bubble& bubble : bubbles) {
       showBubbleCount(++number);
       figures.push_back(measureDistances(universe, tables, distanceOptions, bubble));
-      writeBubbleEntry(out, universe, bubble, figures.back(), options);
+      // The last entry is always flushed: a failed write stops the run
+      // before the counter's line ends, as it does with every entry flushed.
+      writeEntry(out, universe, bubble, figures.back(), options,
+                 options.flushEachEntry || number == bubbles.size(), line);
     }
   }
   // One noted after the last line end: the deferral has ended, so that none

@@ -30,6 +30,15 @@ constexpr unsigned REPORT_SEPARATOR_WIDTH = 80;
 struct ReportOptions {
   bool showPorts = false;  // port classes in the sector lines (/ports)
   bool bogus = false;      // the search looked for bubbles one-way warps lead into
+  // Each entry is flushed as it ends, so that a failed write stops the run at
+  // the entry it belongs to (where the counter stops) and a reader at the
+  // other end of a pipe has each entry as soon as it is done. Without it the
+  // entries fill the stream's buffer, written out as it fills and after the
+  // last entry, and a failed write stops the run at the end of the entry
+  // where it happened: a write of each entry costs more than the entry when
+  // there are hundreds, and under /q into a file that is replaced whole
+  // nothing shows the difference.
+  bool flushEachEntry = true;
 };
 
 // The entry of b without its separator line and the blank lines around it:
@@ -39,7 +48,8 @@ std::string bubbleEntryText(const Universe& universe, const Bubble& b,
                             const BubbleDistances& distances, const ReportOptions& options);
 
 // Appends the entry of b, the text above followed by its separator. Once the
-// separator is written, a stream in a failed or bad state is error 202.
+// separator is written (and the stream flushed, with flushEachEntry), a
+// stream in a failed or bad state is error 202.
 void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble& b,
                       const BubbleDistances& distances, const ReportOptions& options);
 

@@ -37,6 +37,7 @@ struct RunOptions {
   GrowthRules rules;
   bool quiet = false;
   bool sleepEvery100 = false;
+  std::chrono::microseconds aloneFor{0};
 };
 
 // Hands bubbles to the store itself; the first one it refuses ends the search
@@ -62,6 +63,41 @@ void noteEntrance(ProspectOutcome& outcome, std::uint32_t e) {
   outcome.lastEntrance = static_cast<std::uint16_t>(e);
 }
 
+// Searches entrances first.. in the calling thread, straight into the store,
+// polling the keyboard at each entrance. It stops after the first entrance
+// that ends a multiple of `step` entrances at or past `until` (never, when
+// until is the time_point's maximum); the result is the next entrance to
+// search, or 0 when the search has ended (outcome.end says how; COMPLETE
+// once every entrance is done).
+std::uint32_t prospectHere(Worker& w, const RunOptions& o, BubbleStore& store,
+                           KeyboardPolling& keyboard, ProspectOutcome& outcome, std::uint32_t first,
+                           std::uint32_t step, std::chrono::steady_clock::time_point until) {
+  const std::uint32_t count = w.graph.sectorCount;
+  StoreSink sink(store);
+  for (std::uint32_t e = first; e <= count; ++e) {
+    if (o.sleepEvery100 && e % SLEEP_EVERY_ENTRANCES == 0) {
+      sleepOneMillisecond();
+    }
+    if (keyboard.spacePressed()) {
+      outcome.end = ProspectOutcome::End::SPACE_BAR;
+      return 0;
+    }
+    showEntranceCount(o.quiet, count, e);
+    noteEntrance(outcome, e);
+    if (!prospectEntrance(w, static_cast<std::uint16_t>(e), sink)) {
+      outcome.end = ProspectOutcome::End::STORE_FULL;
+      return 0;
+    }
+    if (e % step == 0 && e < count && std::chrono::steady_clock::now() >= until) {
+      return e + 1;
+    }
+  }
+  if (!o.quiet) {
+    showCount(count);
+  }
+  return 0;
+}
+
 ProspectOutcome prospectInOneThread(const Universe& universe, const SearchGraph& graph,
                                     const RunOptions& o, BubbleStore& store) {
   ProspectOutcome outcome;
@@ -72,25 +108,7 @@ ProspectOutcome prospectInOneThread(const Universe& universe, const SearchGraph&
     forest = buildTwoWayForest(graph);
     w.forest = &forest;
   }
-  StoreSink sink(store);
-  for (std::uint32_t e = 1; e <= graph.sectorCount; ++e) {
-    if (o.sleepEvery100 && e % SLEEP_EVERY_ENTRANCES == 0) {
-      sleepOneMillisecond();
-    }
-    if (keyboard.spacePressed()) {
-      outcome.end = ProspectOutcome::End::SPACE_BAR;
-      return outcome;
-    }
-    showEntranceCount(o.quiet, graph.sectorCount, e);
-    noteEntrance(outcome, e);
-    if (!prospectEntrance(w, static_cast<std::uint16_t>(e), sink)) {
-      outcome.end = ProspectOutcome::End::STORE_FULL;
-      return outcome;
-    }
-  }
-  if (!o.quiet) {
-    showCount(graph.sectorCount);
-  }
+  prospectHere(w, o, store, keyboard, outcome, 1, 1, std::chrono::steady_clock::time_point::max());
   return outcome;
 }
 
@@ -172,43 +190,45 @@ void noteOutOfMemory(ParallelSearch& ps) {
   ps.stop = true;
 }
 
-void runWorker(ParallelSearch& ps) {
+// Searches chunk c into its result and marks it done.
+void runChunk(ParallelSearch& ps, Worker& w, std::uint32_t c) {
   const RunOptions& o = ps.options;
+  ChunkResult& result = ps.chunks[c];
+  const std::uint32_t first = c * ENTRANCES_PER_CHUNK + 1;
+  const std::uint32_t last = std::min(first + ENTRANCES_PER_CHUNK - 1, ps.graph.sectorCount);
   try {
-    Worker w(ps.universe, ps.graph, o.rules);
+    for (std::uint32_t e = first; e <= last; ++e) {
+      if (ps.stop.load(std::memory_order_relaxed) || e > ps.lastUsefulEntrance.load()) {
+        break;
+      }
+      if (o.sleepEvery100 && e % SLEEP_EVERY_ENTRANCES == 0) {
+        sleepOneMillisecond();
+      }
+      ChunkSink sink(ps, result, e);
+      prospectEntrance(w, static_cast<std::uint16_t>(e), sink);
+      result.ends.push_back(result.bubbles.size());
+    }
+  } catch (const std::bad_alloc&) {
+    noteOutOfMemory(ps);
+  }
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> guard(ps.lock);
+    result.done = true;
+    wake = c == ps.awaited || ps.outOfMemory;
+  }
+  if (wake) {
+    ps.chunkDone.notify_one();
+  }
+}
+
+void runWorker(ParallelSearch& ps) {
+  try {
+    Worker w(ps.universe, ps.graph, ps.options.rules);
     w.forest = ps.forest;
-    for (;;) {
-      const std::uint32_t c = ps.nextChunk.fetch_add(1);
-      if (c >= ps.chunkCount) {
-        return;
-      }
-      ChunkResult& result = ps.chunks[c];
-      const std::uint32_t first = c * ENTRANCES_PER_CHUNK + 1;
-      const std::uint32_t last = std::min(first + ENTRANCES_PER_CHUNK - 1, ps.graph.sectorCount);
-      try {
-        for (std::uint32_t e = first; e <= last; ++e) {
-          if (ps.stop.load(std::memory_order_relaxed) || e > ps.lastUsefulEntrance.load()) {
-            break;
-          }
-          if (o.sleepEvery100 && e % SLEEP_EVERY_ENTRANCES == 0) {
-            sleepOneMillisecond();
-          }
-          ChunkSink sink(ps, result, e);
-          prospectEntrance(w, static_cast<std::uint16_t>(e), sink);
-          result.ends.push_back(result.bubbles.size());
-        }
-      } catch (const std::bad_alloc&) {
-        noteOutOfMemory(ps);
-      }
-      bool wake = false;
-      {
-        std::lock_guard<std::mutex> guard(ps.lock);
-        result.done = true;
-        wake = c == ps.awaited || ps.outOfMemory;
-      }
-      if (wake) {
-        ps.chunkDone.notify_one();
-      }
+    for (std::uint32_t c = ps.nextChunk.fetch_add(1); c < ps.chunkCount;
+         c = ps.nextChunk.fetch_add(1)) {
+      runChunk(ps, w, c);
     }
   } catch (const std::bad_alloc&) {
     // The worker's own buffers: the chunks it never took stay undone.
@@ -254,19 +274,40 @@ ProspectOutcome prospectInThreads(const Universe& universe, const SearchGraph& g
     outcome.end = ProspectOutcome::End::SPACE_BAR;
     return outcome;
   }
-  ParallelSearch ps(universe, graph, o, store.capacity);
-  const unsigned workerCount =
-      std::min<unsigned>(threads, std::max<std::uint32_t>(ps.chunkCount, 1));
   // Built before the workers start: beside them it takes several times as
   // long (they crowd it out of the memory caches), and without it their
   // growth walks take longer still.
   TwoWayForest forest;
   if (o.rules.maxEntrances == 1) {
     forest = buildTwoWayForest(graph);
-    ps.forest = &forest;
   }
   markPhaseTime("two-way forest");
-  // The workers come from the run's pool; this thread merges what they find.
+  // This thread searches alone first, as one thread does: a search that ends
+  // within aloneFor (most searches of a small universe) wakes no other
+  // thread, which would cost more than the search. A longer one is handed to
+  // the workers at the end of a chunk, so that they take up whole chunks and
+  // the merge goes on from there in the same order.
+  Worker own(universe, graph, o.rules);
+  own.forest = o.rules.maxEntrances == 1 ? &forest : nullptr;
+  // From PARALLEL_PASS_MINIMUM sectors on the passes before the search have
+  // started the pool's threads already, and waking them costs this thread
+  // next to nothing: they are asked for at once.
+  const std::chrono::microseconds alone =
+      graph.sectorCount >= PARALLEL_PASS_MINIMUM ? std::chrono::microseconds(0) : o.aloneFor;
+  const std::uint32_t next = prospectHere(own, o, store, keyboard, outcome, 1, ENTRANCES_PER_CHUNK,
+                                          std::chrono::steady_clock::now() + alone);
+  if (next == 0) {
+    return outcome;
+  }
+  const std::uint32_t firstChunk = (next - 1) / ENTRANCES_PER_CHUNK;
+  ParallelSearch ps(universe, graph, o, store.capacity);
+  ps.forest = o.rules.maxEntrances == 1 ? &forest : nullptr;
+  ps.nextChunk = firstChunk;
+  ps.awaited = firstChunk;
+  const unsigned workerCount =
+      std::min<unsigned>(threads - 1, std::max<std::uint32_t>(ps.chunkCount - firstChunk, 1));
+  // The workers come from the run's pool; this thread searches beside them
+  // and merges what they all find.
   WorkerPool& pool = WorkerPool::instance();
   const std::function<void()> work = [&ps] { runWorker(ps); };
   bool started = false;
@@ -287,9 +328,26 @@ ProspectOutcome prospectInThreads(const Universe& universe, const SearchGraph& g
       runWorker(ps);
     }
 
-    std::uint32_t c = 0;
+    std::uint32_t c = firstChunk;
     bool interrupted = false;
     for (; c < ps.chunkCount; ++c) {
+      // Until chunk c is done this thread searches chunks too: woken pool
+      // threads may take milliseconds to run on a busy machine, and the
+      // search would wait for them.
+      for (;;) {
+        {
+          std::lock_guard<std::mutex> guard(ps.lock);
+          ps.awaited = c;
+          if (ps.chunks[c].done || ps.outOfMemory) {
+            break;
+          }
+        }
+        const std::uint32_t taken = ps.nextChunk.fetch_add(1);
+        if (taken >= ps.chunkCount) {
+          break;
+        }
+        runChunk(ps, own, taken);
+      }
       {
         std::unique_lock<std::mutex> guard(ps.lock);
         ps.awaited = c;
@@ -353,6 +411,7 @@ ProspectOutcome prospectBubbles(const Universe& universe, BubbleStore& potential
     run.rules = growthRules(options);
     run.quiet = options.quiet;
     run.sleepEvery100 = options.sleepEvery100;
+    run.aloneFor = options.aloneFor;
     const unsigned threads = options.threads == 0 ? availableProcessors() : options.threads;
     const SearchGraph graph = buildSearchGraph(universe, options.avoidUnexplored, threads);
     markPhaseTime("search graph");

@@ -43,9 +43,10 @@ struct ProspectOutcome {
 // out-of-memory report.
 //
 // With one thread the search runs in the calling thread and polls the
-// keyboard at each entrance; with more the calling thread merges the workers'
-// results in entrance order, advances the counter and polls the keyboard while
-// they work.
+// keyboard at each entrance; with more the calling thread starts alone in the
+// same way (SearchOptions::aloneFor), then searches beside the workers,
+// merges all their results in entrance order, advances the counter and polls
+// the keyboard between chunks of entrances.
 ProspectOutcome prospectBubbles(const Universe& universe, BubbleStore& potentialBubbles,
                                 const SearchOptions& options);
 

@@ -10,10 +10,10 @@ TwoWayForest buildTwoWayForest(const SearchGraph& g) {
   const std::uint32_t n = g.sectorCount;
   // The walk's own state, kept small: it is looked up at random.
   struct Visit {
-    std::uint32_t order = 0;
-    std::uint32_t low = 0;
-    std::uint32_t subtree = 0;
-    std::uint32_t cutOff = 0;
+    std::uint16_t order = 0;
+    std::uint16_t low = 0;
+    std::uint16_t subtree = 0;
+    std::uint16_t cutOff = 0;
     std::uint16_t parent = 0;
     std::uint8_t next = 0;  // index of the next two-way neighbour to try
   };
@@ -31,7 +31,7 @@ TwoWayForest buildTwoWayForest(const SearchGraph& g) {
     const std::uint32_t firstOrder = order + 1;
     auto enter = [&](std::uint32_t v, std::uint32_t from) {
       Visit& at = visit[v];
-      at.order = at.low = ++order;
+      at.order = at.low = static_cast<std::uint16_t>(++order);
       at.subtree = 1;
       at.parent = static_cast<std::uint16_t>(from);
       byOrder[order] = static_cast<std::uint16_t>(v);
@@ -66,14 +66,14 @@ TwoWayForest buildTwoWayForest(const SearchGraph& g) {
       if (at.parent != 0) {
         Visit& up = visit[at.parent];
         up.low = std::min(up.low, at.low);
-        up.subtree += at.subtree;
+        up.subtree = static_cast<std::uint16_t>(up.subtree + at.subtree);
         if (at.low >= up.order) {
-          up.cutOff += at.subtree;
+          up.cutOff = static_cast<std::uint16_t>(up.cutOff + at.subtree);
         }
       }
     }
     for (std::uint32_t k = firstOrder; k <= order; ++k) {
-      node[byOrder[k]].componentFirst = firstOrder;
+      node[byOrder[k]].componentFirst = static_cast<std::uint16_t>(firstOrder);
       node[byOrder[k]].componentSize = visit[root].subtree;
     }
   }
@@ -89,7 +89,7 @@ TwoWayForest buildTwoWayForest(const SearchGraph& g) {
     }
   }
   for (std::uint32_t s = 1; s <= n + 1; ++s) {
-    node[s].childBegin += node[s - 1].childBegin;
+    node[s].childBegin = static_cast<std::uint16_t>(node[s].childBegin + node[s - 1].childBegin);
   }
   forest.children.resize(node[n + 1].childBegin);
   std::vector<std::uint32_t> fill(n + 1);
@@ -120,24 +120,24 @@ SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, uns
   }
   g.expandable.resize(std::size_t{n} + 1);
   g.expandable[0] = 0;
-  auto neighbourOk = [&](std::uint16_t t) {
-    const Sector& target = sectorAt(universe, t);
-    return avoidUnexplored ? target.explored != 0 : target.outCount > 0;
-  };
+  // The neighbour test of every sector first, one byte each: the second pass
+  // looks it up for targets anywhere in the universe, and 64 KB stay in the
+  // nearest caches where the sectors' records would not.
+  std::vector<std::uint8_t> neighbourOk(std::size_t{n} + 1);
+  forSectorRanges(n, threads, [&](std::uint32_t first, std::uint32_t last) {
+    for (std::uint32_t s = first; s <= last; ++s) {
+      const Sector& sector = sectorAt(universe, s);
+      neighbourOk[s] = (avoidUnexplored ? sector.explored != 0 : sector.outCount > 0) ? 1 : 0;
+    }
+  });
   // Each range writes only its own sectors' entries.
   forSectorRanges(n, threads, [&](std::uint32_t first, std::uint32_t last) {
     for (std::uint32_t s = first; s <= last; ++s) {
       const Sector& sector = sectorAt(universe, s);
-      // The targets lie anywhere in the universe: asking for their records at
-      // once lets the memory fetch them side by side.
-      const std::span<const Warp> outs = g.outWarps(s);
-      for (const Warp& w : outs) {
-        __builtin_prefetch(&sectorAt(universe, w.sector));
-      }
       bool ok =
           avoidUnexplored ? sector.explored != 0 : (sector.explored != 0 || sector.outCount > 0);
-      for (const Warp& w : outs) {
-        ok = ok && neighbourOk(w.sector);
+      for (const Warp& w : g.outWarps(s)) {
+        ok = ok && neighbourOk[w.sector] != 0;
       }
       g.expandable[s] = ok ? 1 : 0;
     }

@@ -47,17 +47,20 @@ struct SearchGraph {
 // refers to the universe, which must outlive it unchanged.
 SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, unsigned threads);
 
-// One sector's place in the forest.
+// One sector's place in the forest. A universe has at most 65,535 sectors,
+// so every count and preorder number fits 16 bits: the search looks nodes up
+// at random on every growth step, and 14 bytes a node keep more of them in
+// the memory caches than 28 did.
 struct TwoWayNode {
-  std::uint32_t order = 0;           // preorder number from 1
-  std::uint32_t low = 0;             // lowest preorder the subtree reaches by one back edge
-  std::uint32_t subtree = 0;         // sectors in the subtree
-  std::uint32_t componentFirst = 0;  // preorder of the component's root
-  std::uint32_t componentSize = 0;
+  std::uint16_t order = 0;           // preorder number from 1
+  std::uint16_t low = 0;             // lowest preorder the subtree reaches by one back edge
+  std::uint16_t subtree = 0;         // sectors in the subtree
+  std::uint16_t componentFirst = 0;  // preorder of the component's root
+  std::uint16_t componentSize = 0;
   // Sectors of the child subtrees that lose touch with the rest of the
   // component when this sector is taken away.
-  std::uint32_t cutOff = 0;
-  std::uint32_t childBegin = 0;  // children: children[childBegin .. next sector's childBegin)
+  std::uint16_t cutOff = 0;
+  std::uint16_t childBegin = 0;  // children: children[childBegin .. next sector's childBegin)
 };
 
 // It only ever proves that a growth is too big, so the bubbles stored do not
@@ -78,8 +81,8 @@ inline std::uint32_t twoWaySizeWithout(const TwoWayForest& f, std::uint16_t e, s
     return nt.componentSize;
   }
   // What stays joined to the part above e (nothing when e is the root).
-  const std::uint32_t rest = ne.componentSize - 1 - ne.cutOff;
-  if (nt.order < ne.order || nt.order >= ne.order + ne.subtree) {
+  const std::uint32_t rest = std::uint32_t{ne.componentSize} - 1 - ne.cutOff;
+  if (nt.order < ne.order || std::uint32_t{nt.order} >= std::uint32_t{ne.order} + ne.subtree) {
     return rest;
   }
   // Below e: in the subtree of the last child of e visited before t.

@@ -7,6 +7,7 @@
 // stores, and a store knows its own capacity (the store-full message names it).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace covescope {
@@ -33,6 +34,13 @@ struct SearchOptions {
   // Threads the search and trimming may use; 0: one per processor this
   // process may run on. With one the search runs in the calling thread.
   unsigned threads = 0;
+  // With more than one, in a universe too small for the passes before the
+  // search to have started the pool's threads (PARALLEL_PASS_MINIMUM), the
+  // calling thread searches alone for about this long (to the end of a chunk
+  // of entrances) before the others join, so that a search that ends sooner
+  // starts no thread: starting a dozen costs about a millisecond, a search of
+  // a small universe less.
+  std::chrono::microseconds aloneFor{2000};
 };
 
 }  // namespace covescope

@@ -112,25 +112,35 @@ struct TokenCursor {
 constexpr std::string_view SPACE_SEPARATORS = " ";
 constexpr std::string_view PLOT_SEPARATORS = " >";
 
+// Whether c is one of the separators. Separator sets hold one or two
+// characters: comparing with each (folded into constants where the set is
+// known) is far cheaper than a library search per character.
+constexpr bool isTokenSeparator(char c, std::string_view separators) {
+  for (const char s : separators) {
+    if (c == s) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Where the cursor's next token starts: past the separators before it (the
+// line's end when none is left).
+inline std::size_t nextTokenStart(const TokenCursor& cursor, std::string_view separators) {
+  const std::string_view line = cursor.line;
+  std::size_t start = std::min(cursor.position, line.size());
+  while (start < line.size() && isTokenSeparator(line[start], separators)) {
+    ++start;
+  }
+  return start;
+}
+
 // The next token, or an empty view when the line has no more. Tokens are never
 // empty, so an empty result means the end.
 inline std::string_view nextToken(TokenCursor& cursor, std::string_view separators) {
-  // Separator sets hold one or two characters: comparing with each (folded
-  // into constants where the set is known) is far cheaper than a library
-  // search per character.
-  auto isSeparator = [separators](char c) {
-    for (const char s : separators) {
-      if (c == s) {
-        return true;
-      }
-    }
-    return false;
-  };
+  auto isSeparator = [separators](char c) { return isTokenSeparator(c, separators); };
   const std::string_view line = cursor.line;
-  std::size_t start = std::min(cursor.position, line.size());
-  while (start < line.size() && isSeparator(line[start])) {
-    ++start;
-  }
+  const std::size_t start = nextTokenStart(cursor, separators);
   std::size_t end = start;
   while (end < line.size() && !isSeparator(line[end])) {
     ++end;
@@ -188,19 +198,9 @@ struct NumberToken {
 // them. A token of digits alone, as nearly every one of a listing is, is
 // converted as it is found, in one pass over its characters.
 inline NumberToken nextNumberToken(TokenCursor& cursor, std::string_view separators) {
-  auto isSeparator = [separators](char c) {
-    for (const char s : separators) {
-      if (c == s) {
-        return true;
-      }
-    }
-    return false;
-  };
+  auto isSeparator = [separators](char c) { return isTokenSeparator(c, separators); };
   const std::string_view line = cursor.line;
-  std::size_t start = std::min(cursor.position, line.size());
-  while (start < line.size() && isSeparator(line[start])) {
-    ++start;
-  }
+  const std::size_t start = nextTokenStart(cursor, separators);
   const char* const first = line.data() + start;
   const char* const end = line.data() + line.size();
   std::uint32_t value = 0;

@@ -77,6 +77,22 @@ struct HeaderSectors {
   std::uint16_t class0[2] = {0, 0};  // Alpha Centauri, Rylos
 };
 
+// The port an info code gives sector k read on its own.
+std::uint8_t portOfInfo(std::int8_t info, std::uint32_t k) {
+  if (info >= 1 && info <= 8) {
+    return static_cast<std::uint8_t>(info);
+  }
+  if (info == TWX_INFO_STARDOCK) {
+    return PORT_STARDOCK;
+  }
+  if (info == TWX_INFO_CLASS0 && k != TWX_SOL_SECTOR) {
+    return PORT_CLASS0;
+  }
+  return PORT_NONE;
+}
+
+// The port of sector k in a record: the sectors the header names first, then
+// the record's own info code.
 std::uint8_t portClassOf(const HeaderSectors& named, std::uint16_t k, std::int8_t info) {
   if (k == named.stardock) {
     return PORT_STARDOCK;
@@ -84,17 +100,9 @@ std::uint8_t portClassOf(const HeaderSectors& named, std::uint16_t k, std::int8_
   if (k == named.class0[0] || k == named.class0[1]) {
     return PORT_CLASS0;
   }
-  if (info >= 1 && info <= 8) {
-    return static_cast<std::uint8_t>(info);
-  }
-  if (info == TWX_INFO_STARDOCK) {
-    // Beside the header's Stardock the merge keeps it from being a second.
-    return PORT_STARDOCK;
-  }
-  if (info == TWX_INFO_CLASS0 && k != TWX_SOL_SECTOR) {
-    return PORT_CLASS0;
-  }
-  return PORT_NONE;
+  // A Stardock code beside the header's own: the merge keeps it from being
+  // a second.
+  return portOfInfo(info, k);
 }
 
 // How the records' facts go into the universe. When it held none as the read
@@ -244,20 +252,6 @@ std::int8_t twxInfoOf(const Sector& sector) {
   }
   // No port (or a damaged class no port code stands for).
   return sector.explored != 0 ? TWX_INFO_NO_PORT : TWX_INFO_NOT_SEEN;
-}
-
-// The port an info code gives sector k read on its own.
-std::uint8_t portOfInfo(std::int8_t info, std::uint32_t k) {
-  if (info >= 1 && info <= 8) {
-    return static_cast<std::uint8_t>(info);
-  }
-  if (info == TWX_INFO_STARDOCK) {
-    return PORT_STARDOCK;
-  }
-  if (info == TWX_INFO_CLASS0 && k != TWX_SOL_SECTOR) {
-    return PORT_CLASS0;
-  }
-  return PORT_NONE;
 }
 
 // The code an export read gave sector k, while it still says what the

@@ -31,15 +31,6 @@ void addOutWarp(Sector& sector, Warp warp) {
   sector.outWarps[sector.outCount++] = warp;
 }
 
-bool hasOutWarp(const Sector& sector, std::uint16_t n) {
-  for (unsigned i = 0; i < sector.outCount; ++i) {
-    if (sector.outWarps[i].sector == n) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void addWarp(Universe& universe, std::uint16_t from, std::uint16_t to) {
   // Both sides are always added together, so a known out-warp implies the
   // matching in-warp and the in-warp list need not be scanned.

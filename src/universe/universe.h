@@ -142,7 +142,14 @@ void addOutWarp(Sector& sector, Warp warp);
 inline void noteInWarp(Universe& universe, std::uint16_t from, std::uint16_t to) {
   universe.inLog.push_back(std::uint32_t{to} << 16 | from);
 }
-bool hasOutWarp(const Sector& sector, std::uint16_t n);
+inline bool hasOutWarp(const Sector& sector, std::uint16_t n) {
+  for (unsigned i = 0; i < sector.outCount; ++i) {
+    if (sector.outWarps[i].sector == n) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // Adds the warp from -> to on both sides. Requires both numbers in range.
 void addWarp(Universe& universe, std::uint16_t from, std::uint16_t to);

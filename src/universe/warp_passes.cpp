@@ -73,18 +73,24 @@ void setOneWayStatus(Universe& universe, unsigned threads) {
   forSectorRanges(count, threads, [&universe](std::uint32_t first, std::uint32_t last) {
     for (std::uint32_t s = first; s <= last; ++s) {
       Sector& sector = sectorAt(universe, s);
-      const auto number = static_cast<std::uint16_t>(s);
-      // An in-warp into a sector whose own warps are unknown is left two-way:
-      // nothing says the way back is missing.
-      if (sector.outCount > 0) {
-        for (Warp& in : inWarpsOf(universe, s)) {
-          in.oneWay = hasOutWarp(sector, in.sector) ? 0 : 1;
-        }
+      const std::span<Warp> outs = outWarpsOf(universe, s);
+      // S->T is two-way when T warps back to S, that is when T is among S's
+      // in-warps: both flags follow from S's own lists, without a look at
+      // any other sector (which would be a fetch from anywhere in memory).
+      for (Warp& out : outs) {
+        out.oneWay = 1;
       }
-      // S->T is two-way when T warps back to S. T's out-warps (at most six)
-      // say the same as S's in-warps, which may be a long list.
-      for (Warp& out : outWarpsOf(universe, s)) {
-        out.oneWay = hasOutWarp(sectorAt(universe, out.sector), number) ? 0 : 1;
+      for (Warp& in : inWarpsOf(universe, s)) {
+        bool back = false;
+        for (Warp& out : outs) {
+          if (out.sector == in.sector) {
+            out.oneWay = 0;
+            back = true;
+          }
+        }
+        // An in-warp into a sector whose own warps are unknown is left
+        // two-way: nothing says the way back is missing.
+        in.oneWay = sector.outCount > 0 && !back ? 1 : 0;
       }
     }
   });

@@ -588,6 +588,61 @@ class GraphvizMessages {
   std::string lastError_;
 };
 
+// Graphviz's libraries, loaded when the first map is drawn rather than with
+// the program: they and theirs take about a millisecond to load and bind,
+// which every run would pay, and most runs draw no map. The calls the maps
+// use are looked up once, into this table.
+struct GraphvizCalls {
+  decltype(&gvContextPlugins) contextPlugins = nullptr;
+  decltype(&gvContext) context = nullptr;
+  decltype(&gvLayout) layout = nullptr;
+  decltype(&gvFreeLayout) freeLayout = nullptr;
+  decltype(&gvRenderData) renderData = nullptr;
+  decltype(&gvFreeRenderData) freeRenderData = nullptr;
+  decltype(&agopen) open = nullptr;
+  decltype(&agclose) close = nullptr;
+  decltype(&agattr) attr = nullptr;
+  decltype(&agxset) xset = nullptr;
+  decltype(&agnode) node = nullptr;
+  decltype(&agedge) edge = nullptr;
+  decltype(&agseterr) setErrorLevel = nullptr;
+  decltype(&agseterrf) setErrorWriter = nullptr;
+  Agdesc_t* directed = nullptr;
+};
+
+template <class Call>
+bool lookUp(void* library, const char* name, Call& call) {
+  call = library != nullptr ? reinterpret_cast<Call>(dlsym(library, name)) : nullptr;
+  return call != nullptr;
+}
+
+// Null when a library or a call is missing: no map can be drawn then. Global,
+// as linking would make them, so that the plugins Graphviz loads itself find
+// them. Never unloaded.
+const GraphvizCalls* loadGraphviz() {
+  static const GraphvizCalls* const loaded = []() -> const GraphvizCalls* {
+    void* cgraph = dlopen(COVESCOPE_GRAPHVIZ_CGRAPH, RTLD_NOW | RTLD_GLOBAL);
+    void* gvc = dlopen(COVESCOPE_GRAPHVIZ_GVC, RTLD_NOW | RTLD_GLOBAL);
+    static GraphvizCalls calls;
+    const bool complete =
+        lookUp(gvc, "gvContextPlugins", calls.contextPlugins) &&
+        lookUp(gvc, "gvContext", calls.context) && lookUp(gvc, "gvLayout", calls.layout) &&
+        lookUp(gvc, "gvFreeLayout", calls.freeLayout) &&
+        lookUp(gvc, "gvRenderData", calls.renderData) &&
+        lookUp(gvc, "gvFreeRenderData", calls.freeRenderData) &&
+        lookUp(cgraph, "agopen", calls.open) && lookUp(cgraph, "agclose", calls.close) &&
+        lookUp(cgraph, "agattr", calls.attr) && lookUp(cgraph, "agxset", calls.xset) &&
+        lookUp(cgraph, "agnode", calls.node) && lookUp(cgraph, "agedge", calls.edge) &&
+        lookUp(cgraph, "agseterr", calls.setErrorLevel) &&
+        lookUp(cgraph, "agseterrf", calls.setErrorWriter) &&
+        lookUp(cgraph, "Agdirected", calls.directed);
+    return complete ? &calls : nullptr;
+  }();
+  return loaded;
+}
+
+const GraphvizCalls& graphviz() { return *loadGraphviz(); }
+
 // A context with only the two plugins the maps use, dot's layout and the
 // core renderers (SVG among them), given as built-ins; null when either
 // cannot be loaded. Without the pango plugin Graphviz sizes each label by its
@@ -606,7 +661,7 @@ GVC_t* mapsOnlyContext() {
   static const lt_symlist_t builtins[] = {{"gvplugin_dot_layout_LTX_library", dotLibrary},
                                           {"gvplugin_core_LTX_library", coreLibrary},
                                           {nullptr, nullptr}};
-  return gvContextPlugins(builtins, 0);
+  return graphviz().contextPlugins(builtins, 0);
 }
 
 // One Graphviz context for the life of the process, never freed: the text
@@ -615,27 +670,30 @@ GVC_t* mapsOnlyContext() {
 // would read freed memory. Where the plugins are not where the build found
 // them, Graphviz's own configuration gives them.
 GVC_t* processContext() {
-  static GVC_t* const context = [] {
+  static GVC_t* const context = []() -> GVC_t* {
+    if (loadGraphviz() == nullptr) {
+      return nullptr;
+    }
     GVC_t* own = mapsOnlyContext();
-    return own != nullptr ? own : gvContext();
+    return own != nullptr ? own : graphviz().context();
   }();
   return context;
 }
 
 struct GraphClose {
-  void operator()(Agraph_t* graph) const { agclose(graph); }
+  void operator()(Agraph_t* graph) const { graphviz().close(graph); }
 };
 using GraphHandle = std::unique_ptr<Agraph_t, GraphClose>;
 
 struct RenderDataFree {
-  void operator()(char* data) const { gvFreeRenderData(data); }
+  void operator()(char* data) const { graphviz().freeRenderData(data); }
 };
 
 // A graph's layout, freed with the guard; made only once gvLayout succeeded.
 class LayoutGuard {
  public:
   LayoutGuard(GVC_t* context, Agraph_t* graph) : context_(context), graph_(graph) {}
-  ~LayoutGuard() { gvFreeLayout(context_, graph_); }
+  ~LayoutGuard() { graphviz().freeLayout(context_, graph_); }
   LayoutGuard(const LayoutGuard&) = delete;
   LayoutGuard& operator=(const LayoutGuard&) = delete;
 
@@ -653,7 +711,7 @@ class AttributeSymbols {
   AttributeSymbols(Agraph_t* graph, int kind) : graph_(graph), kind_(kind) {}
   // Declares the attribute with its default.
   void declare(std::string& name, std::string& value) {
-    symbols_.emplace_back(name, agattr(graph_, kind_, name.data(), value.data()));
+    symbols_.emplace_back(name, graphviz().attr(graph_, kind_, name.data(), value.data()));
   }
   // The attribute's symbol, declared with an empty default when new.
   Agsym_t* of(std::string& name) {
@@ -663,7 +721,7 @@ class AttributeSymbols {
       }
     }
     char none[] = "";
-    symbols_.emplace_back(name, agattr(graph_, kind_, name.data(), none));
+    symbols_.emplace_back(name, graphviz().attr(graph_, kind_, name.data(), none));
     return symbols_.back().second;
   }
 
@@ -676,7 +734,7 @@ class AttributeSymbols {
 void setAttributes(void* object, AttributeSymbols& symbols, MapAttributes& attributes) {
   for (auto& [name, value] : attributes) {
     if (Agsym_t* symbol = symbols.of(name); symbol != nullptr) {
-      agxset(object, symbol, value.data());
+      graphviz().xset(object, symbol, value.data());
     }
   }
 }
@@ -686,12 +744,12 @@ void setAttributes(void* object, AttributeSymbols& symbols, MapAttributes& attri
 // names and values as char*, hence the map taken by reference: cgraph copies
 // what it keeps, and the strings only need to live through the calls.
 GraphHandle cgraphOf(MapGraph& map) {
-  GraphHandle graph(agopen(map.name.data(), Agdirected, nullptr));
+  GraphHandle graph(graphviz().open(map.name.data(), *graphviz().directed, nullptr));
   if (!graph) {
     return graph;
   }
   for (auto& [name, value] : map.graphAttributes) {
-    agattr(graph.get(), AGRAPH, name.data(), value.data());
+    graphviz().attr(graph.get(), AGRAPH, name.data(), value.data());
   }
   AttributeSymbols nodeSymbols(graph.get(), AGNODE);
   for (auto& [name, value] : map.nodeDefaults) {
@@ -702,16 +760,16 @@ GraphHandle cgraphOf(MapGraph& map) {
     edgeSymbols.declare(name, value);
   }
   for (MapElement& element : map.nodes) {
-    Agnode_t* node = agnode(graph.get(), element.name.data(), 1);
+    Agnode_t* node = graphviz().node(graph.get(), element.name.data(), 1);
     setAttributes(node, nodeSymbols, element.attributes);
   }
   for (MapElement& element : map.edges) {
-    Agnode_t* tail = agnode(graph.get(), element.name.data(), 0);
-    Agnode_t* head = agnode(graph.get(), element.head.data(), 0);
+    Agnode_t* tail = graphviz().node(graph.get(), element.name.data(), 0);
+    Agnode_t* head = graphviz().node(graph.get(), element.head.data(), 0);
     if (tail == nullptr || head == nullptr) {
       continue;
     }
-    Agedge_t* edge = agedge(graph.get(), tail, head, nullptr, 1);
+    Agedge_t* edge = graphviz().edge(graph.get(), tail, head, nullptr, 1);
     setAttributes(edge, edgeSymbols, element.attributes);
   }
   return graph;
@@ -752,18 +810,25 @@ MapRenderer::MapRenderer(std::string layoutEngine) : state_(std::make_unique<Sta
   state_->layoutEngine = std::move(layoutEngine);
   state_->previousListener = listener;
   listener = &state_->messages;
-  state_->previousLevel = agseterr(AGWARN);
-  state_->previousWriter = agseterrf(takeMessage);
   state_->context = processContext();
+  if (state_->context == nullptr) {
+    return;  // no map can be drawn: Graphviz is not there to ask
+  }
+  state_->previousLevel = graphviz().setErrorLevel(AGWARN);
+  state_->previousWriter = graphviz().setErrorWriter(takeMessage);
 }
 
 MapRenderer::~MapRenderer() {
-  agseterrf(state_->previousWriter);
-  agseterr(state_->previousLevel);
+  if (state_->context != nullptr) {
+    graphviz().setErrorWriter(state_->previousWriter);
+    graphviz().setErrorLevel(state_->previousLevel);
+  }
   listener = state_->previousListener;
 }
 
 const std::string& MapRenderer::lastError() const { return state_->lastError; }
+
+bool loadMapRenderer() { return processContext() != nullptr; }
 
 namespace {
 
@@ -1086,13 +1151,13 @@ std::optional<std::string> MapRenderer::draw(MapGraph& map) {
     return std::nullopt;
   }
   const GraphHandle graph = cgraphOf(map);
-  if (!graph || gvLayout(context, graph.get(), state_->layoutEngine.c_str()) != 0) {
+  if (!graph || graphviz().layout(context, graph.get(), state_->layoutEngine.c_str()) != 0) {
     return std::nullopt;
   }
   const LayoutGuard layout(context, graph.get());
   char* data = nullptr;
   unsigned int length = 0;
-  const int rendered = gvRenderData(context, graph.get(), "svg", &data, &length);
+  const int rendered = graphviz().renderData(context, graph.get(), "svg", &data, &length);
   const std::unique_ptr<char, RenderDataFree> owned(data);
   if (rendered != 0 || data == nullptr) {
     return std::nullopt;

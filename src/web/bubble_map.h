@@ -68,6 +68,11 @@ std::string mapDot(const MapGraph& graph);
 std::string serializeMapGraph(const MapGraph& graph);
 std::optional<MapGraph> parseMapGraph(std::string_view data);
 
+// Loads Graphviz and makes its context, as the first renderer would; false
+// when no map can be drawn. A process that forks workers to draw maps calls
+// it first, so that each of them does not load the libraries again.
+bool loadMapRenderer();
+
 class MapRenderer {
  public:
   // layoutEngine: the Graphviz layout that places the nodes; the maps are

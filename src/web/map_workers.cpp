@@ -111,6 +111,9 @@ void serve(int socket) {
 }  // namespace
 
 MapWorkers::MapWorkers(unsigned count) {
+  if (count > 0) {
+    loadMapRenderer();  // once, here, rather than in every worker
+  }
   for (unsigned i = 0; i < count; ++i) {
     WorkerProcess worker = startWorkerProcess(serve);
     if (worker.pid < 0) {

@@ -395,6 +395,53 @@ TEST_F(ReportWriterTest, EachEntryIsFlushedOnceWhenItEnds) {
   EXPECT_EQ(recorder.flushedAt, (std::vector<std::size_t>{first, 2 * first}));
 }
 
+// Keeps what is written, and fails every write-out, as a disk found full then does.
+class RefusingFlush : public std::stringbuf {
+ protected:
+  int sync() override { return -1; }
+};
+
+// Without a flush at each entry the report is the same, written out after the
+// last entry; a write-out that fails there stops the run as one at the first
+// entry does, the console the same under /q.
+TEST_F(ReportWriterTest, ReportWithoutFlushAtEachEntryIsFlushedAfterTheLast) {
+  Universe universe = exampleUniverse();
+  const std::vector<Bubble> bubbles(3, exampleBubble());
+  std::ostringstream everyEntry;
+  setQuietConsole(true);
+  {
+    ConsoleCapture silent;
+    writeBubbleReport(everyEntry, universe, bubbles, {}, options);
+  }
+  std::vector<std::string> consoles;
+  for (const bool flushEachEntry : {true, false}) {
+    options.flushEachEntry = flushEachEntry;
+    FlushRecorder recorder;
+    std::ostream out(&recorder);
+    {
+      ConsoleCapture silent;
+      writeBubbleReport(out, universe, bubbles, {}, options);
+    }
+    EXPECT_EQ(recorder.str(), everyEntry.str());
+    const std::size_t entry = recorder.str().size() / 3;
+    const std::vector<std::size_t> flushes =
+        flushEachEntry ? std::vector<std::size_t>{entry, 2 * entry, 3 * entry}
+                       : std::vector<std::size_t>{3 * entry};
+    EXPECT_EQ(recorder.flushedAt, flushes);
+    RefusingFlush refusing;
+    std::ostream failing(&refusing);
+    const FatalResult result =
+        runCapturingFatal([&] { writeBubbleReport(failing, universe, bubbles, {}, options); });
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_EQ(refusing.str().size(), flushEachEntry ? entry : 3 * entry);
+    consoles.push_back(result.console);
+  }
+  setQuietConsole(false);
+  EXPECT_EQ(consoles[0], consoles[1]);
+  EXPECT_NE(consoles[0].find("Error writing to report file."), std::string::npos);
+}
+
 // An interrupt noted while entries are written stops the run at the end of the
 // line being written, with that line and every one before it in the file.
 TEST_F(ReportWriterTest, DeferredInterruptStopsAtTheEndOfALine) {

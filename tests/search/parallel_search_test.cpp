@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/console.h"
@@ -28,9 +30,13 @@ struct SearchRun {
   ProspectOutcome outcome;
 };
 
+// With more than one thread, the workers join after the calling thread has
+// searched alone for aloneFor: at once by default, so that they take every chunk.
 SearchRun runSearch(const Universe& u, SearchOptions options, std::uint32_t storeCapacity,
-                    unsigned threads) {
+                    unsigned threads,
+                    std::chrono::microseconds aloneFor = std::chrono::microseconds(0)) {
   options.threads = threads;
+  options.aloneFor = aloneFor;
   SearchRun run;
   BubbleStore store = createBubbleStore(storeCapacity);
   ConsoleCapture capture;
@@ -72,10 +78,15 @@ TEST(ParallelSearchTest, AnyThreadCountStoresAndPrintsTheSame) {
       if (std::string(set.name).find("fills") != std::string::npos) {
         ASSERT_TRUE(full) << set.name;
       }
-      for (unsigned threads : {2U, 8U}) {
-        const SearchRun many = runSearch(u, set.options, set.storeCapacity, threads);
-        const std::string where =
-            "seed " + std::to_string(seed) + " " + set.name + ", " + std::to_string(threads);
+      // Workers from the first entrance, and after a start alone that ends
+      // somewhere inside the search (the merge goes on from there).
+      for (const auto& [threads, alone] :
+           {std::pair{2U, 0}, std::pair{8U, 0}, std::pair{8U, 300}}) {
+        const SearchRun many =
+            runSearch(u, set.options, set.storeCapacity, threads, std::chrono::microseconds(alone));
+        const std::string where = "seed " + std::to_string(seed) + " " + set.name + ", " +
+                                  std::to_string(threads) + " threads alone " +
+                                  std::to_string(alone) + " us,";
         ASSERT_EQ(many.bubbles, one.bubbles) << where << " threads";
         ASSERT_EQ(many.console, one.console) << where << " threads";
         EXPECT_EQ(many.outcome.end, one.outcome.end) << where << " threads";
