@@ -210,15 +210,19 @@ TEST(Interrupt, DuringTheReportLeavesWholeLines) {
   ASSERT_EQ(mkfifo(work.file("cut.lst").c_str(), 0600), 0);
   std::vector<std::string> cut = arguments;
   cut.push_back("/outfile:cut.lst");
-  RunningProgram child = startProgram(COVESCAN32_PATH, cut, work.path());
-  const int report = open(work.file("cut.lst").c_str(), O_RDONLY);
+  // The reading end is opened (without waiting for a writer) and given the
+  // smallest buffer before the run starts: once the run has written more
+  // than a page, the system refuses to shrink the buffer. A machine whose
+  // pipes already use up the user's share of pipe memory refuses to resize
+  // but then hands out pipes of a page or two, which serve as well: the
+  // report is many times larger.
+  const int report = open(work.file("cut.lst").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(report, 0);
-  // The smallest buffer; a machine whose pipes already use up the user's
-  // share of pipe memory refuses to resize but then hands out pipes of a page
-  // or two, which serve as well: the report is many times larger.
   if (fcntl(report, F_SETPIPE_SZ, 4096) < 0) {
     ASSERT_LE(fcntl(report, F_GETPIPE_SZ), 8192);
   }
+  ASSERT_EQ(fcntl(report, F_SETFL, fcntl(report, F_GETFL) & ~O_NONBLOCK), 0);
+  RunningProgram child = startProgram(COVESCAN32_PATH, cut, work.path());
   std::string received;
   std::string seen;
   ASSERT_TRUE(readUntil(child.output, seen, "Writing bubbles..."));
