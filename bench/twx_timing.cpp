@@ -65,6 +65,34 @@ double timeDatabaseTwice(const std::string& path, std::uint16_t size) {
 
 }  // namespace
 
+// The readers run here as in the programs, with the allocator set up as the
+// programs set it up, and with the console silenced for the scope's life: the
+// timings measure reading, not a terminal.
+class SilentReaders {
+ public:
+  explicit SilentReaders(std::string& problem) : silent_(std::fopen("/dev/null", "w")) {
+    if (silent_ == nullptr) {
+      problem = "cannot open /dev/null";
+      return;
+    }
+    tuneMemoryAllocation();
+    consoleStream = silent_;
+    setQuietConsole(true);
+  }
+  ~SilentReaders() {
+    if (silent_ != nullptr) {
+      setQuietConsole(false);
+      consoleStream = stdout;
+      std::fclose(silent_);
+    }
+  }
+  SilentReaders(const SilentReaders&) = delete;
+  SilentReaders& operator=(const SilentReaders&) = delete;
+
+ private:
+  std::FILE* silent_;
+};
+
 // The best times of two measures over `runs` rounds: one round of each
 // untimed first, so that both find the allocator and the page cache warm,
 // then the two take turns in going first, so that both meet the same load.
@@ -96,15 +124,10 @@ void bestOfTurns(unsigned runs, const std::string& problem, const First& first,
 
 TwxTiming timeTwxReading(const std::string& dir, std::uint16_t size, unsigned runs) {
   TwxTiming timing;
-  std::FILE* silent = std::fopen("/dev/null", "w");
-  if (silent == nullptr) {
-    timing.problem = "cannot open /dev/null";
+  const SilentReaders silent(timing.problem);
+  if (!timing.problem.empty()) {
     return timing;
   }
-  // The allocator set up as the programs set it up.
-  tuneMemoryAllocation();
-  consoleStream = silent;
-  setQuietConsole(true);
   const std::string databasePath = dir + "/db.bin";
   const std::string exportPath = dir + "/universe.twx";
   try {
@@ -132,9 +155,6 @@ TwxTiming timeTwxReading(const std::string& dir, std::uint16_t size, unsigned ru
   } catch (const FatalStop& stop) {
     timing.problem = "a reader stopped with exit code " + std::to_string(stop.exitCode);
   }
-  setQuietConsole(false);
-  consoleStream = stdout;
-  std::fclose(silent);
   timing.exportBytes = fileSize(exportPath);
   timing.databaseBytes = fileSize(databasePath);
   return timing;
@@ -142,14 +162,10 @@ TwxTiming timeTwxReading(const std::string& dir, std::uint16_t size, unsigned ru
 
 TwxFactsTiming timeTwxFactsReading(const std::string& path, std::uint16_t size, unsigned runs) {
   TwxFactsTiming timing;
-  std::FILE* silent = std::fopen("/dev/null", "w");
-  if (silent == nullptr) {
-    timing.problem = "cannot open /dev/null";
+  const SilentReaders silent(timing.problem);
+  if (!timing.problem.empty()) {
     return timing;
   }
-  tuneMemoryAllocation();
-  consoleStream = silent;
-  setQuietConsole(true);
   const std::string barePath = path + ".bare";
   try {
     // The same bytes, every facts field unknown and the checksum set again.
@@ -176,9 +192,6 @@ TwxFactsTiming timeTwxFactsReading(const std::string& path, std::uint16_t size, 
   } catch (const FatalStop& stop) {
     timing.problem = "a reader stopped with exit code " + std::to_string(stop.exitCode);
   }
-  setQuietConsole(false);
-  consoleStream = stdout;
-  std::fclose(silent);
   return timing;
 }
 
