@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -38,7 +39,8 @@ constexpr std::string_view KEPT_OLD_SUFFIX = ".old";
 constexpr int RANDOM_CHARACTERS = 6;  // mkstemps's XXXXXX
 constexpr std::string_view LOCK_SUFFIX = ".lock";
 
-int lastFailure = 0;
+// Atomic: the views of a search are written on threads side by side.
+std::atomic<int> lastFailure{0};
 
 // Output to a file descriptor; any failed write() turns into a failed stream,
 // and its cause is kept.
@@ -368,7 +370,7 @@ std::ostream& FileReplacement::stream() { return state_->out; }
 
 bool FileReplacement::writesDirectly() const { return state_->temporary.empty(); }
 
-int lastWriteFailure() { return lastFailure; }
+int lastWriteFailure() { return lastFailure.load(); }
 
 bool FileReplacement::open(const std::string& path, SpecialTarget special) {
   discard();

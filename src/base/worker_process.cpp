@@ -105,11 +105,15 @@ WorkerProcess startWorkerProcess(const std::function<void(int socket)>& serve) {
   return {static_cast<int>(pid), ends[0]};
 }
 
-void stopWorkerProcess(WorkerProcess& worker) {
+void closeWorkerSocket(WorkerProcess& worker) {
   if (worker.socket >= 0) {
     close(worker.socket);
     worker.socket = -1;
   }
+}
+
+void stopWorkerProcess(WorkerProcess& worker) {
+  closeWorkerSocket(worker);
   if (worker.pid > 0) {
     while (waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
     }

@@ -35,6 +35,11 @@ WorkerProcess startWorkerProcess(const std::function<void(int socket)>& serve);
 // the worker. Safe on a worker that never started or is stopped already.
 void stopWorkerProcess(WorkerProcess& worker);
 
+// The first half of stopWorkerProcess: the parent's end closed, the worker
+// not waited for, so that several can be told to end before any is waited
+// for.
+void closeWorkerSocket(WorkerProcess& worker);
+
 // Sends one message; false when the other end is gone (no SIGPIPE for the
 // sender) or the message is longer than a 32-bit length.
 bool sendMessage(int socket, std::string_view message);

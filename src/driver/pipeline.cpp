@@ -23,6 +23,7 @@
 #include "driver/run_options.h"
 #include "driver/same_file.h"
 #include "driver/settings.h"
+#include "driver/side_work.h"
 #include "driver/web_outputs.h"
 #include "lists/console_lines.h"
 #include "lists/list_writer.h"
@@ -205,11 +206,24 @@ void replaceGroup(std::initializer_list<GroupFile> group) {
   }
 }
 
+constexpr std::string_view LIST_FILE_LABEL = "Writing list file...";
+
 void writeLists(const RunOptions& run, const Universe& universe, const SectorLists& lists,
                 FileReplacement& listFile) {
-  writeWholeFile(listFile, run.listFile, "Writing list file...", "Writing list file...", "",
-                 LIST_WRITE_ERROR,
+  writeWholeFile(listFile, run.listFile, LIST_FILE_LABEL, LIST_FILE_LABEL, "", LIST_WRITE_ERROR,
                  [&](std::ostream& stream) { writeListFile(stream, universe, lists); });
+}
+
+// The list file's phase when its text was written, and the file finished,
+// beside the web page: the console and a failure show as they would have.
+void endListsWrittenAside(const RunOptions& run, const ListFileAside& aside) {
+  setCurrentFile(run.listFile);
+  beginPhase(LIST_FILE_LABEL, LIST_FILE_LABEL, "");
+  if (aside.failure != 0) {
+    reportFileError(LIST_WRITE_ERROR, std::strerror(aside.failure));
+  }
+  clearCurrentFile();
+  endPhase();
 }
 
 void searchAndReport(const RunOptions& run, const Universe& universe, RunOutputs& outputs) {
@@ -241,12 +255,21 @@ void searchAndReport(const RunOptions& run, const Universe& universe, RunOutputs
   }
 
   std::optional<SectorLists> lists;
-  if (run.findSector != 0 || listFile.isOpen() || web.page || web.json) {
-    lists = buildSectorLists(universe, &foundBubbles.items, run.listOrder);
-  }
+  std::unique_ptr<SideWork> listsBuilding;
   if (run.findSector != 0) {
+    lists = buildSectorLists(universe, &foundBubbles.items, run.listOrder);
     printLines(findSectorLines(universe, *lists, foundBubbles.items, run.findSector));
+  } else if (listFile.isOpen() || web.page || web.json) {
+    // Nothing shows them before the report: built beside it.
+    listsBuilding = std::make_unique<SideWork>(
+        [&] { lists = buildSectorLists(universe, &foundBubbles.items, run.listOrder); });
   }
+  const auto builtLists = [&]() -> const SectorLists* {
+    if (listsBuilding) {
+      listsBuilding->join();
+    }
+    return lists ? &*lists : nullptr;
+  };
 
   setCurrentFile(run.reportFile);
   ReportOptions report = run.report;
@@ -257,9 +280,12 @@ void searchAndReport(const RunOptions& run, const Universe& universe, RunOutputs
       outputs.report.stream(), universe, foundBubbles.items, run.distances, report);
   finishOutput(outputs.report, run.reportFile, REPORT_WRITE_ERROR);
   markPhaseTime("report entries");
-  writeWebOutputs(web, run, universe, search, distances, lists ? &*lists : nullptr);
-  if (listFile.isOpen()) {
-    writeLists(run, universe, *lists, listFile);
+  const ListFileAside aside = writeWebOutputs(web, run, universe, search, distances, builtLists,
+                                              listFile.isOpen() ? &listFile : nullptr);
+  if (aside.written) {
+    endListsWrittenAside(run, aside);
+  } else if (listFile.isOpen()) {
+    writeLists(run, universe, *builtLists(), listFile);
   }
   markPhaseTime("web page, JSON, list file");
   FileReplacement none;

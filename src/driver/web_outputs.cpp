@@ -1,15 +1,22 @@
 #include "driver/web_outputs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <utility>
 
 #include "base/diagnostics.h"
 #include "base/errors.h"
+#include "base/parallel.h"
 #include "base/platform.h"
 #include "driver/settings.h"
+#include "driver/side_work.h"
+#include "lists/list_table.h"
+#include "lists/list_writer.h"
 #include "web/html_report.h"
 #include "web/json_report.h"
 #include "web/list_tables.h"
@@ -43,13 +50,17 @@ std::unique_ptr<FileReplacement> openReplacement(BuildVariant build, const std::
   return file;
 }
 
-// The file waits, complete, for the replacement of its group.
-void finish(FileReplacement& file, const std::string& path, FileError errorCode) {
-  setCurrentFile(path);
-  if (!file.finish()) {
-    reportFileError(errorCode, std::strerror(errno));
+// The file waits, complete, for the replacement of its group; the result
+// is the cause (errno) of a failure, 0 when none. Called on the thread that
+// wrote the file.
+int finishCause(FileReplacement& file) { return file.finish() ? 0 : errno; }
+
+// A failure of finishCause, as a file error naming the file.
+void reportFailure(int cause, const std::string& path, FileError errorCode) {
+  if (cause != 0) {
+    setCurrentFile(path);
+    reportFileError(errorCode, std::strerror(cause));
   }
-  clearCurrentFile();
 }
 
 SearchEnd searchEndOf(ProspectOutcome::End end) {
@@ -59,6 +70,34 @@ SearchEnd searchEndOf(ProspectOutcome::End end) {
     case ProspectOutcome::End::COMPLETE: break;
   }
   return SearchEnd::COMPLETE;
+}
+
+// Below this many bubbles per thread, making the facts on more threads costs
+// more than it saves: each thread's maker starts with arrays the size of the
+// universe.
+constexpr std::size_t FACTS_PER_THREAD = 64;
+
+// The facts of every found bubble, in report order, made side by side on the
+// run's pool (each thread with a maker of its own: a maker's working arrays
+// are its own, and what it makes of a bubble does not depend on the bubbles
+// it made before), then the overlaps among them.
+std::vector<BubbleFacts> makeFacts(const Universe& universe, const RunFacts& run,
+                                   const std::vector<Bubble>& bubbles,
+                                   const std::vector<BubbleDistances>& distances,
+                                   const TargetTables* targets) {
+  std::vector<BubbleFacts> facts(bubbles.size());
+  const std::size_t most = std::max<std::size_t>(1, bubbles.size() / FACTS_PER_THREAD);
+  const auto threads =
+      static_cast<unsigned>(std::min<std::size_t>(availableProcessors(), most));
+  std::atomic<std::size_t> next{0};
+  runSharedWork(threads, [&] {
+    BubbleFactsMaker maker(universe, run.knownSectors, targets);
+    for (std::size_t i = next++; i < bubbles.size(); i = next++) {
+      facts[i] = maker.make(bubbles[i], static_cast<std::uint32_t>(i + 1), distances[i]);
+    }
+  });
+  addOverlaps(facts);
+  return facts;
 }
 
 }  // namespace
@@ -86,11 +125,13 @@ void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file
   outputs.run.inputs.push_back({kind, file});
 }
 
-void writeWebOutputs(WebOutputs& outputs, const RunOptions& options, const Universe& universe,
-                     const FoundBubbles& search, const std::vector<BubbleDistances>& distances,
-                     const SectorLists* lists) {
+ListFileAside writeWebOutputs(WebOutputs& outputs, const RunOptions& options,
+                             const Universe& universe, const FoundBubbles& search,
+                             const std::vector<BubbleDistances>& distances,
+                             const std::function<const SectorLists*()>& listsOf,
+                             FileReplacement* listFile) {
   if (!outputs.page && !outputs.json) {
-    return;
+    return {};
   }
   const BubbleStore& found = search.found;
   RunFacts& run = outputs.run;
@@ -113,26 +154,71 @@ void writeWebOutputs(WebOutputs& outputs, const RunOptions& options, const Unive
   }
   const std::unique_ptr<TargetTables> targets =
       buildTargetTables(universe, options.distances.fromSector);
-  std::vector<BubbleFacts> facts;
-  facts.reserve(found.count());
-  BubbleFactsMaker maker(universe, run.knownSectors, targets.get());
-  for (std::size_t i = 0; i < found.items.size(); ++i) {
-    facts.push_back(maker.make(found.items[i], static_cast<std::uint32_t>(i + 1), distances[i]));
+  const std::vector<BubbleFacts> facts =
+      makeFacts(universe, run, found.items, distances, targets.get());
+  const SectorLists* lists = listsOf();
+
+  // From here the page, the JSON file and the list file are written side by
+  // side, from the same facts and lists: the page on this thread (its maps
+  // on the map workers), the JSON file on a thread of its own, and on
+  // another the lists' tables, built once for the list file and the page,
+  // with the list file and the tables' markup for the page. Each file on a
+  // thread is finished there too; failures are reported once all are
+  // written, the page's first, then the JSON file's, then the list file's,
+  // as when they were written one after the other.
+  ListFileAside aside;
+  aside.written = lists != nullptr && listFile != nullptr;
+  std::vector<std::string> tableMarkup;
+  std::unique_ptr<SideWork> tableWriter;
+  if (lists != nullptr && (outputs.page || aside.written)) {
+    tableWriter = std::make_unique<SideWork>([&] {
+      std::vector<ListTable> tables = buildListTables(universe, *lists);
+      if (aside.written) {
+        writeListFile(listFile->stream(), universe, *lists, tables);
+        aside.failure = finishCause(*listFile);
+      }
+      if (outputs.page) {
+        for (const ExtraTable& table : listTables(std::move(tables))) {
+          tableMarkup.push_back(extraTableMarkup(table));
+        }
+      }
+    });
   }
-  addOverlaps(facts);
+  int jsonFailure = 0;
+  std::unique_ptr<SideWork> jsonWriter;
+  if (outputs.json) {
+    jsonWriter = std::make_unique<SideWork>([&] {
+      writeJsonReport(outputs.json->stream(), run, facts, &universe, lists);
+      jsonFailure = finishCause(*outputs.json);
+    });
+  }
   if (outputs.page) {
-    const std::vector<ExtraTable> tables =
-        lists != nullptr ? listTables(universe, *lists) : std::vector<ExtraTable>{};
     HtmlOptions page = options.page;
     page.mapWorkers = outputs.mapWorkers.get();
-    writeHtmlReport(outputs.page->stream(), universe, run, found.items, facts, tables, page);
+    writeHtmlReportWithMarkup(
+        outputs.page->stream(), universe, run, found.items, facts,
+        [&]() -> const std::vector<std::string>& {
+          if (tableWriter) {
+            tableWriter->join();
+          }
+          return tableMarkup;
+        },
+        page);
     outputs.mapWorkers.reset();
-    finish(*outputs.page, options.htmlFile, HTML_WRITE_ERROR);
+  }
+  if (tableWriter) {
+    tableWriter->join();
+  }
+  if (jsonWriter) {
+    jsonWriter->join();
+  }
+  if (outputs.page) {
+    reportFailure(finishCause(*outputs.page), options.htmlFile, HTML_WRITE_ERROR);
   }
   if (outputs.json) {
-    writeJsonReport(outputs.json->stream(), run, facts, &universe, lists);
-    finish(*outputs.json, options.jsonFile, JSON_WRITE_ERROR);
+    reportFailure(jsonFailure, options.jsonFile, JSON_WRITE_ERROR);
   }
+  return aside;
 }
 
 }  // namespace covescope

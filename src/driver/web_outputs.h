@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,17 +43,32 @@ WebOutputs openWebOutputs(const RunOptions& run);
 // Records an input the run read.
 void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file);
 
+// What became of the list file given to writeWebOutputs: its text written
+// beside the page and the JSON file and the file finished, or left to the
+// caller.
+struct ListFileAside {
+  bool written = false;
+  int failure = 0;  // the cause (errno) of the file's failure; 0 when none
+};
+
 // Writes and finishes both files, if any, which then wait for their group's
 // replacement; a failed write is a file error.
 // The true distances and courses of every bubble are measured here, to Terra,
 // the Stardock and Class 0 sectors the universe ended with and the /from
 // sector; distances are the report's own figures, parallel to the found
-// bubbles, for the report text the page shows. lists, when given, are the
-// lists built with the found bubbles: the page shows them as tables and the
-// JSON file holds them and where to scout.
+// bubbles, for the report text the page shows. lists() gives the lists built
+// with the found bubbles, or null: it is called once, when the facts are
+// made, so that the lists may be built meanwhile. The page shows them as
+// tables and the JSON file holds them and where to scout. listFile, when
+// given (open), gets the list file's text from the same tables as the page,
+// written beside the page and the JSON file, and is finished; its failure is
+// for the caller to report, in the list file's phase. With neither file or
+// without lists, listFile is left to the caller.
 // Requires: the universe's one-way flags set, the report written.
-void writeWebOutputs(WebOutputs& outputs, const RunOptions& run, const Universe& universe,
-                     const FoundBubbles& search, const std::vector<BubbleDistances>& distances,
-                     const SectorLists* lists);
+ListFileAside writeWebOutputs(WebOutputs& outputs, const RunOptions& run,
+                             const Universe& universe, const FoundBubbles& search,
+                             const std::vector<BubbleDistances>& distances,
+                             const std::function<const SectorLists*()>& lists,
+                             FileReplacement* listFile = nullptr);
 
 }  // namespace covescope

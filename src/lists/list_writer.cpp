@@ -65,6 +65,11 @@ void writeTable(std::ostream& out, const ListTable& table, std::string& buffer) 
 }  // namespace
 
 void writeListFile(std::ostream& out, const Universe& universe, const SectorLists& lists) {
+  writeListFile(out, universe, lists, buildListTables(universe, lists));
+}
+
+void writeListFile(std::ostream& out, const Universe& universe, const SectorLists& lists,
+                   const std::vector<ListTable>& tables) {
   out << "Dead ends, tunnels, one-way warps and port pairs of a " << universe.sectorCount
       << "-sector universe, sorted by "
       << (lists.order == ListOrder::BY_TERRA_DISTANCE ? "distance from Terra." : "sector number.")
@@ -72,7 +77,7 @@ void writeListFile(std::ostream& out, const Universe& universe, const SectorList
   out << "Terra: fewest warps from Terra to the item's sector (- none known). [n]: a sector not "
          "explored, which may have warps not yet known.\n";
   std::string buffer;
-  for (const ListTable& table : buildListTables(universe, lists)) {
+  for (const ListTable& table : tables) {
     writeTable(out, table, buffer);
   }
 }

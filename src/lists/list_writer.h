@@ -12,7 +12,9 @@
 #pragma once
 
 #include <ostream>
+#include <vector>
 
+#include "lists/list_table.h"
 #include "lists/sector_lists.h"
 #include "universe/universe.h"
 
@@ -20,5 +22,10 @@ namespace covescope {
 
 // Writes the whole file to out; the caller owns the stream and checks it.
 void writeListFile(std::ostream& out, const Universe& universe, const SectorLists& lists);
+
+// The same from the tables of those lists, built already (buildListTables):
+// a run that shows them on its page as well builds them once.
+void writeListFile(std::ostream& out, const Universe& universe, const SectorLists& lists,
+                   const std::vector<ListTable>& tables);
 
 }  // namespace covescope

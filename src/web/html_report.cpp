@@ -1,6 +1,9 @@
 #include "web/html_report.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <sstream>
 
 #include "base/diagnostics.h"
 #include "lists/fact_text.h"
@@ -798,7 +801,7 @@ class PageMaps {
  public:
   PageMaps(const Universe& universe, const std::vector<BubbleFacts>& facts,
            const HtmlOptions& options)
-      : options_(options), walk_(universe) {
+      : options_(options) {
     slot_.assign(facts.size(), NO_MAP);
     std::vector<const BubbleFacts*> drawn;
     for (std::size_t i = 0; i < facts.size(); ++i) {
@@ -807,12 +810,18 @@ class PageMaps {
         drawn.push_back(&facts[i]);
       }
     }
+    // A thread that makes graphs for every four workers or so keeps them
+    // all busy: a graph takes far less time to make than to lay out.
+    const unsigned workers = options.mapWorkers != nullptr ? options.mapWorkers->count() : 0;
     batch_ = std::make_unique<MapBatch>(
         options.mapWorkers, drawn.size(),
         [this, &universe, drawn](std::size_t k) {
-          return bubbleMapGraph(universe, *drawn[k], walk_);
+          std::unique_ptr<WarpWalk> walk = takeWalk(universe);
+          MapGraph graph = bubbleMapGraph(universe, *drawn[k], *walk);
+          giveBack(std::move(walk));
+          return graph;
         },
-        options.mapLayoutEngine);
+        options.mapLayoutEngine, std::min(MOST_MAKERS, (workers + 3) / 4));
   }
 
   // The map of the index-th bubble of the summary. Requires: index ascending.
@@ -856,8 +865,30 @@ class PageMaps {
 
  private:
   static constexpr std::size_t NO_MAP = static_cast<std::size_t>(-1);
+  static constexpr unsigned MOST_MAKERS = 4;
+
+  // The graphs are made on several threads at once (see MapBatch), each
+  // with a walk of its own while it makes one; a walk, the size of the
+  // universe, is made only when every one made is in use.
+  std::unique_ptr<WarpWalk> takeWalk(const Universe& universe) {
+    {
+      const std::lock_guard<std::mutex> guard(walksLock_);
+      if (!walks_.empty()) {
+        std::unique_ptr<WarpWalk> walk = std::move(walks_.back());
+        walks_.pop_back();
+        return walk;
+      }
+    }
+    return std::make_unique<WarpWalk>(universe);
+  }
+  void giveBack(std::unique_ptr<WarpWalk> walk) {
+    const std::lock_guard<std::mutex> guard(walksLock_);
+    walks_.push_back(std::move(walk));
+  }
+
   const HtmlOptions& options_;
-  WarpWalk walk_;
+  std::mutex walksLock_;
+  std::vector<std::unique_ptr<WarpWalk>> walks_;
   std::vector<std::size_t> slot_;  // per bubble, its map's place in the batch
   std::unique_ptr<MapBatch> batch_;
   std::size_t failures_ = 0;
@@ -997,9 +1028,13 @@ std::string bubbleReportText(const Universe& universe, const Bubble& b,
   return text;
 }
 
-void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts& run,
-                     const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
-                     const std::vector<ExtraTable>& extras, const HtmlOptions& options) {
+namespace {
+
+// The page, its extra tables written by writeExtras(w, out) where they go.
+void writePage(std::ostream& out, const Universe& universe, const RunFacts& run,
+               const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
+               const std::function<void(HtmlWriter&, std::ostream&)>& writeExtras,
+               const HtmlOptions& options) {
   HtmlWriter w;
   // The workers lay the first maps out while the summary is written.
   PageMaps maps(universe, facts, options);
@@ -1024,10 +1059,7 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
     w.flushTo(out);
   }
   w.close().text("\n");  // section
-  for (const ExtraTable& table : extras) {
-    writeExtraTable(w, out, table);
-    w.flushTo(out);
-  }
+  writeExtras(w, out);
   w.close();  // main
   w.flushTo(out);
   mapBlock.write(w, out);
@@ -1036,6 +1068,48 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   w.close().close().text("\n");  // body, html
   w.flushTo(out);
   maps.warnOfFailures();
+}
+
+}  // namespace
+
+std::string extraTableMarkup(const ExtraTable& table) {
+  // The table's elements are its own, so its markup is the same written
+  // apart as within the page.
+  std::ostringstream out;
+  HtmlWriter w;
+  writeExtraTable(w, out, table);
+  w.flushTo(out);
+  return std::move(out).str();
+}
+
+void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts& run,
+                     const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
+                     const std::vector<ExtraTable>& extras, const HtmlOptions& options) {
+  writePage(
+      out, universe, run, bubbles, facts,
+      [&extras](HtmlWriter& w, std::ostream& stream) {
+        for (const ExtraTable& table : extras) {
+          writeExtraTable(w, stream, table);
+          w.flushTo(stream);
+        }
+      },
+      options);
+}
+
+void writeHtmlReportWithMarkup(
+    std::ostream& out, const Universe& universe, const RunFacts& run,
+    const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
+    const std::function<const std::vector<std::string>&()>& extrasMarkup,
+    const HtmlOptions& options) {
+  writePage(
+      out, universe, run, bubbles, facts,
+      [&extrasMarkup](HtmlWriter& w, std::ostream& stream) {
+        for (const std::string& markup : extrasMarkup()) {
+          w.markup(markup);
+          w.flushTo(stream);
+        }
+      },
+      options);
 }
 
 }  // namespace covescope

@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -86,5 +87,19 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
                      const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
                      const std::vector<ExtraTable>& extras = {},
                      const HtmlOptions& options = HtmlOptions());
+
+// The markup the page gives an extra table, made apart from the page (on
+// another thread, say) for the call below.
+std::string extraTableMarkup(const ExtraTable& table);
+
+// The same page, with the extra tables' markup (extraTableMarkup of each, in
+// order) asked for only once the bubbles are written, so that it may be made
+// meanwhile on another thread; extrasMarkup() is called once, on the calling
+// thread.
+void writeHtmlReportWithMarkup(
+    std::ostream& out, const Universe& universe, const RunFacts& run,
+    const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
+    const std::function<const std::vector<std::string>&()>& extrasMarkup,
+    const HtmlOptions& options);
 
 }  // namespace covescope

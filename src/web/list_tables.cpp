@@ -24,8 +24,13 @@ const char* tableId(ListKind kind) {
 }  // namespace
 
 std::vector<ExtraTable> listTables(const Universe& universe, const SectorLists& lists) {
+  return listTables(buildListTables(universe, lists));
+}
+
+std::vector<ExtraTable> listTables(std::vector<ListTable> lists) {
   std::vector<ExtraTable> tables;
-  for (ListTable& list : buildListTables(universe, lists)) {
+  tables.reserve(lists.size());
+  for (ListTable& list : lists) {
     ExtraTable& table = tables.emplace_back();
     table.id = tableId(list.kind);
     table.title = std::move(list.title);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "lists/list_table.h"
 #include "lists/sector_lists.h"
 #include "universe/universe.h"
 #include "web/html_report.h"
@@ -12,5 +13,8 @@
 namespace covescope {
 
 std::vector<ExtraTable> listTables(const Universe& universe, const SectorLists& lists);
+
+// The same from the tables built already, whose texts it takes.
+std::vector<ExtraTable> listTables(std::vector<ListTable> lists);
 
 }  // namespace covescope

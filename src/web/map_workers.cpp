@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -136,6 +137,11 @@ std::vector<int> MapWorkers::processIds() const {
 }
 
 void MapWorkers::keep(unsigned n) {
+  // Every socket closed first, then each worker waited for: the workers
+  // end side by side rather than one after the other.
+  for (std::size_t w = n; w < workers_.size(); ++w) {
+    closeWorkerSocket(workers_[w]);
+  }
   while (workers_.size() > n) {
     stopWorkerProcess(workers_.back());
     workers_.pop_back();
@@ -160,9 +166,18 @@ struct MapBatch::State {
   std::mutex lock;
   std::condition_variable finished;  // a map is done
   std::thread dealer;                // hands the maps out and reads them back, with workers
-  std::atomic<bool> stop{false};     // the batch is going: the dealer stops
+  std::atomic<bool> stop{false};     // the batch is going: the dealer and the makers stop
   std::size_t next = 0;              // the first map not handed out yet
   std::string nextRequest;           // its request, when made and not sent yet
+  // With makers: the requests made ahead of the dealer, in map order, each
+  // taken (and emptied) by the dealer when its map is handed out; a map is
+  // claimed from `toMake` by whichever thread makes it.
+  std::vector<std::thread> makers;
+  std::atomic<std::size_t> toMake{0};
+  std::vector<std::string> made;  // guarded by madeLock
+  std::vector<char> isMade;       // guarded by madeLock
+  std::mutex madeLock;
+  std::condition_variable madeOne;
   // Per worker, the maps it was given and has not answered, oldest first
   // (it answers in that order), and the bytes of their requests.
   std::vector<std::deque<std::pair<std::size_t, std::size_t>>> queued;
@@ -174,6 +189,57 @@ struct MapBatch::State {
     }
     MapGraph graph = make(k);
     return layOut(*local, graph);
+  }
+
+  // Makes the request of the next map nobody has claimed; false when every
+  // map is claimed (or the batch is going). A map claimed is always made:
+  // the dealer may be waiting for it.
+  bool makeOne() {
+    if (stop) {
+      return false;
+    }
+    const std::size_t k = toMake++;
+    if (k >= count) {
+      return false;
+    }
+    std::string message = request(engine, make(k));
+    {
+      const std::lock_guard<std::mutex> guard(madeLock);
+      made[k] = std::move(message);
+      isMade[k] = 1;
+    }
+    madeOne.notify_all();
+    return true;
+  }
+
+  // A maker's work: requests made in map order until every map is claimed.
+  void makeAhead() {
+    while (makeOne()) {
+    }
+  }
+
+  // The request of map k: made here without makers; with them, theirs, or
+  // made here meanwhile (any map: each made one is one less to wait for).
+  std::string requestFor(std::size_t k) {
+    if (makers.empty()) {
+      return request(engine, make(k));
+    }
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> guard(madeLock);
+        if (isMade[k] != 0) {
+          return std::move(made[k]);
+        }
+      }
+      if (!makeOne()) {
+        if (toMake <= k) {
+          return request(engine, make(k));  // the batch is going: nobody claimed it
+        }
+        std::unique_lock<std::mutex> guard(madeLock);
+        madeOne.wait(guard, [this, k] { return isMade[k] != 0; });
+        return std::move(made[k]);
+      }
+    }
   }
 
   // A worker that failed: stopped, the maps it had drawn here.
@@ -225,7 +291,7 @@ struct MapBatch::State {
   // when it has none (or was lost).
   bool give(std::size_t w) {
     if (nextRequest.empty()) {
-      nextRequest = request(engine, make(next));
+      nextRequest = requestFor(next);
     }
     const std::size_t bytes = nextRequest.size();
     if (queued[w].size() >= QUEUED_MAPS ||
@@ -300,7 +366,8 @@ struct MapBatch::State {
 };
 
 MapBatch::MapBatch(MapWorkers* workers, std::size_t count,
-                   std::function<MapGraph(std::size_t)> make, std::string layoutEngine)
+                   std::function<MapGraph(std::size_t)> make, std::string layoutEngine,
+                   unsigned makerThreads)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.workers = workers;
@@ -317,6 +384,15 @@ MapBatch::MapBatch(MapWorkers* workers, std::size_t count,
     // caller writes: making each graph and sending it is then off the
     // caller's path.
     if (s.anyWorker() && count > 0) {
+      s.made.resize(count);
+      s.isMade.assign(count, 0);
+      for (unsigned m = 0; m < makerThreads && m < count; ++m) {
+        try {
+          s.makers.emplace_back([&s] { s.makeAhead(); });
+        } catch (const std::system_error&) {
+          break;  // the system gives no more: the dealer makes the rest
+        }
+      }
       s.dealer = std::thread([&s] { s.deal(); });
     }
   }
@@ -324,9 +400,12 @@ MapBatch::MapBatch(MapWorkers* workers, std::size_t count,
 
 MapBatch::~MapBatch() {
   State& s = *state_;
+  s.stop = true;
   if (s.dealer.joinable()) {
-    s.stop = true;
     s.dealer.join();
+  }
+  for (std::thread& maker : s.makers) {
+    maker.join();
   }
 }
 

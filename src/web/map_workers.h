@@ -56,16 +56,20 @@ struct MapLayout {
 };
 
 // Lays out `count` graphs made by make(k), with the layout engine given (see
-// MapRenderer). With workers, a thread of the batch's own makes the graphs,
-// hands them out as the batch is made, keeping each worker a few maps ahead,
-// and reads the maps back, while the caller writes; make() is then called on
-// that thread only, and so is every Graphviz call of this process (a map a
-// lost worker leaves is drawn there). workers may be null (or have none
-// running): the maps are then drawn here, one by one, as take() asks.
+// MapRenderer). With workers, a thread of the batch's own (the dealer) hands
+// the graphs out as the batch is made, keeping each worker a few maps ahead,
+// and reads the maps back, while the caller writes; every Graphviz call of
+// this process is made on the dealer (a map a lost worker leaves is drawn
+// there). The dealer makes the graphs itself, or with makerThreads > 0 that
+// many threads of the batch's own make them ahead of it (and the dealer
+// helps them when the next one is not ready), so that making them is not
+// what the workers wait for; make() must then be safe to call on several
+// threads at once. workers may be null (or have none running): the maps are
+// then drawn here, one by one, as take() asks.
 class MapBatch {
  public:
   MapBatch(MapWorkers* workers, std::size_t count, std::function<MapGraph(std::size_t)> make,
-           std::string layoutEngine);
+           std::string layoutEngine, unsigned makerThreads = 0);
   ~MapBatch();
   MapBatch(const MapBatch&) = delete;
   MapBatch& operator=(const MapBatch&) = delete;
