@@ -924,10 +924,12 @@ std::string svgLength(const std::string& svg, std::string_view attribute) {
 class MapBlock {
  public:
   MapBlock(std::string_view type, std::string_view id) : type_(type), id_(id) {}
-  // Keeps the map; its index in the block.
+  // Keeps the map, made inert now rather than when the block goes out:
+  // the page's writer is mostly waiting for the next map meanwhile. Its
+  // index in the block.
   std::size_t add(std::string svg) {
     std::replace(svg.begin(), svg.end(), '\f', ' ');
-    maps_.push_back(std::move(svg));
+    maps_.push_back(inertMarkup(svg));
     return maps_.size() - 1;
   }
   // The block, map by map as it goes out; none when the page has no map.
@@ -940,7 +942,7 @@ class MapBlock {
       if (i != 0) {
         w.inert("\f");
       }
-      w.inert(maps_[i]);
+      w.markup(maps_[i]);  // inert already
       w.flushTo(out);
     }
     w.close().text("\n");
