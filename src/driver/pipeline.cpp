@@ -264,6 +264,9 @@ void searchAndReport(const RunOptions& run, const Universe& universe, RunOutputs
     listsBuilding = std::make_unique<SideWork>(
         [&] { lists = buildSectorLists(universe, &foundBubbles.items, run.listOrder); });
   }
+  // The page's maps are laid out from here on, while the report is written.
+  beginWebOutputs(web, run, universe, search);
+  markPhaseTime("bubble facts");
   const auto builtLists = [&]() -> const SectorLists* {
     if (listsBuilding) {
       listsBuilding->join();

@@ -77,13 +77,13 @@ SearchEnd searchEndOf(ProspectOutcome::End end) {
 // universe.
 constexpr std::size_t FACTS_PER_THREAD = 64;
 
-// The facts of every found bubble, in report order, made side by side on the
-// run's pool (each thread with a maker of its own: a maker's working arrays
-// are its own, and what it makes of a bubble does not depend on the bubbles
-// it made before), then the overlaps among them.
+// The facts of every found bubble, in report order, but the report's
+// figures (added once the report has measured them), made side by side on
+// the run's pool (each thread with a maker of its own: a maker's working
+// arrays are its own, and what it makes of a bubble does not depend on the
+// bubbles it made before), then the overlaps among them.
 std::vector<BubbleFacts> makeFacts(const Universe& universe, const RunFacts& run,
                                    const std::vector<Bubble>& bubbles,
-                                   const std::vector<BubbleDistances>& distances,
                                    const TargetTables* targets) {
   std::vector<BubbleFacts> facts(bubbles.size());
   const std::size_t most = std::max<std::size_t>(1, bubbles.size() / FACTS_PER_THREAD);
@@ -93,7 +93,7 @@ std::vector<BubbleFacts> makeFacts(const Universe& universe, const RunFacts& run
   runSharedWork(threads, [&] {
     BubbleFactsMaker maker(universe, run.knownSectors, targets);
     for (std::size_t i = next++; i < bubbles.size(); i = next++) {
-      facts[i] = maker.make(bubbles[i], static_cast<std::uint32_t>(i + 1), distances[i]);
+      facts[i] = maker.make(bubbles[i], static_cast<std::uint32_t>(i + 1));
     }
   });
   addOverlaps(facts);
@@ -125,13 +125,10 @@ void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file
   outputs.run.inputs.push_back({kind, file});
 }
 
-ListFileAside writeWebOutputs(WebOutputs& outputs, const RunOptions& options,
-                             const Universe& universe, const FoundBubbles& search,
-                             const std::vector<BubbleDistances>& distances,
-                             const std::function<const SectorLists*()>& listsOf,
-                             FileReplacement* listFile) {
+void beginWebOutputs(WebOutputs& outputs, const RunOptions& options, const Universe& universe,
+                     const FoundBubbles& search) {
   if (!outputs.page && !outputs.json) {
-    return {};
+    return;
   }
   const BubbleStore& found = search.found;
   RunFacts& run = outputs.run;
@@ -152,10 +149,29 @@ ListFileAside writeWebOutputs(WebOutputs& outputs, const RunOptions& options,
       run.settings.class0.push_back(class0);
     }
   }
-  const std::unique_ptr<TargetTables> targets =
-      buildTargetTables(universe, options.distances.fromSector);
-  const std::vector<BubbleFacts> facts =
-      makeFacts(universe, run, found.items, distances, targets.get());
+  outputs.targets = buildTargetTables(universe, options.distances.fromSector);
+  outputs.facts = makeFacts(universe, run, found.items, outputs.targets.get());
+  if (outputs.page) {
+    HtmlOptions page = options.page;
+    page.mapWorkers = outputs.mapWorkers.get();
+    outputs.maps = std::make_unique<StartedMaps>(universe, outputs.facts, page);
+  }
+}
+
+ListFileAside writeWebOutputs(WebOutputs& outputs, const RunOptions& options,
+                             const Universe& universe, const FoundBubbles& search,
+                             const std::vector<BubbleDistances>& distances,
+                             const std::function<const SectorLists*()>& listsOf,
+                             FileReplacement* listFile) {
+  if (!outputs.page && !outputs.json) {
+    return {};
+  }
+  // The maps read other facts than these meanwhile.
+  std::vector<BubbleFacts>& facts = outputs.facts;
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    addReportDistances(facts[i], distances[i]);
+  }
+  const RunFacts& run = outputs.run;
   const SectorLists* lists = listsOf();
 
   // From here the page, the JSON file and the list file are written side by
@@ -195,8 +211,9 @@ ListFileAside writeWebOutputs(WebOutputs& outputs, const RunOptions& options,
   if (outputs.page) {
     HtmlOptions page = options.page;
     page.mapWorkers = outputs.mapWorkers.get();
+    page.startedMaps = outputs.maps.get();
     writeHtmlReportWithMarkup(
-        outputs.page->stream(), universe, run, found.items, facts,
+        outputs.page->stream(), universe, run, search.found.items, facts,
         [&]() -> const std::vector<std::string>& {
           if (tableWriter) {
             tableWriter->join();
@@ -204,6 +221,7 @@ ListFileAside writeWebOutputs(WebOutputs& outputs, const RunOptions& options,
           return tableMarkup;
         },
         page);
+    outputs.maps.reset();
     outputs.mapWorkers.reset();
   }
   if (tableWriter) {

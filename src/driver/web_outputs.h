@@ -20,6 +20,7 @@
 #include "search/find_bubbles.h"
 #include "universe/universe.h"
 #include "web/bubble_facts.h"
+#include "web/html_report.h"
 #include "web/map_workers.h"
 
 namespace covescope {
@@ -29,6 +30,12 @@ struct WebOutputs {
   std::unique_ptr<FileReplacement> json;   // null when /jsonfile is not given
   RunFacts run;                            // filled as the run goes on
   std::unique_ptr<MapWorkers> mapWorkers;  // null: the page's maps are drawn in this process
+  // Made once the search ends (beginWebOutputs): the facts of every found
+  // bubble, in report order, the targets they measure to, and the page's
+  // maps, started from the facts (ended before the facts and the workers).
+  std::vector<BubbleFacts> facts;
+  std::unique_ptr<TargetTables> targets;
+  std::unique_ptr<StartedMaps> maps;
 };
 
 // The processes that lay out the page's maps, one per processor the run may
@@ -43,6 +50,16 @@ WebOutputs openWebOutputs(const RunOptions& run);
 // Records an input the run read.
 void noteWebInput(WebOutputs& outputs, const char* kind, const std::string& file);
 
+// Once the search ends, before the report: the run's facts, the facts of
+// every found bubble but the report's figures, and the page's maps started,
+// so that the workers lay the maps out while the report is written. The
+// true distances and courses of every bubble are measured here, to Terra,
+// the Stardock and Class 0 sectors the universe ended with and the /from
+// sector. Nothing without either file.
+// Requires: the universe's one-way flags set.
+void beginWebOutputs(WebOutputs& outputs, const RunOptions& run, const Universe& universe,
+                     const FoundBubbles& search);
+
 // What became of the list file given to writeWebOutputs: its text written
 // beside the page and the JSON file and the file finished, or left to the
 // caller.
@@ -52,11 +69,9 @@ struct ListFileAside {
 };
 
 // Writes and finishes both files, if any, which then wait for their group's
-// replacement; a failed write is a file error.
-// The true distances and courses of every bubble are measured here, to Terra,
-// the Stardock and Class 0 sectors the universe ended with and the /from
-// sector; distances are the report's own figures, parallel to the found
-// bubbles, for the report text the page shows. lists() gives the lists built
+// replacement; a failed write is a file error. distances are the report's
+// own figures, parallel to the found bubbles, for the report text the page
+// shows. lists() gives the lists built
 // with the found bubbles, or null: it is called once, when the facts are
 // made, so that the lists may be built meanwhile. The page shows them as
 // tables and the JSON file holds them and where to scout. listFile, when
@@ -64,7 +79,7 @@ struct ListFileAside {
 // written beside the page and the JSON file, and is finished; its failure is
 // for the caller to report, in the list file's phase. With neither file or
 // without lists, listFile is left to the caller.
-// Requires: the universe's one-way flags set, the report written.
+// Requires: beginWebOutputs with the same search, the report written.
 ListFileAside writeWebOutputs(WebOutputs& outputs, const RunOptions& run,
                              const Universe& universe, const FoundBubbles& search,
                              const std::vector<BubbleDistances>& distances,

@@ -115,7 +115,7 @@ BubbleFacts BubbleFactsMaker::make(const Bubble& b, std::uint32_t number,
   addPorts(f);
   addPairs(f);
   addSectorFacts(f);
-  fillDistances(distances, f);
+  addReportDistances(f, distances);
   addWarps(f);
   addTargetDistances(f);
   addRoutes(f);
@@ -383,8 +383,9 @@ void BubbleFactsMaker::addRoutes(BubbleFacts& f) const {
   }
 }
 
-void BubbleFactsMaker::fillDistances(const BubbleDistances& distances, BubbleFacts& f) const {
+void addReportDistances(BubbleFacts& f, const BubbleDistances& distances) {
   f.courses = distances;
+  f.distances.clear();
   addDistance(f.distances, "Terra", distances.terra);
   addDistance(f.distances, "Stardock", distances.stardock);
   for (const std::optional<TargetCourse>& class0 : distances.class0) {

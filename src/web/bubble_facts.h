@@ -295,7 +295,6 @@ class BubbleFactsMaker {
   void addPorts(BubbleFacts& f) const;
   void addPairs(BubbleFacts& f) const;
   void addSectorFacts(BubbleFacts& f) const;  // sectorFacts, the stock of the ports, two marks
-  void fillDistances(const BubbleDistances& distances, BubbleFacts& f) const;
   void addWarps(BubbleFacts& f) const;
   void addTargetDistances(BubbleFacts& f) const;
   void addRoutes(BubbleFacts& f) const;
@@ -311,6 +310,11 @@ class BubbleFactsMaker {
   std::vector<std::uint8_t> isEntrance_;
   WarpWalk walk_;
 };
+
+// Sets the report's figures of f's bubble (`distances` and `courses`), for
+// facts made before the report measured them (make() without them): the
+// facts are then those make() gives with them.
+void addReportDistances(BubbleFacts& f, const BubbleDistances& distances);
 
 // Fills every bubble's `overlaps` from the members of all, in report order
 // (facts[i] is bubble i + 1). Costs the members of all bubbles plus, per

@@ -801,7 +801,7 @@ class PageMaps {
  public:
   PageMaps(const Universe& universe, const std::vector<BubbleFacts>& facts,
            const HtmlOptions& options)
-      : options_(options) {
+      : mapMemberLimit_(options.mapMemberLimit), pageName_(options.pageName) {
     slot_.assign(facts.size(), NO_MAP);
     std::vector<const BubbleFacts*> drawn;
     for (std::size_t i = 0; i < facts.size(); ++i) {
@@ -830,7 +830,7 @@ class PageMaps {
     if (slot_[index] == NO_MAP) {
       map.noMapReason = "No map: its " + std::to_string(f.members.size()) +
                         " sectors are more than a map shows legibly (at most " +
-                        std::to_string(options_.mapMemberLimit) + ").";
+                        std::to_string(mapMemberLimit_) + ").";
       return map;
     }
     MapLayout layout = batch_->take(slot_[index]);
@@ -854,7 +854,7 @@ class PageMaps {
     if (failures_ == 0) {
       return;
     }
-    std::string text = options_.pageName.empty() ? "" : options_.pageName + ": ";
+    std::string text = pageName_.empty() ? "" : pageName_ + ": ";
     text += "Graphviz could not lay out " + std::to_string(failures_) +
             (failures_ == 1 ? " map" : " maps");
     if (!lastError_.empty()) {
@@ -886,7 +886,8 @@ class PageMaps {
     walks_.push_back(std::move(walk));
   }
 
-  const HtmlOptions& options_;
+  std::size_t mapMemberLimit_;
+  std::string pageName_;
   std::mutex walksLock_;
   std::vector<std::unique_ptr<WarpWalk>> walks_;
   std::vector<std::size_t> slot_;  // per bubble, its map's place in the batch
@@ -894,6 +895,17 @@ class PageMaps {
   std::size_t failures_ = 0;
   std::string lastError_;
 };
+
+}  // namespace
+
+struct StartedMaps::State {
+  State(const Universe& universe, const std::vector<BubbleFacts>& facts,
+        const HtmlOptions& options)
+      : maps(universe, facts, options) {}
+  PageMaps maps;
+};
+
+namespace {
 
 // A length of the map's <svg> tag as Graphviz gave it ("123pt"): its width
 // is the smallest the page shrinks the map to, less a fifth; with its height
@@ -1038,8 +1050,13 @@ void writePage(std::ostream& out, const Universe& universe, const RunFacts& run,
                const std::function<void(HtmlWriter&, std::ostream&)>& writeExtras,
                const HtmlOptions& options) {
   HtmlWriter w;
-  // The workers lay the first maps out while the summary is written.
-  PageMaps maps(universe, facts, options);
+  // The workers lay the first maps out while the summary is written, when
+  // they have not started before.
+  std::unique_ptr<PageMaps> ownMaps;
+  if (options.startedMaps == nullptr) {
+    ownMaps = std::make_unique<PageMaps>(universe, facts, options);
+  }
+  PageMaps& maps = ownMaps ? *ownMaps : options.startedMaps->state().maps;
   const std::vector<TargetColumn> columns = targetColumns(facts);
   writeHead(w, facts.size());
   writeRun(w, run);
@@ -1073,6 +1090,12 @@ void writePage(std::ostream& out, const Universe& universe, const RunFacts& run,
 }
 
 }  // namespace
+
+StartedMaps::StartedMaps(const Universe& universe, const std::vector<BubbleFacts>& facts,
+                         const HtmlOptions& options)
+    : state_(std::make_unique<State>(universe, facts, options)) {}
+
+StartedMaps::~StartedMaps() = default;
 
 std::string extraTableMarkup(const ExtraTable& table) {
   // The table's elements are its own, so its markup is the same written

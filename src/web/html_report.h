@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -61,6 +62,7 @@ struct ExtraTable {
 };
 
 class MapWorkers;
+class StartedMaps;
 
 struct HtmlOptions {
   std::size_t mapMemberLimit = MAP_MEMBER_LIMIT;
@@ -73,6 +75,30 @@ struct HtmlOptions {
   std::string mapLayoutEngine = "dot";
   // The processes that lay the maps out; none: this process draws them.
   MapWorkers* mapWorkers = nullptr;
+  // The page's maps, started already with the same facts and options; none:
+  // the page starts them itself.
+  StartedMaps* startedMaps = nullptr;
+};
+
+// The maps of a page, laid out from the time this is made (by the map
+// workers, when there are any), so that a caller that has the facts before
+// it can write the page (before the report is written, say) has the workers
+// start early. Until the page is written, the facts stay where they are,
+// with the members, layers, entrances, one-way warps, marks and numbers the
+// maps are drawn from unchanged; the rest of them may be filled meanwhile.
+class StartedMaps {
+ public:
+  StartedMaps(const Universe& universe, const std::vector<BubbleFacts>& facts,
+              const HtmlOptions& options);
+  ~StartedMaps();
+  StartedMaps(const StartedMaps&) = delete;
+  StartedMaps& operator=(const StartedMaps&) = delete;
+
+  struct State;  // the page's own
+  State& state() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
 };
 
 // The report's own entry for b with the figures the report measured for it
