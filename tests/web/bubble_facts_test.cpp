@@ -171,6 +171,23 @@ TEST(BubbleFactsTest, DistancesKeepTheReportFiguresAndTheirTexts) {
   EXPECT_EQ(f.distances[3].thereWarps, 11U);
   EXPECT_FALSE(f.distances[3].backWarps.has_value());
   EXPECT_EQ(f.courses.fromSector, d.fromSector);
+  // Made before the report measured them, the figures added after: the
+  // same facts, the figures once each.
+  BubbleFacts later = maker.make(bubbleOf({10, 11, 12, 13, 14}, {10}), 1);
+  EXPECT_TRUE(later.distances.empty());
+  addReportDistances(later, d);
+  ASSERT_EQ(later.distances.size(), f.distances.size());
+  for (std::size_t i = 0; i < f.distances.size(); ++i) {
+    EXPECT_EQ(later.distances[i].target, f.distances[i].target);
+    EXPECT_EQ(later.distances[i].sector, f.distances[i].sector);
+    EXPECT_EQ(later.distances[i].text, f.distances[i].text);
+    EXPECT_EQ(later.distances[i].thereWarps, f.distances[i].thereWarps);
+    EXPECT_EQ(later.distances[i].backWarps, f.distances[i].backWarps);
+  }
+  EXPECT_EQ(later.courses.terra, d.terra);
+  EXPECT_EQ(later.courses.stardock, d.stardock);
+  EXPECT_EQ(later.courses.class0[1], d.class0[1]);
+  EXPECT_EQ(later.courses.fromSector, d.fromSector);
 }
 
 TEST(BubbleFactsTest, OneMakerServesManyBubblesWithoutCarryingOneIntoTheNext) {

@@ -107,6 +107,29 @@ TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
   EXPECT_EQ(occurrences(html, "@import"), 0U);
 }
 
+TEST_F(HtmlReportTest, ThePageIsTheSameWithItsTablesMadeApartAndItsMapsStartedEarly) {
+  // One table long enough to go out in several pieces, one with a '<' at
+  // the end of a cell where a piece could end.
+  ExtraTable lists{"dead-ends", "Dead ends", "", {"Sector", "Mouth"}, {}, {}, {}, false};
+  for (std::uint16_t s = 1; s <= 1200; ++s) {
+    lists.rows.push_back({std::to_string(s), "<!-" + std::to_string(s)});
+    lists.rowSectors.push_back({s});
+  }
+  ExtraTable pairs{"port-pairs", "Port pairs", "by stock", {"Ports"}, {{"</script"}}, {{3, 4}},
+                   {{{"kind", "1"}, {"lowest", "40"}}}, true};
+  const std::string whole = page(RunFacts{}, {lists, pairs});
+  const std::vector<std::string> markup = {extraTableMarkup(lists), extraTableMarkup(pairs)};
+  HtmlOptions options;
+  StartedMaps maps(universe_, facts_, options);
+  options.startedMaps = &maps;
+  std::ostringstream out;
+  writeHtmlReportWithMarkup(
+      out, universe_, RunFacts{}, bubbles_, facts_,
+      [&markup]() -> const std::vector<std::string>& { return markup; }, options);
+  EXPECT_EQ(out.str(), whole);
+  EXPECT_EQ(occurrences(whole, "<svg"), bubbles_.size());
+}
+
 TEST_F(HtmlReportTest, EachBubbleHasASummaryRowAMapAndItsReportText) {
   const std::string html = page(RunFacts{});
   EXPECT_EQ(occurrences(html, "<tr id=\"row-"), 2U);

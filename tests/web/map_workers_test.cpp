@@ -121,15 +121,28 @@ TEST_F(MapWorkersTest, MapsOfWorkersThatDieAreDrawnHereAndThePageStaysTheSame) {
 }
 
 TEST_F(MapWorkersTest, TheBatchGivesEachMapInItsOwnOrder) {
-  MapWorkers workers(4);
-  WarpWalk walk(universe_);
-  MapBatch batch(
-      &workers, facts_.size(),
-      [&](std::size_t k) { return bubbleMapGraph(universe_, facts_[k], walk); }, "dot");
-  for (std::size_t k = 0; k < facts_.size(); ++k) {
-    const MapLayout layout = batch.take(k);
-    ASSERT_TRUE(layout.svg.has_value()) << layout.error;
-    EXPECT_NE(layout.svg->find("id=\"m" + std::to_string(k + 1) + "_map\""), std::string::npos);
+  // With the dealer making every graph, and with threads making them ahead
+  // of it (each call then with a walk of its own).
+  for (unsigned makers : {0U, 3U}) {
+    SCOPED_TRACE(makers);
+    MapWorkers workers(4);
+    const auto make = [&](std::size_t k) {
+      WarpWalk walk(universe_);
+      return bubbleMapGraph(universe_, facts_[k], walk);
+    };
+    {
+      MapBatch batch(&workers, facts_.size(), make, "dot", makers);
+      for (std::size_t k = 0; k < facts_.size(); ++k) {
+        const MapLayout layout = batch.take(k);
+        ASSERT_TRUE(layout.svg.has_value()) << layout.error;
+        EXPECT_NE(layout.svg->find("id=\"m" + std::to_string(k + 1) + "_map\""),
+                  std::string::npos);
+      }
+    }
+    // A batch given up after its first map ends, its makers and dealer with
+    // it, however far they got.
+    MapBatch abandoned(&workers, facts_.size(), make, "dot", makers);
+    EXPECT_TRUE(abandoned.take(0).svg.has_value());
   }
 }
 
