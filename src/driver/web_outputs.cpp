@@ -166,7 +166,7 @@ ListFileAside writeWebOutputs(WebOutputs& outputs, const RunOptions& options,
   if (!outputs.page && !outputs.json) {
     return {};
   }
-  // The maps read other facts than these meanwhile.
+  // The maps, drawn meanwhile, read none of the figures added here.
   std::vector<BubbleFacts>& facts = outputs.facts;
   for (std::size_t i = 0; i < facts.size(); ++i) {
     addReportDistances(facts[i], distances[i]);
