@@ -87,8 +87,7 @@ std::vector<BubbleFacts> makeFacts(const Universe& universe, const RunFacts& run
                                    const TargetTables* targets) {
   std::vector<BubbleFacts> facts(bubbles.size());
   const std::size_t most = std::max<std::size_t>(1, bubbles.size() / FACTS_PER_THREAD);
-  const auto threads =
-      static_cast<unsigned>(std::min<std::size_t>(availableProcessors(), most));
+  const auto threads = static_cast<unsigned>(std::min<std::size_t>(availableProcessors(), most));
   std::atomic<std::size_t> next{0};
   runSharedWork(threads, [&] {
     BubbleFactsMaker maker(universe, run.knownSectors, targets);
@@ -159,10 +158,10 @@ void beginWebOutputs(WebOutputs& outputs, const RunOptions& options, const Unive
 }
 
 ListFileAside writeWebOutputs(WebOutputs& outputs, const RunOptions& options,
-                             const Universe& universe, const FoundBubbles& search,
-                             const std::vector<BubbleDistances>& distances,
-                             const std::function<const SectorLists*()>& listsOf,
-                             FileReplacement* listFile) {
+                              const Universe& universe, const FoundBubbles& search,
+                              const std::vector<BubbleDistances>& distances,
+                              const std::function<const SectorLists*()>& listsOf,
+                              FileReplacement* listFile) {
   if (!outputs.page && !outputs.json) {
     return {};
   }

@@ -80,10 +80,10 @@ struct ListFileAside {
 // for the caller to report, in the list file's phase. With neither file or
 // without lists, listFile is left to the caller.
 // Requires: beginWebOutputs with the same search, the report written.
-ListFileAside writeWebOutputs(WebOutputs& outputs, const RunOptions& run,
-                             const Universe& universe, const FoundBubbles& search,
-                             const std::vector<BubbleDistances>& distances,
-                             const std::function<const SectorLists*()>& lists,
-                             FileReplacement* listFile = nullptr);
+ListFileAside writeWebOutputs(WebOutputs& outputs, const RunOptions& run, const Universe& universe,
+                              const FoundBubbles& search,
+                              const std::vector<BubbleDistances>& distances,
+                              const std::function<const SectorLists*()>& lists,
+                              FileReplacement* listFile = nullptr);
 
 }  // namespace covescope

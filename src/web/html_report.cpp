@@ -899,8 +899,7 @@ class PageMaps {
 }  // namespace
 
 struct StartedMaps::State {
-  State(const Universe& universe, const std::vector<BubbleFacts>& facts,
-        const HtmlOptions& options)
+  State(const Universe& universe, const std::vector<BubbleFacts>& facts, const HtmlOptions& options)
       : maps(universe, facts, options) {}
   PageMaps maps;
 };
@@ -1121,11 +1120,11 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
       options);
 }
 
-void writeHtmlReportWithMarkup(
-    std::ostream& out, const Universe& universe, const RunFacts& run,
-    const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
-    const std::function<const std::vector<std::string>&()>& extrasMarkup,
-    const HtmlOptions& options) {
+void writeHtmlReportWithMarkup(std::ostream& out, const Universe& universe, const RunFacts& run,
+                               const std::vector<Bubble>& bubbles,
+                               const std::vector<BubbleFacts>& facts,
+                               const std::function<const std::vector<std::string>&()>& extrasMarkup,
+                               const HtmlOptions& options) {
   writePage(
       out, universe, run, bubbles, facts,
       [&extrasMarkup](HtmlWriter& w, std::ostream& stream) {

@@ -122,10 +122,10 @@ std::string extraTableMarkup(const ExtraTable& table);
 // order) asked for only once the bubbles are written, so that it may be made
 // meanwhile on another thread; extrasMarkup() is called once, on the calling
 // thread.
-void writeHtmlReportWithMarkup(
-    std::ostream& out, const Universe& universe, const RunFacts& run,
-    const std::vector<Bubble>& bubbles, const std::vector<BubbleFacts>& facts,
-    const std::function<const std::vector<std::string>&()>& extrasMarkup,
-    const HtmlOptions& options);
+void writeHtmlReportWithMarkup(std::ostream& out, const Universe& universe, const RunFacts& run,
+                               const std::vector<Bubble>& bubbles,
+                               const std::vector<BubbleFacts>& facts,
+                               const std::function<const std::vector<std::string>&()>& extrasMarkup,
+                               const HtmlOptions& options);
 
 }  // namespace covescope

@@ -115,8 +115,14 @@ TEST_F(HtmlReportTest, ThePageIsTheSameWithItsTablesMadeApartAndItsMapsStartedEa
     lists.rows.push_back({std::to_string(s), "<!-" + std::to_string(s)});
     lists.rowSectors.push_back({s});
   }
-  ExtraTable pairs{"port-pairs", "Port pairs", "by stock", {"Ports"}, {{"</script"}}, {{3, 4}},
-                   {{{"kind", "1"}, {"lowest", "40"}}}, true};
+  ExtraTable pairs{"port-pairs",
+                   "Port pairs",
+                   "by stock",
+                   {"Ports"},
+                   {{"</script"}},
+                   {{3, 4}},
+                   {{{"kind", "1"}, {"lowest", "40"}}},
+                   true};
   const std::string whole = page(RunFacts{}, {lists, pairs});
   const std::vector<std::string> markup = {extraTableMarkup(lists), extraTableMarkup(pairs)};
   HtmlOptions options;

@@ -135,8 +135,7 @@ TEST_F(MapWorkersTest, TheBatchGivesEachMapInItsOwnOrder) {
       for (std::size_t k = 0; k < facts_.size(); ++k) {
         const MapLayout layout = batch.take(k);
         ASSERT_TRUE(layout.svg.has_value()) << layout.error;
-        EXPECT_NE(layout.svg->find("id=\"m" + std::to_string(k + 1) + "_map\""),
-                  std::string::npos);
+        EXPECT_NE(layout.svg->find("id=\"m" + std::to_string(k + 1) + "_map\""), std::string::npos);
       }
     }
     // A batch given up after its first map ends, its makers and dealer with
