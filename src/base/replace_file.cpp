@@ -86,14 +86,31 @@ class DescriptorBuffer : public std::streambuf {
       }
       data += written;
       left -= static_cast<std::size_t>(written);
+      startWriteBack(static_cast<std::size_t>(written));
     }
     setp(buffer_.data(), buffer_.data() + buffer_.size());
     return true;
   }
 
+  // Has the system start writing each few megabytes to the disk as soon as
+  // they are written, so that the sync at the end (finish()) waits only for
+  // the last of a large file. Advice only: refused (a pipe, a device), it
+  // changes nothing.
+  void startWriteBack(std::size_t written) {
+    written_ += written;
+    if (written_ - startedTo_ >= WRITE_BACK_STEP) {
+      ::sync_file_range(fd_, static_cast<off_t>(startedTo_),
+                        static_cast<off_t>(written_ - startedTo_), SYNC_FILE_RANGE_WRITE);
+      startedTo_ = written_;
+    }
+  }
+
+  static constexpr std::size_t WRITE_BACK_STEP = std::size_t{4} << 20;
   int fd_;
   std::vector<char> buffer_;
   int error_ = 0;
+  std::size_t written_ = 0;    // bytes written through this buffer
+  std::size_t startedTo_ = 0;  // the write-back asked for up to here
 };
 
 std::string folderOf(const std::string& path) {
