@@ -9,12 +9,16 @@
 #include <thread>
 #include <utility>
 
+#include "base/platform.h"
+
 namespace covescope {
 
 // join() waits for the work and passes on what it threw; so does nothing
 // else, and the work may not outlive what it reads: the destructor waits
-// too. When the system gives no thread, the work is done at once, in the
-// caller, so that a run never fails for want of one.
+// too. On one processor, and when the system gives no thread, the work is
+// done at once, in the caller: a thread there would only take turns with
+// the caller, each switch costing both their caches, and a run never fails
+// for want of one.
 class SideWork {
  public:
   template <class Work>
@@ -26,6 +30,10 @@ class SideWork {
         error_ = std::current_exception();
       }
     };
+    if (availableProcessors() <= 1) {
+      guarded();
+      return;
+    }
     try {
       thread_ = std::thread(guarded);
     } catch (const std::system_error&) {
