@@ -1,7 +1,10 @@
 #include "web/bubble_facts.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "base/parallel.h"
+#include "base/platform.h"
 #include "report/distances.h"
 #include "universe/port_trade.h"
 #include "universe/sector_facts.h"
@@ -59,18 +62,31 @@ std::unique_ptr<TargetTables> buildTargetTables(const Universe& universe,
   if (fromSector != 0) {
     sectors.push_back(fromSector);
   }
-  // Every table first, so that the pointers below stay valid.
-  tables->tables.reserve(sectors.size());
-  auto tableOf = [&](std::uint16_t s) -> const CourseTable* {
-    if (!inUniverse(universe, s)) {
-      return nullptr;
+  // Every table first, so that the pointers below stay valid: one per sector,
+  // built side by side on the run's pool (each walks the whole universe, and
+  // none depends on another).
+  std::vector<std::uint16_t> distinct;
+  for (std::uint16_t s : sectors) {
+    if (inUniverse(universe, s) &&
+        std::find(distinct.begin(), distinct.end(), s) == distinct.end()) {
+      distinct.push_back(s);
     }
+  }
+  tables->tables.resize(distinct.size());
+  std::atomic<std::size_t> next{0};
+  runSharedWork(
+      static_cast<unsigned>(std::min<std::size_t>(availableProcessors(), distinct.size())), [&] {
+        for (std::size_t i = next++; i < distinct.size(); i = next++) {
+          tables->tables[i] = buildCourseTable(universe, distinct[i]);
+        }
+      });
+  auto tableOf = [&](std::uint16_t s) -> const CourseTable* {
     for (const CourseTable& table : tables->tables) {
       if (table.target == s) {
         return &table;
       }
     }
-    return &tables->tables.emplace_back(buildCourseTable(universe, s));
+    return nullptr;  // outside the universe
   };
   auto add = [&](std::vector<DistanceTarget>& to, const char* name, std::uint16_t s) {
     to.push_back({name, s, tableOf(s)});
