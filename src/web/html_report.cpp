@@ -120,9 +120,14 @@ std::string safeId(std::string_view id) {
 
 // A style sheet or a script: the embedded file as it is, on a line of its
 // own after the start tag (escaping would break it; see page_files.h).
-void writeEmbedded(HtmlWriter& w, std::string_view tag, std::string_view content) {
-  w.open(tag).text("\n").markup(content).close();
+void writeEmbedded(HtmlWriter& w, std::string_view tag, std::string_view content,
+                   HtmlWriter::Attributes attributes = {}) {
+  w.open(tag, attributes).text("\n").markup(content).close();
 }
+
+// The page's script, last in the body; the head holds the page's first
+// paint until it is parsed.
+constexpr std::string_view kScriptId = "page-script";
 
 void writeHead(HtmlWriter& w, std::size_t bubbleCount) {
   w.doctype();
@@ -131,6 +136,15 @@ void writeHead(HtmlWriter& w, std::size_t bubbleCount) {
   w.voidElement("meta", {{"name", "viewport"}, {"content", "width=device-width, initial-scale=1"}});
   w.element("title", "Bubbles: " + std::to_string(bubbleCount) + " found");
   writeEmbedded(w, "style", pageStyleSheet());
+  // A browser paints a long page again and again while it parses it, and
+  // each frame lays out and paints much of what came before (the summary
+  // table whole, each time rows are added): on a page of thousands of
+  // bubbles those frames cost more than the parse. Held until the script, the
+  // last element, is parsed, the page is laid out once, and shows first
+  // already sorted and filtered as its address says. A browser that does not
+  // know the hold paints as it parses.
+  const std::string target = "#" + std::string(kScriptId);
+  w.voidElement("link", {{"rel", "expect"}, {"href", target}, {"blocking", "render"}});
   w.close();  // head
   w.open("body").text("\n");
 }
@@ -1032,7 +1046,7 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   w.flushTo(out);
   mapBlock.write(w, out);
   factsBlock.write(w, out);
-  writeEmbedded(w, "script", pageScript());
+  writeEmbedded(w, "script", pageScript(), {{"id", kScriptId}});
   w.close().close().text("\n");  // body, html
   w.flushTo(out);
   maps.warnOfFailures();

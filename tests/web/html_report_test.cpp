@@ -103,7 +103,8 @@ TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
   // (the maps' only addresses are the names of their XML namespaces)
   EXPECT_EQ(occurrences(html, "http"),
             occurrences(html, "xmlns=\"http") + occurrences(html, "xmlns:xlink=\"http"));
-  EXPECT_EQ(occurrences(html, "<link"), 0U);
+  // The one link names a part of the page itself (its first paint waits for it).
+  EXPECT_EQ(occurrences(html, "<link"), occurrences(html, "<link rel=\"expect\" href=\"#"));
   EXPECT_EQ(occurrences(html, "@import"), 0U);
 }
 
@@ -192,8 +193,8 @@ TEST_F(HtmlReportTest, TheStyleSheetAndScriptAreTheSourceFilesByteForByte) {
   EXPECT_EQ(pageStyleSheet(), sheet);
   EXPECT_EQ(pageScript(), script);
   const std::string html = page(RunFacts{});
-  EXPECT_EQ(occurrences(html, "<style>\n" + sheet + "</style></head>"), 1U);
-  EXPECT_EQ(occurrences(html, "<script>\n" + script + "</script></body></html>\n"), 1U);
+  EXPECT_EQ(occurrences(html, "<style>\n" + sheet + "</style>"), 1U);
+  EXPECT_EQ(occurrences(html, "<script id=\"page-script\">\n" + script + "</script></body></html>\n"), 1U);
   // Written as they are, neither may end its element early.
   auto lower = [](std::string text) {
     for (char& ch : text) {
@@ -203,6 +204,26 @@ TEST_F(HtmlReportTest, TheStyleSheetAndScriptAreTheSourceFilesByteForByte) {
   };
   EXPECT_EQ(lower(sheet).find("</style"), std::string::npos);
   EXPECT_EQ(lower(script).find("</script"), std::string::npos);
+}
+
+TEST_F(HtmlReportTest, TheFirstPaintWaitsForTheLastElementOfTheBody) {
+  const std::string html = page(RunFacts{});
+  const std::string hold = "<link rel=\"expect\" href=\"#";
+  const std::size_t link = html.find(hold);
+  ASSERT_NE(link, std::string::npos);
+  EXPECT_EQ(occurrences(html, hold), 1U);
+  EXPECT_LT(link, html.find("</head>"));
+  const std::size_t idStart = link + hold.size();
+  const std::string id = html.substr(idStart, html.find('"', idStart) - idStart);
+  EXPECT_EQ(html.substr(link, html.find('>', link) + 1 - link),
+            "<link rel=\"expect\" href=\"#" + id + "\" blocking=\"render\">");
+  // The held element is the one id'd so and the last in the body: a hold on
+  // an earlier one would let the rest of the page paint as it parses.
+  const std::string element = "<script id=\"" + id + "\">";
+  EXPECT_EQ(occurrences(html, "id=\"" + id + "\""), 1U);
+  const std::size_t at = html.find(element);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(html.find('<', html.find("</script>", at) + 1), html.find("</body></html>\n", at));
 }
 
 TEST_F(HtmlReportTest, TheRunTellsHowTheSearchEnded) {
