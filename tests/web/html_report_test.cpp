@@ -194,7 +194,9 @@ TEST_F(HtmlReportTest, TheStyleSheetAndScriptAreTheSourceFilesByteForByte) {
   EXPECT_EQ(pageScript(), script);
   const std::string html = page(RunFacts{});
   EXPECT_EQ(occurrences(html, "<style>\n" + sheet + "</style>"), 1U);
-  EXPECT_EQ(occurrences(html, "<script id=\"page-script\">\n" + script + "</script></body></html>\n"), 1U);
+  EXPECT_EQ(
+      occurrences(html, "<script id=\"page-script\">\n" + script + "</script></body></html>\n"),
+      1U);
   // Written as they are, neither may end its element early.
   auto lower = [](std::string text) {
     for (char& ch : text) {
