@@ -208,6 +208,49 @@ TEST_F(HtmlReportTest, TheStyleSheetAndScriptAreTheSourceFilesByteForByte) {
   EXPECT_EQ(lower(script).find("</script"), std::string::npos);
 }
 
+TEST_F(HtmlReportTest, ASummaryOfMoreThanAHundredRowsGoesInPartsOfOneWidth) {
+  struct Case {
+    std::size_t rows;
+    std::vector<std::string> parts;  // the --rows of each part after the first table
+  };
+  for (const Case& c : {Case{100, {}}, Case{101, {"1"}}, Case{250, {"100", "50"}}}) {
+    SCOPED_TRACE(c.rows);
+    const Bubble one = bubbles_[0];
+    const BubbleFacts first = facts_[0];
+    bubbles_.assign(c.rows, one);
+    facts_.assign(c.rows, first);
+    for (std::size_t i = 0; i < c.rows; ++i) {
+      facts_[i].number = static_cast<std::uint32_t>(i + 1);
+    }
+    const std::string html = page(RunFacts{});
+    EXPECT_EQ(occurrences(html, "<tr id=\"row-"), c.rows);
+    EXPECT_EQ(occurrences(html, "class=\"summary-part\""), c.parts.size());
+    EXPECT_EQ(occurrences(html, "table-wrap parted"), c.parts.empty() ? 0U : 1U);
+    // The headings' table ends after row 100, each part after 100 more.
+    std::size_t at = html.find("<tr id=\"row-1\"");
+    for (std::size_t p = 0; p < c.parts.size(); ++p) {
+      const std::string last = "<tr id=\"row-" + std::to_string(100 * (p + 1)) + "\"";
+      const std::string part = std::string(p == 0 ? "</tbody></table>" : "</tbody></table></div>") +
+                               "<div class=\"summary-part\" style=\"--rows:" + c.parts[p] +
+                               "\"><table class=\"summary-rows\"><colgroup>";
+      const std::size_t end = html.find(part, at);
+      ASSERT_NE(end, std::string::npos) << p;
+      EXPECT_LT(html.find(last, at), end);
+      EXPECT_EQ(html.find("<tr id=\"row-", html.find(last, at) + 1), html.find("<tr", end));
+      at = end + 1;
+    }
+    // One set of widths for every table of the summary, none for one part.
+    const std::size_t cols = html.find("<colgroup>");
+    if (c.parts.empty()) {
+      EXPECT_EQ(cols, std::string::npos);
+      continue;
+    }
+    const std::string widths = html.substr(cols, html.find("</colgroup>") - cols);
+    EXPECT_EQ(occurrences(html, widths), c.parts.size() + 1);
+    EXPECT_EQ(occurrences(html, "<colgroup>"), c.parts.size() + 1);
+  }
+}
+
 TEST_F(HtmlReportTest, TheFirstPaintWaitsForTheLastElementOfTheBody) {
   const std::string html = page(RunFacts{});
   const std::string hold = "<link rel=\"expect\" href=\"#";
