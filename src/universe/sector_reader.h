@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <istream>
 
+#include "universe/text_capture.h"
 #include "universe/universe.h"
 
 namespace covescope {
@@ -12,6 +13,7 @@ namespace covescope {
 struct SectorReadOptions {
   // Every listed sector is marked explored (off under /noexpset).
   bool markExplored = true;
+  CaptureParsing parsing;
 };
 
 // Returns the number of lines taken as listing lines.
