@@ -3,12 +3,10 @@
 // universe, so that only the reading is timed (not making the universe, not
 // starting the program).
 //
-//   capture-timing DIR SIZE [RUNS [THREADS]]
+//   capture-timing DIR SIZE [RUNS]
 //
 // Prints, for sectors.txt, ports.txt and plots.txt, the median and the best
-// of RUNS readings (default 21) in milliseconds. THREADS (default 0, every
-// processor) is what the sector and port readers may parse with; 1 parses in
-// the calling thread. The source uses only the
+// of RUNS readings (default 21) in milliseconds. The source uses only the
 // readers' interface, so it builds unchanged against an older tree's library
 // for a before/after comparison (bench/README.md).
 #include <algorithm>
@@ -63,22 +61,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "capture-timing: RUNS must be at least 1\n");
     return 2;
   }
-  covescope::CaptureParsing parsing;
-  if (argc > 4) {
-    parsing.threads = static_cast<unsigned>(std::atoi(argv[4]));
-  }
   covescope::setQuietConsole(true);
   covescope::prepareSectorCounter(size);
   timeReader("sectors.txt", dir + "/sectors.txt", size, runs,
-             [&](covescope::Universe& u, std::istream& in) {
-               covescope::SectorReadOptions options;
-               options.parsing = parsing;
-               covescope::readSectorFile(u, in, options);
-             });
+             [](covescope::Universe& u, std::istream& in) { covescope::readSectorFile(u, in); });
   timeReader("ports.txt", dir + "/ports.txt", size, runs,
-             [&](covescope::Universe& u, std::istream& in) {
-               covescope::readPortFile(u, in, 0, parsing);
-             });
+             [](covescope::Universe& u, std::istream& in) { covescope::readPortFile(u, in, 0); });
   timeReader("plots.txt", dir + "/plots.txt", size, runs,
              [](covescope::Universe& u, std::istream& in) { covescope::readPlotFile(u, in); });
   return 0;

@@ -5,7 +5,6 @@
 #include <istream>
 #include <vector>
 
-#include "universe/text_capture.h"
 #include "universe/universe.h"
 
 namespace covescope {
@@ -36,8 +35,6 @@ struct PortFileSummary {
 // both figures of that field unknown, never an error. A line that gives its
 // sector another port class than it held drops the port facts of the old
 // port first; a line whose figures all fail to read gives no facts.
-// parsing: how the lines are parsed (both ways read alike).
-PortFileSummary readPortFile(Universe& universe, std::istream& in, std::int64_t capturedAt,
-                             const CaptureParsing& parsing = {});
+PortFileSummary readPortFile(Universe& universe, std::istream& in, std::int64_t capturedAt);
 
 }  // namespace covescope

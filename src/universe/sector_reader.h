@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <istream>
 
-#include "universe/text_capture.h"
 #include "universe/universe.h"
 
 namespace covescope {
@@ -13,7 +12,6 @@ namespace covescope {
 struct SectorReadOptions {
   // Every listed sector is marked explored (off under /noexpset).
   bool markExplored = true;
-  CaptureParsing parsing;
 };
 
 // Returns the number of lines taken as listing lines.

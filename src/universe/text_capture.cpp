@@ -5,8 +5,6 @@
 #include <ios>
 #include <streambuf>
 
-#include "base/platform.h"
-
 namespace covescope {
 
 void rewindCapture(std::istream& in) {
@@ -91,7 +89,6 @@ bool CaptureLines::refill() {
       return false;
     }
     end_ += static_cast<std::size_t>(got);
-    fresh_ = true;
     return true;
   } catch (...) {
     // A failing input (or memory for the buffer) is the input's read failure.
@@ -143,36 +140,6 @@ LineRead CaptureLines::next(std::string_view& line) {
     }
     return LineRead::LINE;
   }
-}
-
-bool CaptureLines::takeWholeLines(std::size_t minimum, std::string_view& lines) {
-  if ((state_ != State::READING && state_ != State::ENDED) || !fresh_ ||
-      end_ - begin_ < minimum) {
-    return false;
-  }
-  fresh_ = false;
-  const char* base = buffer_.get();
-  // The last line feed: [scanned_, end_) is where one can be.
-  std::size_t at = end_;
-  while (at > scanned_ && base[at - 1] != '\n') {
-    --at;
-  }
-  if (at == scanned_ || at - begin_ < minimum) {
-    return false;
-  }
-  lines = std::string_view(base + begin_, at - begin_);
-  begin_ = at;
-  scanned_ = at;
-  return true;
-}
-
-void CaptureLines::tooLong() {
-  state_ = State::TOO_LONG;
-  in_.setstate(std::ios::badbit);
-}
-
-unsigned captureThreads(const CaptureParsing& parsing) {
-  return parsing.threads == 0 ? availableProcessors() : parsing.threads;
 }
 
 void reportLineFailure(FileError readErrorCode, LineRead read, std::uint64_t linesRead) {

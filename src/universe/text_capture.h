@@ -19,19 +19,17 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
+#include <bit>
 #include <charconv>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 #include "base/errors.h"
-#include "base/parallel.h"
 
 namespace covescope {
 
@@ -65,10 +63,10 @@ void rewindCapture(std::istream& in);
 // there whole. The buffer is as large as what the input says it holds when
 // first asked, at least SMALLEST_BLOCK and at most LARGEST_BLOCK bytes: a
 // small plain file (the rest of it) is so read whole in one read, a larger
-// one in blocks of LARGEST_BLOCK, which keeps the memory of a reading small
-// (a block's lines are parsed, and their records held, while it is in the
-// buffer); an input that says nothing (a device, an empty pipe) gets
-// STREAM_BLOCK bytes. Each read
+// one in blocks of LARGEST_BLOCK (a block of that size costs no more reads
+// worth counting, and a buffer the size of the whole capture would be most of
+// a reading's memory and of its page faults); an input that says nothing (a
+// device, an empty pipe) gets STREAM_BLOCK bytes. Each read
 // takes what the input holds ready (a pipe: what waits in it), so that lines
 // are read as they come. A line that a block cuts is moved to the front and
 // completed by the next block; the buffer grows only for a line longer than
@@ -91,19 +89,6 @@ class CaptureLines {
   // every later call gives them again.
   LineRead next(std::string_view& line);
 
-  // Every whole line the buffer holds beyond those given, as one text ending
-  // in a line feed, when it is at least `minimum` bytes long: the caller
-  // splits it into lines as next would give them (and calls tooLong at the
-  // first one longer than MAX_CAPTURE_LINE). Tried once per block read, so
-  // that asking before every line costs nothing; false (nothing taken) when
-  // the block holds less, or the reading has failed. The text stays valid
-  // until the next call of next.
-  bool takeWholeLines(std::size_t minimum, std::string_view& lines);
-
-  // A line of the text taken by takeWholeLines is longer than the limit: the
-  // reading ends there as next ends it.
-  void tooLong();
-
  private:
   // Takes more of the input after what the buffer holds; false when nothing
   // more came (the end, or a failure, recorded in state_).
@@ -117,7 +102,6 @@ class CaptureLines {
   std::size_t begin_ = 0;    // the first byte not yet given as a line
   std::size_t scanned_ = 0;  // [begin_, scanned_) holds no line feed
   std::size_t end_ = 0;      // the end of what was read
-  bool fresh_ = false;       // a block came since takeWholeLines last looked
   State state_ = State::READING;
 };
 
@@ -145,11 +129,40 @@ constexpr bool isTokenSeparator(char c, std::string_view separators) {
   return false;
 }
 
+// The first character from `at` on that is not c (end when there is none).
+// Eight characters are compared at once while eight are left: their bits
+// xored with eight copies of c are zero exactly in the bytes that are c, and
+// the lowest set bit lies in the first byte that is not (on a little-endian
+// machine, where the first byte in memory is the lowest of the word).
+inline const char* skipRunOf(char c, const char* at, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t copies = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+    while (end - at >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, at, sizeof word);
+      const std::uint64_t differs = word ^ copies;
+      if (differs != 0) {
+        return at + (std::countr_zero(differs) >> 3);
+      }
+      at += 8;
+    }
+  }
+  while (at != end && *at == c) {
+    ++at;
+  }
+  return at;
+}
+
 // Where the cursor's next token starts: past the separators before it (the
 // line's end when none is left).
 inline std::size_t nextTokenStart(const TokenCursor& cursor, std::string_view separators) {
   const std::string_view line = cursor.line;
   std::size_t start = std::min(cursor.position, line.size());
+  if (separators.size() == 1) {
+    // The listings' blanks come in runs (their columns are right-aligned).
+    return static_cast<std::size_t>(
+        skipRunOf(separators[0], line.data() + start, line.data() + line.size()) - line.data());
+  }
   while (start < line.size() && isTokenSeparator(line[start], separators)) {
     ++start;
   }
@@ -218,8 +231,8 @@ struct NumberToken {
 // The next token and tokenNumber of it, as nextToken and tokenNumber give
 // them. A token of digits alone, as nearly every one of a listing is, is
 // converted as it is found, in one pass over its characters: the value stops
-// growing at NO_SECTOR_NUMBER, which every larger number (however many digits)
-// reads as, and leading zeros keep it small.
+// growing at NO_SECTOR_NUMBER, which every larger number (however many
+// digits) reads as, while leading zeros keep it small.
 inline NumberToken nextNumberToken(TokenCursor& cursor, std::string_view separators) {
   auto isSeparator = [separators](char c) { return isTokenSeparator(c, separators); };
   const std::string_view line = cursor.line;
@@ -228,10 +241,12 @@ inline NumberToken nextNumberToken(TokenCursor& cursor, std::string_view separat
   const char* const end = line.data() + line.size();
   const char* at = first;
   std::uint32_t value = 0;
-  while (at != end && static_cast<unsigned char>(*at - '0') < 10) {
-    value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(*at - '0'),
-                                    NO_SECTOR_NUMBER);
-    ++at;
+  for (; at != end; ++at) {
+    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*at)) - '0';
+    if (digit > 9) {
+      break;
+    }
+    value = std::min(value * 10 + digit, NO_SECTOR_NUMBER);
   }
   if (at != first && (at == end || isSeparator(*at))) {
     const auto size = static_cast<std::size_t>(at - first);
@@ -252,227 +267,22 @@ struct ListingLine {
   std::uint32_t sector = 0;  // its number (tokenNumber), never 0
 };
 
-// How a listing's lines are parsed: in the calling thread one after another,
-// or, for a block of input large enough to pay for it, cut at line feeds into
-// chunks parsed side by side on the run's pool and then applied in file order
-// by the calling thread. Parsing a line depends on nothing but the line (and
-// the universe's size), and whatever depends on what came before is done by
-// the apply, so both ways read a capture alike: the same universe, counters,
-// messages and line numbers.
-struct CaptureParsing {
-  unsigned threads = 0;  // 0: every processor the run may use
-  // Whole lines a block must hold to be parsed side by side.
-  std::size_t parallelMinimum = std::size_t{64} << 10;
-};
-
-// The threads a parsing asks for: 1 and up.
-unsigned captureThreads(const CaptureParsing& parsing);
-
-// Sets the first token of a line given as text and number: its cursor, the
-// token and its number, as the listing reader finds them.
-inline NumberToken findFirstToken(ListingLine& listing) {
-  listing.cursor = TokenCursor{listing.text};
-  const NumberToken first = nextNumberToken(listing.cursor, SPACE_SEPARATORS);
-  listing.first = first.text;
-  listing.sector = first.number;
-  return first;
-}
-
-namespace capture_detail {
-
-// A block is cut into this many chunks per thread (so that a thread held up
-// by the system delays the end by a small chunk only), of at least
-// SMALLEST_CHUNK bytes each. A block is at most CaptureLines::LARGEST_BLOCK
-// bytes, so its records stay a few hundred kilobytes whatever the capture.
-constexpr std::size_t CHUNKS_PER_THREAD = 4;
-constexpr std::size_t SMALLEST_CHUNK = std::size_t{4} << 10;
-
-// One listing line parsed: where it is in its chunk, its number there and
-// what the reader's parse made of it.
-template <class Parsed>
-struct ParsedLine {
-  std::uint32_t offset = 0;
-  std::uint32_t length = 0;  // without the line feed and a carriage return before it
-  std::uint32_t line = 0;    // counting the chunk's lines from 1
-  Parsed parsed;
-};
-
-// Each on cache lines of its own: a pool thread writes it.
-template <class Parsed>
-struct alignas(64) Chunk {
-  std::string_view text;  // whole lines, the last one ended by a line feed
-  std::vector<ParsedLine<Parsed>> records;
-  std::uint32_t lines = 0;  // lines counted (all of them, or those before a long one)
-  std::uint32_t lastFirstNumber = 0;
-  bool hadToken = false;  // a line with a token was met
-  bool tooLong = false;   // stopped at a line longer than MAX_CAPTURE_LINE
-  bool failed = false;    // no memory for the records: read in the calling thread
-};
-
-// Calls onLine(line, number) for every line of text (ended by line feeds),
-// numbered from 1, until one is longer than the limit; returns false there.
-template <class OnLine>
-bool forWholeLines(std::string_view text, OnLine&& onLine) {
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  std::uint32_t number = 0;
-  while (at != end) {
-    const char* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-    const auto length = static_cast<std::size_t>(feed - at);
-    if (length > MAX_CAPTURE_LINE) {
-      return false;
-    }
-    std::string_view line(at, length);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    onLine(line, ++number);
-    at = feed + 1;
-  }
-  return true;
-}
-
-// The pure part, run in a pool thread: the listing lines of the chunk and
-// what the reader's parse makes of each. Never throws.
-template <class Reader>
-void parseChunk(Chunk<typename Reader::Parsed>& chunk, const Reader& reader) {
-  // Counted in locals and stored at the end: chunks side by side in memory
-  // are written by different threads.
-  std::vector<ParsedLine<typename Reader::Parsed>> records = std::move(chunk.records);
-  records.clear();
-  std::uint32_t lines = 0;
-  std::uint32_t lastFirstNumber = 0;
-  bool hadToken = false;
-  bool tooLong = false;
-  bool failed = false;
-  try {
-    const char* const base = chunk.text.data();
-    tooLong = !forWholeLines(chunk.text, [&](std::string_view line, std::uint32_t number) {
-      lines = number;
-      ListingLine listing{line, number, {}, {}, 0};
-      if (findFirstToken(listing).text.empty()) {
-        return;
-      }
-      hadToken = true;
-      lastFirstNumber = listing.sector;
-      if (listing.sector != 0) {
-        records.push_back({static_cast<std::uint32_t>(line.data() - base),
-                           static_cast<std::uint32_t>(line.size()), number, reader.parse(listing)});
-      }
-    });
-  } catch (...) {
-    failed = true;
-  }
-  chunk.records = std::move(records);
-  chunk.lines = lines;
-  chunk.lastFirstNumber = lastFirstNumber;
-  chunk.hadToken = hadToken;
-  chunk.tooLong = tooLong;
-  chunk.failed = failed;
-}
-
-}  // namespace capture_detail
-
-// Reads a sector or port listing from its start and gives the reader every
+// Reads a sector or port listing from its start and calls onLine for every
 // line whose first token is a nonzero number (headings, prompts and blank
 // lines are skipped, but counted). A read failure is reported with
 // readErrorCode. Returns the number of the first token of the last line that
 // had a token (0 when that token was no number, or the input had none), which
-// the readers show once more at the end. The reader refuses a sector beyond
-// the universe, so the reading ends before a number that is not shown can be
-// the last.
-//
-// The reader gives:
-// - line(listing): the whole handling of one line, in the calling thread;
-// - parse(listing) -> Parsed: what of the line depends on the line alone,
-//   from a pool thread (const, never throws but for memory);
-// - apply(listing, parsed): the rest, in file order in the calling thread,
-//   with what parse made of the line; listing holds the text and number, and
-//   findFirstToken gives the rest when it is needed;
-// - beginBlock(bytes): told before a block of that many bytes is applied.
-// apply must do exactly what line does, given what parse returned.
-template <class Reader>
-std::uint32_t readListing(std::istream& in, FileError readErrorCode,
-                          const CaptureParsing& parsing, Reader& reader) {
-  using Parsed = typename Reader::Parsed;
+// the readers show once more at the end. onLine refuses a sector beyond the
+// universe, so the reading ends before a number that is not shown can be the
+// last.
+template <class OnLine>
+std::uint32_t readListing(std::istream& in, FileError readErrorCode, OnLine&& onLine) {
   std::uint64_t lineNumber = 0;
   std::uint32_t lastFirstNumber = 0;
   rewindCapture(in);
   CaptureLines lines(in);
-  const unsigned threads = captureThreads(parsing);
-  std::vector<capture_detail::Chunk<Parsed>> chunks;
   std::string_view line;
   for (;;) {
-    std::string_view block;
-    if (threads > 1 && lines.takeWholeLines(parsing.parallelMinimum, block)) {
-      reader.beginBlock(block.size());
-      const std::size_t chunkBytes = std::max(
-          capture_detail::SMALLEST_CHUNK,
-          block.size() / (capture_detail::CHUNKS_PER_THREAD * threads) + 1);
-      // Cut the block at line feeds.
-      std::size_t count = 0;
-      while (!block.empty()) {
-        std::size_t size = block.size();
-        if (size > chunkBytes) {
-          size = block.find('\n', chunkBytes - 1) + 1;
-        }
-        if (chunks.size() == count) {
-          chunks.emplace_back();
-        }
-        // Room for every line the chunk can hold (each at least one
-        // character and its line feed), made here: a pool thread then never
-        // allocates, so that no thread of the pool takes memory of its own.
-        capture_detail::Chunk<Parsed>& chunk = chunks[count++];
-        chunk.records.reserve(size / 2 + 1);
-        chunk.text = block.substr(0, size);
-        block.remove_prefix(size);
-      }
-      {
-        std::atomic<std::size_t> next{0};
-        runSharedWork(static_cast<unsigned>(std::min<std::size_t>(threads, count)), [&] {
-          for (std::size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
-            capture_detail::parseChunk(chunks[k], reader);
-          }
-        });
-
-        for (std::size_t k = 0; k < count; ++k) {
-          capture_detail::Chunk<Parsed>& chunk = chunks[k];
-          if (chunk.failed) {
-            // Read as the calling thread reads any line.
-            chunk.lines = 0;
-            chunk.hadToken = false;
-            chunk.tooLong = !capture_detail::forWholeLines(
-                chunk.text, [&](std::string_view text, std::uint32_t number) {
-                  chunk.lines = number;
-                  ListingLine listing{text, lineNumber + number, {}, {}, 0};
-                  if (findFirstToken(listing).text.empty()) {
-                    return;
-                  }
-                  chunk.hadToken = true;
-                  chunk.lastFirstNumber = listing.sector;
-                  if (listing.sector != 0) {
-                    reader.line(listing);
-                  }
-                });
-          } else {
-            for (const capture_detail::ParsedLine<Parsed>& record : chunk.records) {
-              ListingLine listing{chunk.text.substr(record.offset, record.length),
-                                  lineNumber + record.line, {}, {}, 0};
-              reader.apply(listing, record.parsed);
-            }
-          }
-          lineNumber += chunk.lines;
-          if (chunk.hadToken) {
-            lastFirstNumber = chunk.lastFirstNumber;
-          }
-          if (chunk.tooLong) {
-            lines.tooLong();
-            reportLineFailure(readErrorCode, LineRead::TOO_LONG, lineNumber);
-          }
-        }
-      }
-      continue;
-    }
     const LineRead read = lines.next(line);
     if (read == LineRead::END_OF_INPUT) {
       return lastFirstNumber;
@@ -481,13 +291,16 @@ std::uint32_t readListing(std::istream& in, FileError readErrorCode,
       reportLineFailure(readErrorCode, read, lineNumber);
     }
     ++lineNumber;
-    ListingLine listing{line, lineNumber, {}, {}, 0};
-    if (findFirstToken(listing).text.empty()) {
+    ListingLine listing{line, lineNumber, TokenCursor{line}, {}, 0};
+    const NumberToken first = nextNumberToken(listing.cursor, SPACE_SEPARATORS);
+    if (first.text.empty()) {
       continue;
     }
+    listing.first = first.text;
+    listing.sector = first.number;
     lastFirstNumber = listing.sector;
     if (listing.sector != 0) {
-      reader.line(listing);
+      onLine(listing);
     }
   }
 }
