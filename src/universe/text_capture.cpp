@@ -5,6 +5,8 @@
 #include <ios>
 #include <streambuf>
 
+#include "base/platform.h"
+
 namespace covescope {
 
 void rewindCapture(std::istream& in) {
@@ -69,6 +71,10 @@ bool CaptureLines::refill() {
       }
       buffer_ = std::make_unique_for_overwrite<char[]>(size);
       capacity_ = size;
+      if (ready > 0) {
+        // The read fills it (an input that tells nothing may give a few bytes).
+        prepareForWriting(buffer_.get(), size);
+      }
     } else if (end_ == capacity_) {
       // One line fills the buffer: room for it to reach the limit and one
       // byte beyond, which tells that it is too long.
