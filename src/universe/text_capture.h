@@ -228,6 +228,35 @@ struct NumberToken {
   std::uint32_t number = 0;
 };
 
+// The digits that start the eight characters at `at` (on a little-endian
+// machine): how many there are, and their value into `value`. A byte is a
+// digit when its high half is 3 and adding 6 leaves it so; a carry out of
+// that sum comes only from a byte of 0xFA or more, which is no digit, and
+// reaches only the bytes after it, so the first byte that is no digit is
+// found exactly. The digits, moved to the top of the word, are then summed
+// in pairs, fours and eights.
+inline unsigned leadingDigitsOfEight(const char* at, std::uint32_t& value) {
+  constexpr std::uint64_t HIGH = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr std::uint64_t ZEROS = 0x3030303030303030ULL;
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  const std::uint64_t notDigit =
+      ((word & HIGH) ^ ZEROS) | (((word + 0x0606060606060606ULL) & HIGH) ^ ZEROS);
+  const unsigned digits = notDigit == 0 ? 8U : static_cast<unsigned>(std::countr_zero(notDigit)) >> 3;
+  if (digits == 0) {
+    value = 0;
+    return 0;
+  }
+  // The bytes after the digits (and what their borrows reach) leave the word.
+  std::uint64_t lanes = (word - ZEROS) << (8 * (8 - digits));
+  lanes = lanes * 10 + (lanes >> 8);
+  lanes = (((lanes & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+           (((lanes >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+          32;
+  value = static_cast<std::uint32_t>(lanes);
+  return digits;
+}
+
 // The next token and tokenNumber of it, as nextToken and tokenNumber give
 // them. A token of digits alone, as nearly every one of a listing is, is
 // converted as it is found, in one pass over its characters: the value stops
@@ -241,6 +270,12 @@ inline NumberToken nextNumberToken(TokenCursor& cursor, std::string_view separat
   const char* const end = line.data() + line.size();
   const char* at = first;
   std::uint32_t value = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - at >= 8) {
+      at += leadingDigitsOfEight(at, value);
+      value = std::min(value, NO_SECTOR_NUMBER);
+    }
+  }
   for (; at != end; ++at) {
     const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*at)) - '0';
     if (digit > 9) {

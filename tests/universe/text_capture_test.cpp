@@ -158,6 +158,18 @@ TEST(NextNumberToken, GivesWhatNextTokenAndTokenNumberGive) {
   std::vector<std::string> lines = {"65535 65536 99999 4294967296 00000000000000000007",
                                     "1" + std::string(30, '0'), "  12345678901234567890>3  ",
                                     "         1     2    65536          00065535 7x         9"};
+  // Tokens with eight characters or more after their start are converted
+  // eight at a time: values and lengths on both sides of eight digits, ended
+  // by every kind of byte next to the digits' codes (and bytes that carry).
+  for (const char* digits : {"0", "7", "12", "65535", "65536", "0065535", "99999999", "100000000",
+                             "00000000065535", "1234567890123", "18446744073709551616"}) {
+    for (const char* after : {"", " ", ">", "x", "/", ":", "\xff", "\xfa", "\x80"}) {
+      for (const char* tail : {"", "  ", "1234567 9"}) {
+        lines.push_back(std::string(digits) + after + tail);
+        lines.push_back(" " + std::string(digits) + after + tail);
+      }
+    }
+  }
   std::vector<std::string> shorter = {""};
   for (int length = 1; length <= 4; ++length) {
     std::vector<std::string> longer;
