@@ -153,6 +153,34 @@ inline const char* skipRunOf(char c, const char* at, const char* end) {
   return at;
 }
 
+// The first c from `at` on (end when there is none), eight characters at a
+// time while eight are left: in the word xored with eight copies of c the
+// bytes that were c are zero, and subtracting one from every byte borrows
+// through a zero byte into the top bit of its own byte. A byte above a zero
+// one may show a borrow it did not make, but never one below it, so the
+// lowest top bit set marks the first c exactly.
+inline const char* findFirst(char c, const char* at, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t TOPS = 0x8080808080808080ULL;
+    const std::uint64_t copies = ONES * static_cast<unsigned char>(c);
+    while (end - at >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, at, sizeof word);
+      const std::uint64_t zeros = word ^ copies;
+      const std::uint64_t found = (zeros - ONES) & ~zeros & TOPS;
+      if (found != 0) {
+        return at + (std::countr_zero(found) >> 3);
+      }
+      at += 8;
+    }
+  }
+  while (at != end && *at != c) {
+    ++at;
+  }
+  return at;
+}
+
 // Where the cursor's next token starts: past the separators before it (the
 // line's end when none is left).
 inline std::size_t nextTokenStart(const TokenCursor& cursor, std::string_view separators) {
@@ -176,6 +204,10 @@ inline std::string_view nextToken(TokenCursor& cursor, std::string_view separato
   const std::string_view line = cursor.line;
   const std::size_t start = nextTokenStart(cursor, separators);
   std::size_t end = start;
+  if (separators.size() == 1) {
+    end = static_cast<std::size_t>(
+        findFirst(separators[0], line.data() + start, line.data() + line.size()) - line.data());
+  }
   while (end < line.size() && !isSeparator(line[end])) {
     ++end;
   }
@@ -262,7 +294,8 @@ inline unsigned leadingDigitsOfEight(const char* at, std::uint32_t& value) {
 // converted as it is found, in one pass over its characters: the value stops
 // growing at NO_SECTOR_NUMBER, which every larger number (however many
 // digits) reads as, while leading zeros keep it small.
-inline NumberToken nextNumberToken(TokenCursor& cursor, std::string_view separators) {
+[[gnu::always_inline]] inline NumberToken nextNumberToken(TokenCursor& cursor,
+                                                      std::string_view separators) {
   auto isSeparator = [separators](char c) { return isTokenSeparator(c, separators); };
   const std::string_view line = cursor.line;
   const std::size_t start = nextTokenStart(cursor, separators);

@@ -123,20 +123,22 @@ std::vector<std::string_view> tokensOneByOne(std::string_view line, std::string_
 }
 
 TEST(NextToken, FindsTheTokensWhereverTheRunsOfBlanksEnd) {
-  // Runs of blanks are skipped eight at a time while eight are left: runs of
-  // every length up to three words, ending on each side of a word's end and
-  // of the line's end, before digits, other characters and the other
-  // separators.
+  // Runs of blanks are skipped, and the ends of tokens found, eight
+  // characters at a time while eight are left: runs and tokens of every
+  // length up to three words, ending on each side of a word's end and of the
+  // line's end, before digits, other characters and the other separators
+  // (bytes above 0x7f among them).
   std::vector<std::string> lines;
   for (std::size_t blanks = 0; blanks <= 24; ++blanks) {
-    for (const char* tail : {"", "7", "x", ">3", "\t5", "12345678 9", "1"}) {
+    for (const char* tail : {"", "7", "x", ">3", "\t5", "12345678 9", "1", "%", "1234567%89 %",
+                             "123456789012345678 9", "\x80\xff%\xa5 \xa0"}) {
       const std::string run(blanks, ' ');
       lines.push_back(run + tail);
       lines.push_back(run + tail + run);
       lines.push_back(std::string(blanks % 9, 'y') + run + tail + " " + run + "65535");
     }
   }
-  for (const std::string_view separators : {SPACE_SEPARATORS, PLOT_SEPARATORS}) {
+  for (const std::string_view separators : {SPACE_SEPARATORS, PLOT_SEPARATORS, std::string_view("%")}) {
     for (const std::string& line : lines) {
       TokenCursor cursor{line};
       std::vector<std::string_view> found;
