@@ -204,7 +204,9 @@ inline std::string_view nextToken(TokenCursor& cursor, std::string_view separato
   const std::string_view line = cursor.line;
   const std::size_t start = nextTokenStart(cursor, separators);
   std::size_t end = start;
-  if (separators.size() == 1) {
+  // A token between blanks is a few characters, found sooner one by one; a
+  // port field between "%" signs is a dozen.
+  if (separators.size() == 1 && separators[0] != ' ') {
     end = static_cast<std::size_t>(
         findFirst(separators[0], line.data() + start, line.data() + line.size()) - line.data());
   }
