@@ -276,7 +276,8 @@ inline unsigned leadingDigitsOfEight(const char* at, std::uint32_t& value) {
   std::memcpy(&word, at, sizeof word);
   const std::uint64_t notDigit =
       ((word & HIGH) ^ ZEROS) | (((word + 0x0606060606060606ULL) & HIGH) ^ ZEROS);
-  const unsigned digits = notDigit == 0 ? 8U : static_cast<unsigned>(std::countr_zero(notDigit)) >> 3;
+  const unsigned digits =
+      notDigit == 0 ? 8U : static_cast<unsigned>(std::countr_zero(notDigit)) >> 3;
   if (digits == 0) {
     value = 0;
     return 0;
@@ -297,7 +298,7 @@ inline unsigned leadingDigitsOfEight(const char* at, std::uint32_t& value) {
 // growing at NO_SECTOR_NUMBER, which every larger number (however many
 // digits) reads as, while leading zeros keep it small.
 [[gnu::always_inline]] inline NumberToken nextNumberToken(TokenCursor& cursor,
-                                                      std::string_view separators) {
+                                                          std::string_view separators) {
   auto isSeparator = [separators](char c) { return isTokenSeparator(c, separators); };
   const std::string_view line = cursor.line;
   const std::size_t start = nextTokenStart(cursor, separators);

@@ -138,7 +138,8 @@ TEST(NextToken, FindsTheTokensWhereverTheRunsOfBlanksEnd) {
       lines.push_back(std::string(blanks % 9, 'y') + run + tail + " " + run + "65535");
     }
   }
-  for (const std::string_view separators : {SPACE_SEPARATORS, PLOT_SEPARATORS, std::string_view("%")}) {
+  for (const std::string_view separators :
+       {SPACE_SEPARATORS, PLOT_SEPARATORS, std::string_view("%")}) {
     for (const std::string& line : lines) {
       TokenCursor cursor{line};
       std::vector<std::string_view> found;
