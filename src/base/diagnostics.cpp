@@ -1,5 +1,7 @@
 #include "base/diagnostics.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,10 +106,17 @@ void markPhaseTime(const char* name) {
   }
   using Clock = std::chrono::steady_clock;
   static Clock::time_point last = Clock::now();
+  // Page faults and the peak memory so far beside the time: a fresh page
+  // costs microseconds, and the readers' time is much of it.
+  static long lastFaults = 0;
   const Clock::time_point now = Clock::now();
-  std::fprintf(stderr, "%s: %.2f ms\n", name,
-               std::chrono::duration<double, std::milli>(now - last).count());
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  std::fprintf(stderr, "%s: %.2f ms, %ld page faults, peak %ld KB\n", name,
+               std::chrono::duration<double, std::milli>(now - last).count(),
+               usage.ru_minflt - lastFaults, usage.ru_maxrss);
   last = now;
+  lastFaults = usage.ru_minflt;
 }
 
 }  // namespace covescope

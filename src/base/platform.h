@@ -8,6 +8,7 @@
 // interrupt.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -60,6 +61,13 @@ void tuneMemoryAllocation();
 // Offers the heap's unused room huge pages, for a run that will touch tens of
 // megabytes (a search); after tuneMemoryAllocation.
 void offerHugePages();
+// Gives the whole pages of [data, data + bytes) their memory at once, for an
+// array that is about to be written through: one call maps them all, where
+// the first write of each would stop for a fault of its own (a few
+// microseconds apiece, thousands of them in a large universe). It takes no
+// page that the writes would not; nothing is done for a small array, or
+// where the system cannot.
+void prepareForWriting(void* data, std::size_t bytes);
 
 // Processors this process may run on (its affinity mask, so a run pinned to
 // one core counts one); at least 1.

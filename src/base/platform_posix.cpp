@@ -287,6 +287,27 @@ void offerHugePages() {
 #endif
 }
 
+void prepareForWriting(void* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  // Below this a few faults cost less than the call.
+  constexpr std::size_t WORTH_IT = std::size_t{64} << 10;
+  if (data == nullptr || bytes < WORTH_IT) {
+    return;
+  }
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t from = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (start + bytes) & ~(page - 1);
+  if (to > from) {
+    // A refusal (an older system) leaves the pages to their faults.
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  }
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 unsigned availableProcessors() {
   cpu_set_t set;
   CPU_ZERO(&set);

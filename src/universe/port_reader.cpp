@@ -1,12 +1,10 @@
 #include "universe/port_reader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "base/console.h"
 #include "base/errors.h"
@@ -55,17 +53,26 @@ bool fieldBuys(std::string_view field, unsigned index) {
 constexpr std::int64_t LARGEST_AMOUNT = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t LARGEST_PERCENT = 100;
 
-// A token of decimal digits only, at most `largest`; -1 for anything else.
-// The unsigned conversion takes no sign, and a run of digits too long for it
-// is out of range.
+// A token of decimal digits only, at most `largest`; -1 for anything else
+// (no digits, a sign or any other character, a value above largest however
+// many digits it has). Read in one pass, stopping at the first character or
+// value that rules the token out.
 std::int64_t figure(std::string_view token, std::int64_t largest) {
-  const char* const end = token.data() + token.size();
-  std::uint64_t value = 0;
-  const std::from_chars_result read = std::from_chars(token.data(), end, value);
-  if (read.ec != std::errc() || read.ptr != end || value > static_cast<std::uint64_t>(largest)) {
+  if (token.empty()) {
     return FACT_UNKNOWN;
   }
-  return static_cast<std::int64_t>(value);
+  std::int64_t value = 0;
+  for (const char c : token) {
+    const auto digit = static_cast<std::int64_t>(static_cast<unsigned char>(c)) - '0';
+    if (digit < 0 || digit > 9) {
+      return FACT_UNKNOWN;
+    }
+    value = value * 10 + digit;
+    if (value > largest) {
+      return FACT_UNKNOWN;
+    }
+  }
+  return value;
 }
 
 // The amount and the percentage after the sign of a field: exactly two

@@ -1,8 +1,10 @@
 #include "universe/sector_facts.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
+#include "base/platform.h"
 #include "universe/universe.h"
 
 namespace covescope {
@@ -128,6 +130,8 @@ void mergeSectorFacts(Universe& universe, std::uint32_t n, const SectorFacts& gi
   }
   std::vector<SectorFacts>& all = universe.facts.sectors;
   if (all.empty()) {
+    all.reserve(universe.sectorCount);
+    prepareForWriting(all.data(), std::size_t{universe.sectorCount} * sizeof(SectorFacts));
     all.resize(universe.sectorCount);
   }
   SectorFacts& held = all[n - 1];

@@ -5,6 +5,8 @@
 #include <ios>
 #include <streambuf>
 
+#include "base/platform.h"
+
 namespace covescope {
 
 void rewindCapture(std::istream& in) {
@@ -65,10 +67,14 @@ bool CaptureLines::refill() {
     if (!buffer_) {
       std::size_t size = STREAM_BLOCK;
       if (ready > 0) {
-        size = std::clamp(static_cast<std::size_t>(ready), SMALLEST_BLOCK, WHOLE_READ_LIMIT);
+        size = std::clamp(static_cast<std::size_t>(ready), SMALLEST_BLOCK, LARGEST_BLOCK);
       }
       buffer_ = std::make_unique_for_overwrite<char[]>(size);
       capacity_ = size;
+      if (ready > 0) {
+        // The read fills it (an input that tells nothing may give a few bytes).
+        prepareForWriting(buffer_.get(), size);
+      }
     } else if (end_ == capacity_) {
       // One line fills the buffer: room for it to reach the limit and one
       // byte beyond, which tells that it is too long.

@@ -19,8 +19,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <string>
@@ -59,9 +61,12 @@ void rewindCapture(std::istream& in);
 //
 // The input is taken in large blocks into one buffer and each line is found
 // there whole. The buffer is as large as what the input says it holds when
-// first asked, at least SMALLEST_BLOCK and at most WHOLE_READ_LIMIT bytes: a
-// plain file (the rest of it) is so read whole in one read; an input that
-// says nothing (a device, an empty pipe) gets STREAM_BLOCK bytes. Each read
+// first asked, at least SMALLEST_BLOCK and at most LARGEST_BLOCK bytes: a
+// small plain file (the rest of it) is so read whole in one read, a larger
+// one in blocks of LARGEST_BLOCK (a block of that size costs no more reads
+// worth counting, and a buffer the size of the whole capture would be most of
+// a reading's memory and of its page faults); an input that says nothing (a
+// device, an empty pipe) gets STREAM_BLOCK bytes. Each read
 // takes what the input holds ready (a pipe: what waits in it), so that lines
 // are read as they come. A line that a block cuts is moved to the front and
 // completed by the next block; the buffer grows only for a line longer than
@@ -73,7 +78,7 @@ class CaptureLines {
  public:
   static constexpr std::size_t SMALLEST_BLOCK = 4096;
   static constexpr std::size_t STREAM_BLOCK = std::size_t{1} << 20;
-  static constexpr std::size_t WHOLE_READ_LIMIT = std::size_t{64} << 20;
+  static constexpr std::size_t LARGEST_BLOCK = std::size_t{256} << 10;
 
   explicit CaptureLines(std::istream& in);
   CaptureLines(const CaptureLines&) = delete;
@@ -124,11 +129,68 @@ constexpr bool isTokenSeparator(char c, std::string_view separators) {
   return false;
 }
 
+// The first character from `at` on that is not c (end when there is none).
+// Eight characters are compared at once while eight are left: their bits
+// xored with eight copies of c are zero exactly in the bytes that are c, and
+// the lowest set bit lies in the first byte that is not (on a little-endian
+// machine, where the first byte in memory is the lowest of the word).
+inline const char* skipRunOf(char c, const char* at, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t copies = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+    while (end - at >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, at, sizeof word);
+      const std::uint64_t differs = word ^ copies;
+      if (differs != 0) {
+        return at + (std::countr_zero(differs) >> 3);
+      }
+      at += 8;
+    }
+  }
+  while (at != end && *at == c) {
+    ++at;
+  }
+  return at;
+}
+
+// The first c from `at` on (end when there is none), eight characters at a
+// time while eight are left: in the word xored with eight copies of c the
+// bytes that were c are zero, and subtracting one from every byte borrows
+// through a zero byte into the top bit of its own byte. A byte above a zero
+// one may show a borrow it did not make, but never one below it, so the
+// lowest top bit set marks the first c exactly.
+inline const char* findFirst(char c, const char* at, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t TOPS = 0x8080808080808080ULL;
+    const std::uint64_t copies = ONES * static_cast<unsigned char>(c);
+    while (end - at >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, at, sizeof word);
+      const std::uint64_t zeros = word ^ copies;
+      const std::uint64_t found = (zeros - ONES) & ~zeros & TOPS;
+      if (found != 0) {
+        return at + (std::countr_zero(found) >> 3);
+      }
+      at += 8;
+    }
+  }
+  while (at != end && *at != c) {
+    ++at;
+  }
+  return at;
+}
+
 // Where the cursor's next token starts: past the separators before it (the
 // line's end when none is left).
 inline std::size_t nextTokenStart(const TokenCursor& cursor, std::string_view separators) {
   const std::string_view line = cursor.line;
   std::size_t start = std::min(cursor.position, line.size());
+  if (separators.size() == 1) {
+    // The listings' blanks come in runs (their columns are right-aligned).
+    return static_cast<std::size_t>(
+        skipRunOf(separators[0], line.data() + start, line.data() + line.size()) - line.data());
+  }
   while (start < line.size() && isTokenSeparator(line[start], separators)) {
     ++start;
   }
@@ -142,6 +204,12 @@ inline std::string_view nextToken(TokenCursor& cursor, std::string_view separato
   const std::string_view line = cursor.line;
   const std::size_t start = nextTokenStart(cursor, separators);
   std::size_t end = start;
+  // A token between blanks is a few characters, found sooner one by one; a
+  // port field between "%" signs is a dozen.
+  if (separators.size() == 1 && separators[0] != ' ') {
+    end = static_cast<std::size_t>(
+        findFirst(separators[0], line.data() + start, line.data() + line.size()) - line.data());
+  }
   while (end < line.size() && !isSeparator(line[end])) {
     ++end;
   }
@@ -194,22 +262,67 @@ struct NumberToken {
   std::uint32_t number = 0;
 };
 
+// The digits that start the eight characters at `at` (on a little-endian
+// machine): how many there are, and their value into `value`. A byte is a
+// digit when its high half is 3 and adding 6 leaves it so; a carry out of
+// that sum comes only from a byte of 0xFA or more, which is no digit, and
+// reaches only the bytes after it, so the first byte that is no digit is
+// found exactly. The digits, moved to the top of the word, are then summed
+// in pairs, fours and eights.
+inline unsigned leadingDigitsOfEight(const char* at, std::uint32_t& value) {
+  constexpr std::uint64_t HIGH = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr std::uint64_t ZEROS = 0x3030303030303030ULL;
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  const std::uint64_t notDigit =
+      ((word & HIGH) ^ ZEROS) | (((word + 0x0606060606060606ULL) & HIGH) ^ ZEROS);
+  const unsigned digits =
+      notDigit == 0 ? 8U : static_cast<unsigned>(std::countr_zero(notDigit)) >> 3;
+  if (digits == 0) {
+    value = 0;
+    return 0;
+  }
+  // The bytes after the digits (and what their borrows reach) leave the word.
+  std::uint64_t lanes = (word - ZEROS) << (8 * (8 - digits));
+  lanes = lanes * 10 + (lanes >> 8);
+  lanes = (((lanes & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+           (((lanes >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+          32;
+  value = static_cast<std::uint32_t>(lanes);
+  return digits;
+}
+
 // The next token and tokenNumber of it, as nextToken and tokenNumber give
 // them. A token of digits alone, as nearly every one of a listing is, is
-// converted as it is found, in one pass over its characters.
-inline NumberToken nextNumberToken(TokenCursor& cursor, std::string_view separators) {
+// converted as it is found, in one pass over its characters: the value stops
+// growing at NO_SECTOR_NUMBER, which every larger number (however many
+// digits) reads as, while leading zeros keep it small.
+[[gnu::always_inline]] inline NumberToken nextNumberToken(TokenCursor& cursor,
+                                                          std::string_view separators) {
   auto isSeparator = [separators](char c) { return isTokenSeparator(c, separators); };
   const std::string_view line = cursor.line;
   const std::size_t start = nextTokenStart(cursor, separators);
   const char* const first = line.data() + start;
   const char* const end = line.data() + line.size();
+  const char* at = first;
   std::uint32_t value = 0;
-  const std::from_chars_result digits = std::from_chars(first, end, value);
-  if (digits.ptr != first && (digits.ptr == end || isSeparator(*digits.ptr))) {
-    const auto size = static_cast<std::size_t>(digits.ptr - first);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - at >= 8) {
+      at += leadingDigitsOfEight(at, value);
+      value = std::min(value, NO_SECTOR_NUMBER);
+    }
+  }
+  for (; at != end; ++at) {
+    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*at)) - '0';
+    if (digit > 9) {
+      break;
+    }
+    value = std::min(value * 10 + digit, NO_SECTOR_NUMBER);
+  }
+  if (at != first && (at == end || isSeparator(*at))) {
+    const auto size = static_cast<std::size_t>(at - first);
     cursor.position = start + size;
-    const bool sector = digits.ec == std::errc() && value < NO_SECTOR_NUMBER;
-    return {line.substr(start, size), sector ? value : NO_SECTOR_NUMBER};
+    return {line.substr(start, size), value};
   }
   cursor.position = start;
   const std::string_view text = nextToken(cursor, separators);

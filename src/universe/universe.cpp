@@ -4,12 +4,15 @@
 
 #include "base/console.h"
 #include "base/errors.h"
+#include "base/platform.h"
 
 namespace covescope {
 
 void createUniverse(Universe& universe, std::uint16_t count) {
   universe.sectors.clear();
   universe.sectors.shrink_to_fit();
+  universe.sectors.reserve(count);
+  prepareForWriting(universe.sectors.data(), std::size_t{count} * sizeof(Sector));
   universe.sectors.resize(count);
   universe.sectorCount = count;
   universe.inBegin = {};

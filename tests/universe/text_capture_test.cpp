@@ -103,13 +103,76 @@ TEST(TokenNumber, FollowsTheCaptureRule) {
   }
 }
 
+// The tokens of a line by the rule itself, one character at a time.
+std::vector<std::string_view> tokensOneByOne(std::string_view line, std::string_view separators) {
+  std::vector<std::string_view> tokens;
+  std::size_t at = 0;
+  for (;;) {
+    while (at < line.size() && separators.find(line[at]) != std::string_view::npos) {
+      ++at;
+    }
+    if (at == line.size()) {
+      return tokens;
+    }
+    const std::size_t start = at;
+    while (at < line.size() && separators.find(line[at]) == std::string_view::npos) {
+      ++at;
+    }
+    tokens.push_back(line.substr(start, at - start));
+  }
+}
+
+TEST(NextToken, FindsTheTokensWhereverTheRunsOfBlanksEnd) {
+  // Runs of blanks are skipped, and the ends of tokens found, eight
+  // characters at a time while eight are left: runs and tokens of every
+  // length up to three words, ending on each side of a word's end and of the
+  // line's end, before digits, other characters and the other separators
+  // (bytes above 0x7f among them).
+  std::vector<std::string> lines;
+  for (std::size_t blanks = 0; blanks <= 24; ++blanks) {
+    for (const char* tail : {"", "7", "x", ">3", "\t5", "12345678 9", "1", "%", "1234567%89 %",
+                             "123456789012345678 9", "\x80\xff%\xa5 \xa0"}) {
+      const std::string run(blanks, ' ');
+      lines.push_back(run + tail);
+      lines.push_back(run + tail + run);
+      lines.push_back(std::string(blanks % 9, 'y') + run + tail + " " + run + "65535");
+    }
+  }
+  for (const std::string_view separators :
+       {SPACE_SEPARATORS, PLOT_SEPARATORS, std::string_view("%")}) {
+    for (const std::string& line : lines) {
+      TokenCursor cursor{line};
+      std::vector<std::string_view> found;
+      for (std::string_view token = nextToken(cursor, separators); !token.empty();
+           token = nextToken(cursor, separators)) {
+        found.push_back(token);
+      }
+      EXPECT_EQ(found, tokensOneByOne(line, separators)) << "[" << line << "]";
+      EXPECT_EQ(cursor.position, line.size()) << "[" << line << "]";
+    }
+  }
+}
+
 TEST(NextNumberToken, GivesWhatNextTokenAndTokenNumberGive) {
   // Every line of up to four characters over an alphabet of digits, signs,
   // separators, white space and other characters, then some long tokens: the
   // one-pass conversion of digit tokens must agree with the rule everywhere.
   const std::string alphabet = "059 >+-\tx";
   std::vector<std::string> lines = {"65535 65536 99999 4294967296 00000000000000000007",
-                                    "1" + std::string(30, '0'), "  12345678901234567890>3  "};
+                                    "1" + std::string(30, '0'), "  12345678901234567890>3  ",
+                                    "         1     2    65536          00065535 7x         9"};
+  // Tokens with eight characters or more after their start are converted
+  // eight at a time: values and lengths on both sides of eight digits, ended
+  // by every kind of byte next to the digits' codes (and bytes that carry).
+  for (const char* digits : {"0", "7", "12", "65535", "65536", "0065535", "99999999", "100000000",
+                             "00000000065535", "1234567890123", "18446744073709551616"}) {
+    for (const char* after : {"", " ", ">", "x", "/", ":", "\xff", "\xfa", "\x80"}) {
+      for (const char* tail : {"", "  ", "1234567 9"}) {
+        lines.push_back(std::string(digits) + after + tail);
+        lines.push_back(" " + std::string(digits) + after + tail);
+      }
+    }
+  }
   std::vector<std::string> shorter = {""};
   for (int length = 1; length <= 4; ++length) {
     std::vector<std::string> longer;
@@ -174,6 +237,33 @@ TEST(CaptureLines, FindsLinesWholeWhereverTheBlocksOfTheInputEnd) {
   TrickleBuffer buffer("a\n" + longLine + "\r\nb", CaptureLines::STREAM_BLOCK / 3);
   std::istream in(&buffer);
   EXPECT_EQ(readAll(in), (std::vector<std::string>{"a", longLine, "b"}));
+}
+
+TEST(CaptureLines, ReadsAFileLargerThanABlockInBlocksAndFindsItsLinesWhole) {
+  // A file says it holds all of itself, and is read LARGEST_BLOCK bytes at a
+  // time: the first block ends between a carriage return and its line feed,
+  // the second inside a line, and a line longer than a block follows.
+  constexpr std::size_t block = CaptureLines::LARGEST_BLOCK;
+  std::vector<std::string> expected;
+  std::string text;
+  while (text.size() + 20 < block) {
+    expected.push_back(std::to_string(text.size()) + " 1 2");
+    text += expected.back() + "\n";
+  }
+  expected.push_back(std::string(block - text.size() - 1, 'a'));
+  text += expected.back() + "\r\n";
+  ASSERT_EQ(text.size(), block + 1);
+  expected.push_back(std::string(block - 10, 'b'));
+  text += expected.back() + "\n";
+  expected.push_back(std::string(block + 3, 'c'));
+  text += expected.back() + "\n";
+  expected.push_back("last");
+  text += expected.back();
+  TempDir folder;
+  const std::string path = folder.path() + "/capture.txt";
+  std::ofstream(path, std::ios::binary) << text;
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_EQ(readAll(file), expected);
 }
 
 TEST(CaptureLines, ReadsAnInputThatHoldsOtherThanItSaid) {
