@@ -42,10 +42,10 @@ struct Learnt {
 // The walk is bound by memory latency. Each step down reads the entered
 // sector's neighbours, at random, and each neighbour's preorder number, at
 // random; so the neighbours come gathered in 12 bytes a sector (the graph's
-// two-way lists), and the numbers are an array of their own, 128 KB, both
-// small enough to stay in the nearest caches. Everything else the walk keeps
-// on its path or writes by preorder number, and the nodes are filled in from
-// that afterwards.
+// two-way lists), and the numbers are an array of their own, 128 KB: together
+// they stay mostly in the walking core's own cache. Everything else the walk
+// keeps on its path or writes by preorder number, and the nodes are filled in
+// from that afterwards.
 TwoWayForest buildTwoWayForest(const SearchGraph& g, unsigned threads) {
   const std::uint32_t n = g.sectorCount;
   using Neighbours = std::array<std::uint16_t, MAX_OUT_WARPS>;
