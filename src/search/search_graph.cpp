@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "base/parallel.h"
 
@@ -52,8 +53,8 @@ TwoWayForest buildTwoWayForest(const SearchGraph& g, unsigned threads) {
   const Neighbours* const neighbours = g.twoWay.get();
   std::vector<std::uint16_t> orderOf(std::size_t{n} + 1, 0);
   std::vector<std::uint16_t> byOrder(std::size_t{n} + 1, 0);
-  std::unique_ptr<Learnt[]> learnt(new Learnt[std::size_t{n} + 1]);
-  std::unique_ptr<PathStep[]> path(new PathStep[std::size_t{n} + 1]);
+  auto learnt = std::make_unique_for_overwrite<Learnt[]>(std::size_t{n} + 1);
+  auto path = std::make_unique_for_overwrite<PathStep[]>(std::size_t{n} + 1);
   TwoWayForest forest;
   std::vector<TwoWayNode>& node = forest.nodes;
   node.assign(std::size_t{n} + 2, TwoWayNode{});
@@ -190,7 +191,8 @@ SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, uns
   if (withTwoWay) {
     // Left uninitialised: the pass below writes every entry, its pages
     // touched first by the threads that fill them.
-    g.twoWay.reset(new std::array<std::uint16_t, MAX_OUT_WARPS>[std::size_t{n} + 1]);
+    g.twoWay = std::make_unique_for_overwrite<std::array<std::uint16_t, MAX_OUT_WARPS>[]>(
+        std::size_t{n} + 1);
     g.twoWay[0] = {};
   }
   // Each range writes only its own sectors' entries.
