@@ -38,17 +38,6 @@ void WorkerPool::serve() {
   }
 }
 
-void WorkerPool::startAhead(unsigned count) {
-  try {
-    std::thread([this, count] {
-      const std::lock_guard<std::mutex> guard(lock_);
-      grow(count);
-    }).detach();
-  } catch (...) {
-    // No thread to start them: the first job starts its own.
-  }
-}
-
 unsigned WorkerPool::start(unsigned helpers, const std::function<void()>& job) {
   std::lock_guard<std::mutex> guard(lock_);
   grow(helpers);

@@ -47,13 +47,6 @@ class WorkerPool {
   unsigned start(unsigned helpers, const std::function<void()>& job);
   void finish();
 
-  // Starts pool threads until there are count, from a thread of its own, so
-  // that the caller goes on at once and the first job finds them waiting
-  // instead of starting them one after the other itself. Only once the map
-  // workers are forked, as for any pool thread. A job asked for meanwhile
-  // waits for those being started, as it would for its own.
-  void startAhead(unsigned count);
-
  private:
   WorkerPool() = default;
   void serve();

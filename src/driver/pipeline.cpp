@@ -18,7 +18,6 @@
 #include "base/console.h"
 #include "base/diagnostics.h"
 #include "base/errors.h"
-#include "base/parallel.h"
 #include "base/platform.h"
 #include "base/replace_file.h"
 #include "driver/run_options.h"
@@ -643,15 +642,6 @@ int runPipeline(int argc, const char* const* argv, BuildVariant build) {
   Universe universe;
   createUniverse(universe, inputs.universeSize);
   prepareSectorCounter(inputs.universeSize);
-  if (run.search && inputs.universeSize >= PARALLEL_PASS_MINIMUM) {
-    // The search's passes share out their sectors: their threads start while
-    // the inputs are read (the map workers are forked by now).
-    const unsigned threads =
-        run.searchOptions.threads == 0 ? availableProcessors() : run.searchOptions.threads;
-    if (threads > 1) {
-      WorkerPool::instance().startAhead(threads - 1);
-    }
-  }
   markPhaseTime("creating the universe");
   hideCursor();
   const bool writeBinary = inputs.writeBinary;

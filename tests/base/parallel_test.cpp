@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -104,41 +103,6 @@ TEST(WorkerPool, StartedJobRunsBesideTheCaller) {
   }
   pool.finish();
   EXPECT_EQ(done.load(), 100);
-}
-
-// The threads of this process, as the system lists them.
-unsigned processThreads() {
-  unsigned count = 0;
-  for ([[maybe_unused]] const auto& entry :
-       std::filesystem::directory_iterator("/proc/self/task")) {
-    ++count;
-  }
-  return count;
-}
-
-// Threads started ahead are there before any job asks for them, the caller
-// never waiting for them, and a job then shares its items out among them.
-TEST(WorkerPool, ThreadsStartedAheadWaitForTheFirstJob) {
-  WorkerPool& pool = WorkerPool::instance();
-  // This process holds the calling thread and the pool's threads so far;
-  // two more are asked for.
-  const unsigned before = processThreads();
-  pool.startAhead(before + 1);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (processThreads() < before + 2 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_GE(processThreads(), before + 2);
-  std::vector<std::atomic<int>> taken(5000);
-  std::atomic<std::size_t> next{0};
-  runSharedWork(before + 2, [&] {
-    for (std::size_t i = next.fetch_add(1); i < taken.size(); i = next.fetch_add(1)) {
-      taken[i].fetch_add(1);
-    }
-  });
-  for (const std::atomic<int>& t : taken) {
-    ASSERT_EQ(t.load(), 1);
-  }
 }
 
 }  // namespace
