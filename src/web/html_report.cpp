@@ -120,9 +120,14 @@ std::string safeId(std::string_view id) {
 
 // A style sheet or a script: the embedded file as it is, on a line of its
 // own after the start tag (escaping would break it; see page_files.h).
-void writeEmbedded(HtmlWriter& w, std::string_view tag, std::string_view content) {
-  w.open(tag).text("\n").markup(content).close();
+void writeEmbedded(HtmlWriter& w, std::string_view tag, std::string_view content,
+                   HtmlWriter::Attributes attributes = {}) {
+  w.open(tag, attributes).text("\n").markup(content).close();
 }
+
+// The page's script, last in the body; the head holds the page's first
+// paint until it is parsed.
+constexpr std::string_view kScriptId = "page-script";
 
 void writeHead(HtmlWriter& w, std::size_t bubbleCount) {
   w.doctype();
@@ -131,6 +136,15 @@ void writeHead(HtmlWriter& w, std::size_t bubbleCount) {
   w.voidElement("meta", {{"name", "viewport"}, {"content", "width=device-width, initial-scale=1"}});
   w.element("title", "Bubbles: " + std::to_string(bubbleCount) + " found");
   writeEmbedded(w, "style", pageStyleSheet());
+  // A browser paints a long page again and again while it parses it, and
+  // each frame lays out and paints much of what came before (the summary
+  // table whole, each time rows are added): on a page of thousands of
+  // bubbles those frames cost more than the parse. Held until the script, the
+  // last element, is parsed, the page is laid out once, and shows first
+  // already sorted and filtered as its address says. A browser that does not
+  // know the hold paints as it parses.
+  const std::string target = "#" + std::string(kScriptId);
+  w.voidElement("link", {{"rel", "expect"}, {"href", target}, {"blocking", "render"}});
   w.close();  // head
   w.open("body").text("\n");
 }
@@ -451,6 +465,67 @@ std::string limitsText(const RunSettings& s) {
   return text;
 }
 
+// The summary's rows go out in parts of this many: the first part in the
+// table with the headings, each later one a table of its own in a box the
+// browser lays out only when it nears the screen (content-visibility). A
+// browser lays a table out whole, and a summary of thousands of rows laid out
+// whole cost the page's opening more than anything else; a sort lays out only
+// the parts in sight. The parts read as one table because they share their
+// columns' widths (fixed layout, the widths set here from the texts).
+constexpr std::size_t kSummaryPartRows = 100;
+
+// Each column's width in characters: its widest text, the heading's with
+// room for its sort arrow; the entrances and the ports' classes wrap past
+// kListWidth, so that the table fits a common window beside the figures.
+std::vector<std::size_t> summaryWidths(const std::vector<BubbleFacts>& facts,
+                                       const std::vector<std::string>& headings) {
+  constexpr std::size_t kListWidth = 30;
+  constexpr std::size_t kArrowAndBold = 3;
+  constexpr std::size_t kBadgePadding = 2;
+  std::vector<std::size_t> widths;
+  widths.reserve(headings.size());
+  for (const std::string& h : headings) {
+    widths.push_back(h.size() + kArrowAndBold);
+  }
+  auto fit = [&widths](std::size_t column, std::size_t chars) {
+    if (column < widths.size()) {
+      widths[column] = std::max(widths[column], chars);
+    }
+  };
+  for (const BubbleFacts& f : facts) {
+    fit(0, std::to_string(f.number).size());
+    fit(1, std::min(numberList(f.entrances, ", ").size(), kListWidth));
+    fit(2, std::to_string(f.size).size());
+    fit(3, std::to_string(f.depth).size());
+    const std::size_t ports =
+        std::to_string(f.ports.size()).size() + (f.ports.empty() ? 0 : 1 + portClasses(f).size());
+    fit(4, std::min(ports, kListWidth));
+    fit(5, std::to_string(f.pairs.size()).size());
+    std::size_t column = 6;
+    for (const TargetFigures& t : targetFigures(f)) {
+      fit(column++, (figureText(t.there) + " / " + figureText(t.back)).size());
+    }
+    std::size_t marks = 0;
+    for (const MarkInfo* mark : marksOf(f)) {
+      marks += std::string_view(mark->badge).size() + kBadgePadding;
+    }
+    fit(column, marks);
+  }
+  return widths;
+}
+
+// The columns of every part of the summary, as widths (a cell's padding
+// added by the style sheet's rule for them).
+std::string summaryColumns(const std::vector<std::size_t>& widths) {
+  std::string cols = "<colgroup>";
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    cols += i == 4 ? "<col class=\"c-ports\" style=\"--w:" : "<col style=\"--w:";
+    cols += std::to_string(widths[i]) + "ch\">";
+  }
+  cols += "</colgroup>";
+  return cols;
+}
+
 void writeSummary(HtmlWriter& w, const RunFacts& run, const std::vector<BubbleFacts>& facts,
                   const std::vector<TargetColumn>& columns) {
   w.open("section", {{"id", "summary"}}).element("h2", "Summary");
@@ -462,8 +537,10 @@ void writeSummary(HtmlWriter& w, const RunFacts& run, const std::vector<BubbleFa
   w.element("p", {{"class", "note"}},
             "Distances are in warps, from the nearest entrance: there (to the target) / back "
             "(from it); ? when no course is known. Click a heading to sort.");
-  w.open("div", {{"class", "table-wrap"}});
-  w.open("table", {{"class", "sortable"}, {"id", "summary-table"}}).open("thead").open("tr");
+  // A summary of one part keeps the browser's own column widths.
+  const bool parted = facts.size() > kSummaryPartRows;
+  w.open("div", {{"class", parted ? "table-wrap parted" : "table-wrap"}});
+  w.open("table", {{"class", "sortable"}, {"id", "summary-table"}});
   struct Heading {
     std::string key;
     std::string text;
@@ -481,15 +558,35 @@ void writeSummary(HtmlWriter& w, const RunFacts& run, const std::vector<BubbleFa
     headings.push_back({c.key, c.heading, true, "Warps there / back, from the nearest entrance"});
   }
   headings.push_back({"marks", "Marks", false, "Reasons to doubt the bubble"});
+  std::vector<std::string> texts;
+  texts.reserve(headings.size());
+  for (const Heading& h : headings) {
+    texts.push_back(h.text);
+  }
+  const std::string cols = parted ? summaryColumns(summaryWidths(facts, texts)) : "";
+  w.markup(cols).open("thead").open("tr");
   for (const Heading& h : headings) {
     w.element("th", {{"class", "num", h.numeric}, {"data-key", h.key}, {"title", h.title}}, h.text);
   }
   w.close().close().open("tbody").text("\n");  // tr, thead
   const std::optional<std::size_t> home = homeColumn(columns);
-  for (const BubbleFacts& f : facts) {
-    writeSummaryRow(w, f, home);
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    if (i > 0 && i % kSummaryPartRows == 0) {
+      w.close().close();  // tbody, table
+      if (i > kSummaryPartRows) {
+        w.close();  // the part before
+      }
+      const std::size_t rows = std::min(kSummaryPartRows, facts.size() - i);
+      w.open("div", {{"class", "summary-part"}, {"style", "--rows:" + std::to_string(rows)}});
+      w.open("table", {{"class", "summary-rows"}}).markup(cols).open("tbody").text("\n");
+    }
+    writeSummaryRow(w, facts[i], home);
   }
-  w.close().close().close().close().text("\n");  // tbody, table, div, section
+  w.close().close();  // tbody, table
+  if (parted) {
+    w.close();  // the last part
+  }
+  w.close().close().text("\n");  // div, section
 }
 
 // The value of a row's data attribute, "" when it has none.
@@ -1032,7 +1129,7 @@ void writeHtmlReport(std::ostream& out, const Universe& universe, const RunFacts
   w.flushTo(out);
   mapBlock.write(w, out);
   factsBlock.write(w, out);
-  writeEmbedded(w, "script", pageScript());
+  writeEmbedded(w, "script", pageScript(), {{"id", kScriptId}});
   w.close().close().text("\n");  // body, html
   w.flushTo(out);
   maps.warnOfFailures();

@@ -33,9 +33,24 @@
     }
     return perColumn[column];
   }
+  // The summary's rows stand in parts, a table each after the first; the
+  // bodies that hold a table's rows, in order.
+  function bodiesOf(table) {
+    if (table.id !== 'summary-table') { return [table.tBodies[0]]; }
+    var bodies = [table.tBodies[0]];
+    forEach(document.querySelectorAll('#summary .summary-part tbody'), function (b) {
+      bodies.push(b);
+    });
+    return bodies;
+  }
+  function rowsOf(table) {
+    var rows = [];
+    bodiesOf(table).forEach(function (b) { rows.push.apply(rows, b.rows); });
+    return rows;
+  }
   function sortTable(table, column, ascending) {
-    var body = table.tBodies[0];
-    var rows = Array.prototype.slice.call(body.rows);
+    var bodies = bodiesOf(table);
+    var rows = rowsOf(table);
     var column_ = keysOf(table, column, rows);
     var keys = rows.map(function (row) { return column_.keys.get(row); });
     var numeric = column_.numeric;
@@ -53,12 +68,33 @@
     var headings = table.tHead.rows[0].cells;
     forEach(headings, function (th) { th.removeAttribute('aria-sort'); });
     headings[column].setAttribute('aria-sort', ascending ? 'ascending' : 'descending');
-    // The rows move while their body is out of the document: moves there
-    // cost the browser nothing until the body is put back, once.
-    var parent = body.parentNode, next = body.nextSibling;
-    parent.removeChild(body);
-    order.forEach(function (i) { body.appendChild(rows[i]); });
-    parent.insertBefore(body, next);
+    // The rows move while their bodies are out of the document: moves there
+    // cost the browser nothing until the bodies are put back, once. Each body
+    // keeps as many rows as it had.
+    var counts = bodies.map(function (b) { return b.rows.length; });
+    var places = bodies.map(function (b) {
+      var place = {parent: b.parentNode, next: b.nextSibling};
+      place.parent.removeChild(b);
+      return place;
+    });
+    var at = 0;
+    bodies.forEach(function (b, n) {
+      for (var end = at + counts[n]; at < end; ++at) { b.appendChild(rows[order[at]]); }
+      places[n].parent.insertBefore(b, places[n].next);
+    });
+    if (table.id === 'summary-table') { fitParts(); }
+  }
+  // A part of the summary out of sight is as tall as its rows shown; one
+  // with none shown is hidden.
+  function fitParts() {
+    forEach(document.querySelectorAll('#summary .summary-part'), function (part) {
+      var shown = 0;
+      forEach(part.querySelector('tbody').rows, function (row) { if (!row.hidden) { ++shown; } });
+      if (part.style.getPropertyValue('--rows') !== String(shown)) {
+        part.style.setProperty('--rows', String(shown));
+      }
+      if (part.hidden !== (shown === 0)) { part.hidden = shown === 0; }
+    });
   }
 
   // The view: the summary's sort and the filters, kept in the address
@@ -180,7 +216,7 @@
   FLAGS.forEach(function (f) { boxes[f] = document.getElementById('filter-' + f); });
   var rowOf = {};
   if (summary) {
-    forEach(summary.tBodies[0].rows, function (row) { rowOf[row.id.slice(4)] = row; });
+    rowsOf(summary).forEach(function (row) { rowOf[row.id.slice(4)] = row; });
   }
 
   function passes(row) {
@@ -224,7 +260,7 @@
     anyHidden = hiding;
     (needed ? holders : []).forEach(function (element) {
       var show = sector === null || sectorsOf(element).has(sector);
-      var row = element.tagName === 'TR' && element.parentNode.parentNode === summary ? element :
+      var row = element.tagName === 'TR' && rowOf[element.id.slice(4)] === element ? element :
                 element.classList.contains('bubble') ? rowOf[element.id.slice(7)] : null;
       if (row && !passes(row)) { show = false; }
       if (element.hasAttribute('data-kind') && !pairPasses(element)) { show = false; }
@@ -234,6 +270,7 @@
         if (show) { ++shown; }
       }
     });
+    if (needed) { fitParts(); }
     if (filtersLabel) { setText(filtersLabel, active ? 'Filters (' + active + ' on)' : 'Filters'); }
     if (input.value.trim() !== '' && sector === null) {
       setText(status, 'Type a sector number.');

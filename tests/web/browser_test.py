@@ -27,6 +27,10 @@ from a universe covegen writes. On each page:
     the bubbles the JSON file says; the port pairs' kind and percentage
     filters leave the pairs it says; the address keeps them all;
   - the browser console holds no error.
+On a page of more than a hundred bubbles the summary stands in parts (a
+table each after the first): its rows sort, filter and keep their view in the
+address as one table's; a part is laid out only near the screen, its columns
+line up with the headings', and a jump to its row shows the row.
 Screenshots (desktop, phone, the full-window map of the generated universe's
 largest bubble) go to SCREENSHOT_DIR.
 
@@ -262,7 +266,7 @@ def column_keys(bubbles, column):
 
 
 def summary_order(driver):
-    return visible_numbers(driver, "#summary-table tbody tr")
+    return visible_numbers(driver, "#summary tbody tr")
 
 
 def check_sorting(driver, fail, label, page, bubbles):
@@ -355,7 +359,7 @@ def check_address(driver, fail, label, page, bubbles):
     fail.check(heading.get_attribute("aria-sort") == "descending",
                "%s: the address reopened lost the sort" % label)
     # A jump to a bubble and back keeps the view in the address.
-    links = [a for a in driver.find_elements("css selector", "#summary-table tbody tr a")
+    links = [a for a in driver.find_elements("css selector", "#summary tbody tr a")
              if a.is_displayed()]
     if links:
         links[0].click()
@@ -548,6 +552,45 @@ def check_viewer(driver, fail, label, page):
                    "%s: the map is not back in its place after %s" % (label, close))
 
 
+def check_parts(driver, fail, label, page, found):
+    """The summary's rows past the first hundred stand in parts, a table each:
+    a part out of sight is not laid out until it nears the screen, its
+    columns line up with the headings', and a jump to its row shows it."""
+    driver.get("file://" + page)
+    parts = driver.find_elements("css selector", "#summary .summary-part")
+    if not fail.check(len(parts) == (found - 1) // 100,
+                      "%s: %d parts of the summary for %d rows" % (label, len(parts), found)):
+        return
+    last = parts[-1]
+    shown = "return arguments[0].checkVisibility({contentVisibilityAuto: true})"
+    row = last.find_element("css selector", "tbody tr")
+    fail.check(not driver.execute_script(shown, row),
+               "%s: the summary's last part is laid out before it is near the screen" % label)
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", row)
+    fail.check(wait_for(lambda: driver.execute_script(shown, row)),
+               "%s: the summary's last part stays skipped when scrolled to" % label)
+    lefts = driver.execute_script(
+        "var head = document.querySelector('#summary-table thead tr').cells;"
+        "var cells = arguments[0].cells; var out = [];"
+        "for (var i = 0; i < head.length; ++i) {"
+        "  out.push([Math.round(head[i].getBoundingClientRect().left),"
+        "            Math.round(cells[i].getBoundingClientRect().left)]); }"
+        "return out;", row)
+    fail.check(all(a == b for a, b in lefts),
+               "%s: the last part's columns start at %s, the headings' at %s"
+               % (label, [b for _, b in lefts], [a for a, _ in lefts]))
+    # A row of the last part, reached from its bubble, is in sight under the bar.
+    number = row.get_attribute("id").split("-")[1]
+    driver.get("file://" + page + "#bubble-" + number)
+    driver.find_element("css selector", "#bubble-%s a.back" % number).click()
+    top = driver.execute_script(
+        "return document.getElementById('row-' + arguments[0]).getBoundingClientRect().top", number)
+    bar = driver.execute_script("return document.querySelector('.filter').offsetHeight")
+    height = driver.execute_script("return window.innerHeight")
+    fail.check(bar <= top < height, "%s: the summary's row %s at %s, not between the bar (%s) "
+               "and the window's foot (%s)" % (label, number, top, bar, height))
+
+
 def check_phone_width(driver, fail, label, page):
     """At 390 pixels nothing makes the page scroll sideways, with every part
     laid out and unfolded."""
@@ -557,7 +600,8 @@ def check_phone_width(driver, fail, label, page):
         driver.execute_script(
             "document.querySelectorAll('details').forEach(function (d) { d.open = true; });"
             "var s = document.createElement('style');"
-            "s.textContent = 'article.bubble { content-visibility: visible !important; }';"
+            "s.textContent = 'article.bubble, .summary-part"
+            " { content-visibility: visible !important; }';"
             "document.head.appendChild(s);"
             # Every map drawn, as for printing.
             "window.dispatchEvent(new Event('beforeprint'));")
@@ -572,7 +616,7 @@ def check_phone_width(driver, fail, label, page):
 
 def check_page(driver, fail, label, page, found, entries, counts, bubbles):
     driver.get("file://" + page)
-    rows = driver.find_elements("css selector", "#summary-table tbody tr")
+    rows = driver.find_elements("css selector", "#summary tbody tr")
     fail.check(len(rows) == found, "%s: %d summary rows for %d bubbles" % (label, len(rows), found))
     fail.check(len(entries) == found, "%s: %d report entries for %d bubbles" % (label, len(entries), found))
     articles = driver.find_elements("css selector", "article.bubble")
@@ -630,18 +674,18 @@ def check_page(driver, fail, label, page, found, entries, counts, bubbles):
     single = next((s for s, owners in sorted(holders.items()) if len(owners) == 1), None)
     if single is not None:
         type_filter(driver, str(single))
-        fail.check(visible_numbers(driver, "#summary-table tbody tr") == holders[single],
+        fail.check(visible_numbers(driver, "#summary tbody tr") == holders[single],
                    "%s: filter %d shows rows %s" % (label, single,
-                                                    visible_numbers(driver, "#summary-table tbody tr")))
+                                                    visible_numbers(driver, "#summary tbody tr")))
         fail.check(visible_numbers(driver, "article.bubble") == holders[single],
                    "%s: filter %d shows bubbles %s" % (label, single,
                                                        visible_numbers(driver, "article.bubble")))
     outside = next(s for s in range(1, 65536) if s not in holders)
     type_filter(driver, str(outside))
-    fail.check(visible_numbers(driver, "#summary-table tbody tr") == [],
+    fail.check(visible_numbers(driver, "#summary tbody tr") == [],
                "%s: filter %d (in no bubble) leaves rows" % (label, outside))
     type_filter(driver, "")
-    fail.check(len(visible_numbers(driver, "#summary-table tbody tr")) == found,
+    fail.check(len(visible_numbers(driver, "#summary tbody tr")) == found,
                "%s: an empty filter hides rows" % label)
 
     check_lists(driver, fail, label, page, counts)
@@ -729,7 +773,7 @@ def time_page(page):
                     "var th = document.querySelector('#summary-table th[data-key=\"size\"]');"
                     "var t = performance.now(); th.click(); th.click();"
                     "document.body.offsetHeight; return (performance.now() - t) / 2;"))
-            rows = len(driver.find_elements("css selector", "#summary-table tbody tr"))
+            rows = len(driver.find_elements("css selector", "#summary tbody tr"))
             # The maps the page holds, drawn or waiting to be.
             maps = len(driver.find_elements("css selector", "figure.map .map-frame"))
         finally:
@@ -772,6 +816,15 @@ def main():
         pages.append(("generated", make_page(program, work, "generated", [
             "/unisize:2000", "/sectfile:" + ge("sectors.txt"), "/portfile:" + ge("ports.txt"),
             "/plotfile:" + ge("plots.txt"), "/maxent:3", "/fromsd", "/from:1000"])))
+        # A summary of more than a hundred rows, in parts.
+        parted = os.path.join(work, "parted")
+        os.makedirs(parted)
+        subprocess.run([covegen, "--seed", "7", "--size", "4000", "--explored", "0.9",
+                        "--out", parted], stdout=subprocess.DEVNULL, check=True)
+        pa = lambda name: os.path.join(parted, name)
+        parted_page = make_page(program, work, "parted", [
+            "/unisize:4000", "/sectfile:" + pa("sectors.txt"), "/portfile:" + pa("ports.txt"),
+            "/plotfile:" + pa("plots.txt"), "/min:2", "/maxent:5", "/maxbub:99999"])
         # Every fact a proxy's export holds, from covegen's TWX export.
         proxied = os.path.join(work, "proxied")
         os.makedirs(proxied)
@@ -792,7 +845,7 @@ def main():
                 check_page(driver, fail, label, page, found, entries, counts, bubbles)
                 if label in kinds:
                     driver.get("file://" + page)
-                    for mark in driver.find_elements("css selector", "#summary-table .mark"):
+                    for mark in driver.find_elements("css selector", "#summary .mark"):
                         kinds[label].add(mark.text)
                     kinds[label].update(
                         "two entrances" for e in entries if len(e["entrances"]) == 2)
@@ -807,6 +860,21 @@ def main():
                        "planted: kinds shown %s" % sorted(kinds["planted"]))
             fail.check("back door" in kinds["planted /bogus"],
                        "planted /bogus: kinds shown %s" % sorted(kinds["planted /bogus"]))
+
+            # The summary in parts: sorted, filtered, kept in the address as a
+            # whole; the bubbles' maps are those of the pages above.
+            page, found, _, _, bubbles = parted_page
+            driver.get("file://" + page)
+            fail.check(len(driver.find_elements("css selector", "#summary tbody tr")) == found,
+                       "parted: %d summary rows for %d bubbles"
+                       % (len(driver.find_elements("css selector", "#summary tbody tr")), found))
+            check_parts(driver, fail, "parted", page, found)
+            check_sorting(driver, fail, "parted", page, bubbles)
+            check_filters(driver, fail, "parted", page, bubbles)
+            check_address(driver, fail, "parted", page, bubbles)
+            check_phone_width(driver, fail, "parted", page)
+            errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
+            fail.check(not errors, "parted: browser console errors: %s" % errors)
 
             with open(facts_page[0][:-len(".html")] + ".json", encoding="utf-8") as f:
                 facts_lists = json.load(f)["lists"]
@@ -830,7 +898,7 @@ def main():
     if fail.count:
         print("%d check(s) failed" % fail.count)
         return 1
-    print("browser checks passed on %d pages" % (len(pages) + 1))
+    print("browser checks passed on %d pages" % (len(pages) + 2))
     return 0
 
 

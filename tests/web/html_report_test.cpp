@@ -103,7 +103,8 @@ TEST_F(HtmlReportTest, TextsFromTheUsersFilesCannotAddMarkupOrScript) {
   // (the maps' only addresses are the names of their XML namespaces)
   EXPECT_EQ(occurrences(html, "http"),
             occurrences(html, "xmlns=\"http") + occurrences(html, "xmlns:xlink=\"http"));
-  EXPECT_EQ(occurrences(html, "<link"), 0U);
+  // The one link names a part of the page itself (its first paint waits for it).
+  EXPECT_EQ(occurrences(html, "<link"), occurrences(html, "<link rel=\"expect\" href=\"#"));
   EXPECT_EQ(occurrences(html, "@import"), 0U);
 }
 
@@ -192,8 +193,10 @@ TEST_F(HtmlReportTest, TheStyleSheetAndScriptAreTheSourceFilesByteForByte) {
   EXPECT_EQ(pageStyleSheet(), sheet);
   EXPECT_EQ(pageScript(), script);
   const std::string html = page(RunFacts{});
-  EXPECT_EQ(occurrences(html, "<style>\n" + sheet + "</style></head>"), 1U);
-  EXPECT_EQ(occurrences(html, "<script>\n" + script + "</script></body></html>\n"), 1U);
+  EXPECT_EQ(occurrences(html, "<style>\n" + sheet + "</style>"), 1U);
+  EXPECT_EQ(
+      occurrences(html, "<script id=\"page-script\">\n" + script + "</script></body></html>\n"),
+      1U);
   // Written as they are, neither may end its element early.
   auto lower = [](std::string text) {
     for (char& ch : text) {
@@ -203,6 +206,69 @@ TEST_F(HtmlReportTest, TheStyleSheetAndScriptAreTheSourceFilesByteForByte) {
   };
   EXPECT_EQ(lower(sheet).find("</style"), std::string::npos);
   EXPECT_EQ(lower(script).find("</script"), std::string::npos);
+}
+
+TEST_F(HtmlReportTest, ASummaryOfMoreThanAHundredRowsGoesInPartsOfOneWidth) {
+  struct Case {
+    std::size_t rows;
+    std::vector<std::string> parts;  // the --rows of each part after the first table
+  };
+  for (const Case& c : {Case{100, {}}, Case{101, {"1"}}, Case{250, {"100", "50"}}}) {
+    SCOPED_TRACE(c.rows);
+    const Bubble one = bubbles_[0];
+    const BubbleFacts first = facts_[0];
+    bubbles_.assign(c.rows, one);
+    facts_.assign(c.rows, first);
+    for (std::size_t i = 0; i < c.rows; ++i) {
+      facts_[i].number = static_cast<std::uint32_t>(i + 1);
+    }
+    const std::string html = page(RunFacts{});
+    EXPECT_EQ(occurrences(html, "<tr id=\"row-"), c.rows);
+    EXPECT_EQ(occurrences(html, "class=\"summary-part\""), c.parts.size());
+    EXPECT_EQ(occurrences(html, "table-wrap parted"), c.parts.empty() ? 0U : 1U);
+    // The headings' table ends after row 100, each part after 100 more.
+    std::size_t at = html.find("<tr id=\"row-1\"");
+    for (std::size_t p = 0; p < c.parts.size(); ++p) {
+      const std::string last = "<tr id=\"row-" + std::to_string(100 * (p + 1)) + "\"";
+      const std::string part = std::string(p == 0 ? "</tbody></table>" : "</tbody></table></div>") +
+                               "<div class=\"summary-part\" style=\"--rows:" + c.parts[p] +
+                               "\"><table class=\"summary-rows\"><colgroup>";
+      const std::size_t end = html.find(part, at);
+      ASSERT_NE(end, std::string::npos) << p;
+      EXPECT_LT(html.find(last, at), end);
+      EXPECT_EQ(html.find("<tr id=\"row-", html.find(last, at) + 1), html.find("<tr", end));
+      at = end + 1;
+    }
+    // One set of widths for every table of the summary, none for one part.
+    const std::size_t cols = html.find("<colgroup>");
+    if (c.parts.empty()) {
+      EXPECT_EQ(cols, std::string::npos);
+      continue;
+    }
+    const std::string widths = html.substr(cols, html.find("</colgroup>") - cols);
+    EXPECT_EQ(occurrences(html, widths), c.parts.size() + 1);
+    EXPECT_EQ(occurrences(html, "<colgroup>"), c.parts.size() + 1);
+  }
+}
+
+TEST_F(HtmlReportTest, TheFirstPaintWaitsForTheLastElementOfTheBody) {
+  const std::string html = page(RunFacts{});
+  const std::string hold = "<link rel=\"expect\" href=\"#";
+  const std::size_t link = html.find(hold);
+  ASSERT_NE(link, std::string::npos);
+  EXPECT_EQ(occurrences(html, hold), 1U);
+  EXPECT_LT(link, html.find("</head>"));
+  const std::size_t idStart = link + hold.size();
+  const std::string id = html.substr(idStart, html.find('"', idStart) - idStart);
+  EXPECT_EQ(html.substr(link, html.find('>', link) + 1 - link),
+            "<link rel=\"expect\" href=\"#" + id + "\" blocking=\"render\">");
+  // The held element is the one id'd so and the last in the body: a hold on
+  // an earlier one would let the rest of the page paint as it parses.
+  const std::string element = "<script id=\"" + id + "\">";
+  EXPECT_EQ(occurrences(html, "id=\"" + id + "\""), 1U);
+  const std::size_t at = html.find(element);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(html.find('<', html.find("</script>", at) + 1), html.find("</body></html>\n", at));
 }
 
 TEST_F(HtmlReportTest, TheRunTellsHowTheSearchEnded) {
