@@ -1,12 +1,14 @@
 #include "report/report_writer.h"
 
 #include <algorithm>
-#include <sstream>
+#include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "base/console.h"
 #include "base/errors.h"
+#include "base/parallel.h"
 #include "base/platform.h"
 #include "universe/port_names.h"
 
@@ -53,16 +55,29 @@ void appendNumber(std::string& line, unsigned n, unsigned width) {
   }
 }
 
+// Where an entry's lines go: the report's stream, or a text that the stream
+// takes whole later (made on another thread, which must not stop the run).
+struct LineOut {
+  std::ostream* stream = nullptr;
+  std::string* text = nullptr;
+};
+
 // Writes line and its line end and leaves line empty for the next. Only the
 // end of an entry flushes the stream, so that a failed write shows in the
 // entry it belongs to. An interrupt deferred by the caller takes effect here,
-// the stream flushed first: every line ended before it is in the file.
-void endLine(std::ostream& out, std::string& line) {
+// the stream flushed first: every line ended before it is in the file. Into
+// a text, the line is only appended.
+void endLine(const LineOut& out, std::string& line) {
   line.push_back('\n');
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  if (out.text != nullptr) {
+    out.text->append(line);
+    line.clear();
+    return;
+  }
+  out.stream->write(line.data(), static_cast<std::streamsize>(line.size()));
   line.clear();
   if (interruptNoted()) {
-    out.flush();
+    out.stream->flush();
     stopForInterrupt();
   }
 }
@@ -72,7 +87,7 @@ void appendDistance(std::string& line, std::string_view label, const TargetCours
   line.append(courseFigureText(course.figure));
 }
 
-void writeDistances(std::ostream& out, const BubbleDistances& d, std::string& line) {
+void writeDistances(const LineOut& out, const BubbleDistances& d, std::string& line) {
   if (!d.any()) {
     return;
   }
@@ -95,7 +110,8 @@ void writeDistances(std::ostream& out, const BubbleDistances& d, std::string& li
   endLine(out, line);
 }
 
-void writeTitle(std::ostream& out, const Bubble& b, bool bogus, unsigned width, std::string& line) {
+void writeTitle(const LineOut& out, const Bubble& b, bool bogus, unsigned width,
+                std::string& line) {
   line.append(std::to_string(b.memberCount() - b.entranceCount()));
   line.append("-sector ");
   if (bogus) {
@@ -128,7 +144,7 @@ void writeTitle(std::ostream& out, const Bubble& b, bool bogus, unsigned width, 
 }
 
 // Every member but the primary entrance and the other entrances.
-void writeMemberRows(std::ostream& out, const Bubble& b, const EntryLookups& lookups,
+void writeMemberRows(const LineOut& out, const Bubble& b, const EntryLookups& lookups,
                      unsigned width, std::string& line) {
   line.append("Sectors in bubble:");
   endLine(out, line);
@@ -157,7 +173,7 @@ void writeMemberRows(std::ostream& out, const Bubble& b, const EntryLookups& loo
   endLine(out, line);
 }
 
-void writeSectorLine(std::ostream& out, const Universe& universe, const EntryLookups& lookups,
+void writeSectorLine(const LineOut& out, const Universe& universe, const EntryLookups& lookups,
                      bool showPorts, std::uint16_t s, unsigned width, std::string& line) {
   const Sector& sector = sectorAt(universe, s);
   line.append("Sector ");
@@ -199,7 +215,7 @@ void writeSectorLine(std::ostream& out, const Universe& universe, const EntryLoo
 }
 
 // Every line of the entry but the separator and the blank lines around it.
-void writeEntryLines(std::ostream& out, const Universe& universe, const Bubble& b,
+void writeEntryLines(const LineOut& out, const Universe& universe, const Bubble& b,
                      const BubbleDistances& distances, const ReportOptions& options,
                      std::string& line) {
   const unsigned width = sectorNumberWidth(universe);
@@ -226,22 +242,29 @@ struct InterruptDeferral {
 
 std::string bubbleEntryText(const Universe& universe, const Bubble& b,
                             const BubbleDistances& distances, const ReportOptions& options) {
-  std::ostringstream out;
+  std::string text;
   std::string line;
-  writeEntryLines(out, universe, b, distances, options, line);
-  return out.str();
+  writeEntryLines(LineOut{nullptr, &text}, universe, b, distances, options, line);
+  return text;
 }
 
 namespace {
 
-void writeEntry(std::ostream& out, const Universe& universe, const Bubble& b,
-                const BubbleDistances& distances, const ReportOptions& options, bool flush,
-                std::string& line) {
+// The entry's lines and its separator with the blank lines around it.
+void writeEntryAndSeparator(const LineOut& out, const Universe& universe, const Bubble& b,
+                            const BubbleDistances& distances, const ReportOptions& options,
+                            std::string& line) {
   writeEntryLines(out, universe, b, distances, options, line);
   endLine(out, line);
   line.assign(REPORT_SEPARATOR_WIDTH, '-');
   endLine(out, line);
   endLine(out, line);
+}
+
+void writeEntry(std::ostream& out, const Universe& universe, const Bubble& b,
+                const BubbleDistances& distances, const ReportOptions& options, bool flush,
+                std::string& line) {
+  writeEntryAndSeparator(LineOut{&out, nullptr}, universe, b, distances, options, line);
   if (flush) {
     out.flush();
   }
@@ -258,6 +281,73 @@ void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble&
   writeEntry(out, universe, b, distances, options, options.flushEachEntry, line);
 }
 
+namespace {
+
+// Below this many entries the report is made in the calling thread alone:
+// waking the pool would cost more than it saves.
+constexpr std::size_t SHARED_REPORT_MINIMUM = 32;
+// Entries made side by side at a time: their texts wait, in order, for the
+// stream, so the report's memory never holds more than a batch of them.
+constexpr std::size_t ENTRIES_PER_BATCH = 512;
+
+// The report when it is not flushed entry by entry (see ReportOptions): the
+// texts of a batch of entries are made on the pool, then written in store
+// order, each entry checked for a failed write and for an interrupt as it
+// is written whole, as the other way checks at its end. Only the calling
+// thread measures distances (its tables are the one set) and touches the
+// console and the stream, so both show what they show the other way.
+void writeSharedReport(std::ostream& out, const Universe& universe,
+                       const std::vector<Bubble>& bubbles, const DistanceOptions& distanceOptions,
+                       const ReportOptions& options, unsigned threads,
+                       std::vector<BubbleDistances>& figures) {
+  DistanceTables tables = createDistanceTables(universe);
+  std::vector<std::string> texts;
+  std::uint64_t number = 0;
+  for (std::size_t first = 0; first < bubbles.size(); first += ENTRIES_PER_BATCH) {
+    const std::size_t last = std::min(first + ENTRIES_PER_BATCH, bubbles.size());
+    for (std::size_t i = first; i < last; ++i) {
+      figures.push_back(measureDistances(universe, tables, distanceOptions, bubbles[i]));
+    }
+    texts.assign(last - first, std::string());
+    std::atomic<std::size_t> next{first};
+    std::atomic<bool> outOfMemory{false};
+    runSharedWork(threads, [&] {
+      try {
+        std::string line;
+        for (std::size_t i = next.fetch_add(1); i < last; i = next.fetch_add(1)) {
+          writeEntryAndSeparator(LineOut{nullptr, &texts[i - first]}, universe, bubbles[i],
+                                 figures[i], options, line);
+        }
+      } catch (const std::bad_alloc&) {
+        // Pool threads must not throw: the calling thread throws for them.
+        outOfMemory = true;
+        next = last;
+      }
+    });
+    if (outOfMemory) {
+      throw std::bad_alloc();
+    }
+    for (std::size_t i = first; i < last; ++i) {
+      showBubbleCount(++number);
+      std::string& text = texts[i - first];
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text = std::string();
+      if (number == bubbles.size()) {
+        out.flush();
+      }
+      if (out.fail()) {
+        reportFileError(REPORT_WRITE_ERROR);
+      }
+      if (interruptNoted()) {
+        out.flush();
+        stopForInterrupt();
+      }
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<BubbleDistances> writeBubbleReport(std::ostream& out, const Universe& universe,
                                                const std::vector<Bubble>& bubbles,
                                                const DistanceOptions& distanceOptions,
@@ -269,6 +359,18 @@ std::vector<BubbleDistances> writeBubbleReport(std::ostream& out, const Universe
              bubbleCounter.blanks);
   std::vector<BubbleDistances> figures;
   figures.reserve(bubbles.size());
+  const unsigned threads = availableProcessors();
+  if (!options.flushEachEntry && threads > 1 && bubbles.size() >= SHARED_REPORT_MINIMUM) {
+    {
+      const InterruptDeferral deferral;
+      writeSharedReport(out, universe, bubbles, distanceOptions, options, threads, figures);
+    }
+    if (interruptNoted()) {
+      stopForInterrupt();
+    }
+    consoleNewline();
+    return figures;
+  }
   DistanceTables tables = createDistanceTables(universe);
   std::uint64_t number = 0;
   {

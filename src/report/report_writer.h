@@ -58,7 +58,9 @@ void writeBubbleEntry(std::ostream& out, const Universe& universe, const Bubble&
 // "Calculating distances and writing bubble: " (without distances "Writing
 // bubble: ") and the bubble counter, ended once the last entry is written.
 // Interrupts are deferred meanwhile, so that one takes effect at the end of a
-// report line. Returns the figures of every bubble, parallel to bubbles.
+// report line (without flushEachEntry, of an entry: the texts of many entries
+// are then made side by side on the run's pool and written whole, in order).
+// Returns the figures of every bubble, parallel to bubbles.
 std::vector<BubbleDistances> writeBubbleReport(std::ostream& out, const Universe& universe,
                                                const std::vector<Bubble>& bubbles,
                                                const DistanceOptions& distanceOptions,

@@ -105,7 +105,7 @@ ProspectOutcome prospectInOneThread(const Universe& universe, const SearchGraph&
   Worker w(universe, graph, o.rules);
   TwoWayForest forest;
   if (o.rules.maxEntrances == 1) {
-    forest = buildTwoWayForest(graph);
+    forest = buildTwoWayForest(graph, 1);
     w.forest = &forest;
   }
   prospectHere(w, o, store, keyboard, outcome, 1, 1, std::chrono::steady_clock::time_point::max());
@@ -145,7 +145,9 @@ struct ParallelSearch {
   // yields more bubbles than the store can take, so the store fills by then.
   std::atomic<std::uint32_t> lastUsefulEntrance{0};
   std::atomic<bool> outOfMemory{false};
-  const TwoWayForest* forest = nullptr;  // set before the workers start
+  // None until it is built: a worker that starts before it walks every
+  // growth in full, and takes it up at its next chunk.
+  std::atomic<const TwoWayForest*> forest{nullptr};
   std::mutex lock;
   std::condition_variable chunkDone;
   // The chunk the merging thread waits for (guarded by lock); only its end
@@ -225,9 +227,9 @@ void runChunk(ParallelSearch& ps, Worker& w, std::uint32_t c) {
 void runWorker(ParallelSearch& ps) {
   try {
     Worker w(ps.universe, ps.graph, ps.options.rules);
-    w.forest = ps.forest;
     for (std::uint32_t c = ps.nextChunk.fetch_add(1); c < ps.chunkCount;
          c = ps.nextChunk.fetch_add(1)) {
+      w.forest = ps.forest.load(std::memory_order_acquire);
       runChunk(ps, w, c);
     }
   } catch (const std::bad_alloc&) {
@@ -274,34 +276,46 @@ ProspectOutcome prospectInThreads(const Universe& universe, const SearchGraph& g
     outcome.end = ProspectOutcome::End::SPACE_BAR;
     return outcome;
   }
-  // Built before the workers start: beside them it takes several times as
-  // long (they crowd it out of the memory caches), and without it their
-  // growth walks take longer still.
+  // The forest spares most growth walks of a search with one entrance, and
+  // its walk is one long chain of memory fetches that one thread alone can
+  // make. In a large universe the workers start without it: this thread
+  // builds it while they search, and they take it up as soon as it is there.
+  // It only proves growths too big, so what they store is the same either
+  // way. In a small one it is built first; the workers may never start.
+  const bool needForest = o.rules.maxEntrances == 1;
+  const bool forestBeside = needForest && graph.sectorCount >= PARALLEL_PASS_MINIMUM;
   TwoWayForest forest;
-  if (o.rules.maxEntrances == 1) {
-    forest = buildTwoWayForest(graph);
+  if (needForest && !forestBeside) {
+    forest = buildTwoWayForest(graph, threads);
   }
-  markPhaseTime("two-way forest");
+  if (!forestBeside) {
+    markPhaseTime("two-way forest");
+  }
   // This thread searches alone first, as one thread does: a search that ends
   // within aloneFor (most searches of a small universe) wakes no other
   // thread, which would cost more than the search. A longer one is handed to
   // the workers at the end of a chunk, so that they take up whole chunks and
-  // the merge goes on from there in the same order.
+  // the merge goes on from there in the same order. With the forest built
+  // beside them the workers take every chunk from the first.
   Worker own(universe, graph, o.rules);
-  own.forest = o.rules.maxEntrances == 1 ? &forest : nullptr;
+  own.forest = needForest && !forestBeside ? &forest : nullptr;
   // From PARALLEL_PASS_MINIMUM sectors on the passes before the search have
   // started the pool's threads already, and waking them costs this thread
   // next to nothing: they are asked for at once.
   const std::chrono::microseconds alone =
       graph.sectorCount >= PARALLEL_PASS_MINIMUM ? std::chrono::microseconds(0) : o.aloneFor;
-  const std::uint32_t next = prospectHere(own, o, store, keyboard, outcome, 1, ENTRANCES_PER_CHUNK,
-                                          std::chrono::steady_clock::now() + alone);
+  const std::uint32_t next =
+      forestBeside ? 1
+                   : prospectHere(own, o, store, keyboard, outcome, 1, ENTRANCES_PER_CHUNK,
+                                  std::chrono::steady_clock::now() + alone);
   if (next == 0) {
     return outcome;
   }
   const std::uint32_t firstChunk = (next - 1) / ENTRANCES_PER_CHUNK;
   ParallelSearch ps(universe, graph, o, store.capacity);
-  ps.forest = o.rules.maxEntrances == 1 ? &forest : nullptr;
+  if (needForest && !forestBeside) {
+    ps.forest = &forest;
+  }
   ps.nextChunk = firstChunk;
   ps.awaited = firstChunk;
   const unsigned workerCount =
@@ -321,7 +335,14 @@ ProspectOutcome prospectInThreads(const Universe& universe, const SearchGraph& g
   bool finished = false;
   try {
     started = true;
-    if (pool.start(workerCount, work) == 0) {
+    const unsigned joining = pool.start(workerCount, work);
+    if (forestBeside) {
+      forest = buildTwoWayForest(graph, 1);
+      ps.forest.store(&forest, std::memory_order_release);
+      own.forest = &forest;
+      markPhaseTime("two-way forest");
+    }
+    if (joining == 0) {
       // No thread could be started: this one does the work, then merges.
       joinAll();
       ps.stop = false;
@@ -413,7 +434,8 @@ ProspectOutcome prospectBubbles(const Universe& universe, BubbleStore& potential
     run.sleepEvery100 = options.sleepEvery100;
     run.aloneFor = options.aloneFor;
     const unsigned threads = options.threads == 0 ? availableProcessors() : options.threads;
-    const SearchGraph graph = buildSearchGraph(universe, options.avoidUnexplored, threads);
+    const SearchGraph graph =
+        buildSearchGraph(universe, options.avoidUnexplored, threads, run.rules.maxEntrances == 1);
     markPhaseTime("search graph");
     if (threads <= 1) {
       return prospectInOneThread(universe, graph, run, potentialBubbles);

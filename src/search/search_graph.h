@@ -9,7 +9,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -33,6 +35,10 @@ struct SearchGraph {
   std::vector<std::uint8_t> expandable;
   // In-warp offsets of a universe without any warp, all zero.
   std::vector<std::uint32_t> noInWarps;
+  // When asked for, each sector's two-way neighbours (the targets of its
+  // warps not marked one-way, but itself) in out-warp order, 0 after the
+  // last: what the two-way forest walks, 12 bytes a sector. Index = sector.
+  std::unique_ptr<std::array<std::uint16_t, MAX_OUT_WARPS>[]> twoWay;
 
   std::span<const Warp> outWarps(std::uint32_t s) const {
     const Sector& sector = sectors[s - 1];
@@ -43,9 +49,11 @@ struct SearchGraph {
 // The member test: with avoidUnexplored a sector must be explored, without it
 // explored or with an out-warp. The neighbour test on every out-warp target:
 // explored with avoidUnexplored, an out-warp without. Requires one-way flags
-// set. The ranges of sectors are built in up to `threads` threads. The graph
-// refers to the universe, which must outlive it unchanged.
-SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, unsigned threads);
+// set. The ranges of sectors are built in up to `threads` threads, with the
+// two-way neighbour lists when withTwoWay. The graph refers to the universe,
+// which must outlive it unchanged.
+SearchGraph buildSearchGraph(const Universe& universe, bool avoidUnexplored, unsigned threads,
+                             bool withTwoWay);
 
 // One sector's place in the forest. A universe has at most 65,535 sectors,
 // so every count and preorder number fits 16 bits: the search looks nodes up
@@ -70,7 +78,9 @@ struct TwoWayForest {
   std::vector<std::uint16_t> children;  // each sector's forest children in preorder
 };
 
-TwoWayForest buildTwoWayForest(const SearchGraph& g);
+// Requires the graph's two-way lists. The nodes are filled in from the walk
+// in up to `threads` threads.
+TwoWayForest buildTwoWayForest(const SearchGraph& g, unsigned threads);
 
 // Sectors of t's two-way component once e is taken away. Requires t != e.
 // Asked for on every growth step, hence here to be inlined.

@@ -403,43 +403,65 @@ class RefusingFlush : public std::stringbuf {
 
 // Without a flush at each entry the report is the same, written out after the
 // last entry; a write-out that fails there stops the run as one at the first
-// entry does, the console the same under /q.
+// entry does, the console the same under /q. Enough entries, and they are
+// made side by side in batches: the table's second case crosses a batch.
 TEST_F(ReportWriterTest, ReportWithoutFlushAtEachEntryIsFlushedAfterTheLast) {
   Universe universe = exampleUniverse();
-  const std::vector<Bubble> bubbles(3, exampleBubble());
-  std::ostringstream everyEntry;
-  setQuietConsole(true);
-  {
-    ConsoleCapture silent;
-    writeBubbleReport(everyEntry, universe, bubbles, {}, options);
-  }
-  std::vector<std::string> consoles;
-  for (const bool flushEachEntry : {true, false}) {
-    options.flushEachEntry = flushEachEntry;
-    FlushRecorder recorder;
-    std::ostream out(&recorder);
+  const std::vector<Bubble> kinds = {exampleBubble(), bubbleWith({301, 233, 587}, {301, 587}),
+                                     bubbleWith({412, 790, 233}, {412}, {790})};
+  struct Case {
+    std::size_t bubbles;
+    DistanceOptions distances;
+  };
+  for (const Case& c : {Case{3, {}}, Case{1100, {.fromTerra = true}}}) {
+    std::vector<Bubble> bubbles;
+    for (std::size_t i = 0; i < c.bubbles; ++i) {
+      bubbles.push_back(kinds[i * 7 % kinds.size()]);
+    }
+    const std::string where = std::to_string(c.bubbles) + " bubbles";
+    std::ostringstream everyEntry;
+    std::vector<std::size_t> entryEnds;
+    setQuietConsole(true);
     {
       ConsoleCapture silent;
-      writeBubbleReport(out, universe, bubbles, {}, options);
+      for (const Bubble& b : bubbles) {
+        writeBubbleReport(everyEntry, universe, {b}, c.distances, options);
+        entryEnds.push_back(everyEntry.str().size());
+      }
     }
-    EXPECT_EQ(recorder.str(), everyEntry.str());
-    const std::size_t entry = recorder.str().size() / 3;
-    const std::vector<std::size_t> flushes =
-        flushEachEntry ? std::vector<std::size_t>{entry, 2 * entry, 3 * entry}
-                       : std::vector<std::size_t>{3 * entry};
-    EXPECT_EQ(recorder.flushedAt, flushes);
-    RefusingFlush refusing;
-    std::ostream failing(&refusing);
-    const FatalResult result =
-        runCapturingFatal([&] { writeBubbleReport(failing, universe, bubbles, {}, options); });
-    EXPECT_TRUE(result.stopped);
-    EXPECT_EQ(result.exitCode, 4);
-    EXPECT_EQ(refusing.str().size(), flushEachEntry ? entry : 3 * entry);
-    consoles.push_back(result.console);
+    std::vector<std::string> consoles;
+    std::vector<std::vector<BubbleDistances>> figures;
+    for (const bool flushEachEntry : {true, false}) {
+      options.flushEachEntry = flushEachEntry;
+      FlushRecorder recorder;
+      std::ostream out(&recorder);
+      {
+        ConsoleCapture silent;
+        figures.push_back(writeBubbleReport(out, universe, bubbles, c.distances, options));
+      }
+      EXPECT_EQ(recorder.str(), everyEntry.str()) << where;
+      EXPECT_EQ(recorder.flushedAt,
+                flushEachEntry ? entryEnds : std::vector<std::size_t>{entryEnds.back()})
+          << where;
+      RefusingFlush refusing;
+      std::ostream failing(&refusing);
+      const FatalResult result = runCapturingFatal(
+          [&] { writeBubbleReport(failing, universe, bubbles, c.distances, options); });
+      EXPECT_TRUE(result.stopped) << where;
+      EXPECT_EQ(result.exitCode, 4) << where;
+      EXPECT_EQ(refusing.str().size(), flushEachEntry ? entryEnds.front() : entryEnds.back())
+          << where;
+      consoles.push_back(result.console);
+    }
+    setQuietConsole(false);
+    EXPECT_EQ(consoles[0], consoles[1]) << where;
+    EXPECT_NE(consoles[0].find("Error writing to report file."), std::string::npos) << where;
+    ASSERT_EQ(figures[0].size(), bubbles.size()) << where;
+    for (std::size_t i = 0; i < bubbles.size(); ++i) {
+      EXPECT_EQ(figures[1][i].terra, figures[0][i].terra) << where << ", bubble " << i;
+    }
+    options.flushEachEntry = true;
   }
-  setQuietConsole(false);
-  EXPECT_EQ(consoles[0], consoles[1]);
-  EXPECT_NE(consoles[0].find("Error writing to report file."), std::string::npos);
 }
 
 // An interrupt noted while entries are written stops the run at the end of the

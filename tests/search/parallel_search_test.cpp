@@ -65,9 +65,13 @@ TEST(ParallelSearchTest, AnyThreadCountStoresAndPrintsTheSame) {
       {"/min:2 /max:12 /pclass:3", {.minSectors = 2, .maxSectors = 12, .sleepEvery100 = true}},
   };
   setQuietConsole(false);
-  for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-    const RandomUniverseShape shape{
-        .size = 3000, .seed = seed, .pocketCount = 300, .maxPocketSize = 14};
+  // The last universe is large enough that the workers start before the
+  // two-way forest is built and take it up on the way.
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    const RandomUniverseShape shape{.size = static_cast<std::uint16_t>(seed <= 3 ? 3000 : 6000),
+                                    .seed = seed,
+                                    .pocketCount = seed <= 3 ? 300U : 600U,
+                                    .maxPocketSize = 14};
     const Universe u = buildRandomUniverse(shape);
     prepareSectorCounter(shape.size);
     for (const OptionSet& set : sets) {
