@@ -548,8 +548,10 @@ def check_viewer(driver, fail, label, page):
             dialog.find_element("css selector", "button.viewer-close").click()
         fail.check(dialog.get_attribute("open") is None, "%s: %s does not close the map"
                    % (label, close))
-        fail.check(len(figure.find_elements("css selector", ".map-frame svg")) == 1,
-                   "%s: the map is not back in its place after %s" % (label, close))
+        # The dialog's close event, which puts the map back, comes as a task
+        # of its own after the dialog has closed.
+        back = wait_for(lambda: len(figure.find_elements("css selector", ".map-frame svg")) == 1)
+        fail.check(back, "%s: the map is not back in its place after %s" % (label, close))
 
 
 def check_parts(driver, fail, label, page, found):
