@@ -663,12 +663,15 @@ int runPipeline(int argc, const char* const* argv, BuildVariant build) {
   if (!inputs.writeBinary) {
     databaseLock.release();  // read only: it changes nothing
   }
+  // Declared before the outputs, so that it outlives them: the page's maps
+  // are made from it on threads the outputs own, which a failed write ends
+  // only as the outputs go.
+  Universe universe;
   RunOutputs outputs;
   openOutputs(run, inputs, outputs);
   outputs.web.mapWorkers = std::move(mapWorkers);
   markPhaseTime("opening inputs and outputs");
 
-  Universe universe;
   createUniverse(universe, inputs.universeSize);
   prepareSectorCounter(inputs.universeSize);
   markPhaseTime("creating the universe");
