@@ -100,7 +100,10 @@ inline std::span<const Warp> outWarpsOf(const Universe& universe, std::uint32_t 
 }
 // Builds the in-warp lists from the log (nothing to do when it is empty).
 void sealInWarps(const Universe& universe);
-inline std::span<const Warp> inWarpsOf(const Universe& universe, std::uint32_t s) {
+namespace detail {
+// The in-warp lists are built on first read, so they are mutable; this one
+// lookup serves both the readers and the passes that change the warps.
+inline std::span<Warp> inWarpList(const Universe& universe, std::uint32_t s) {
   if (!universe.inLog.empty()) {
     sealInWarps(universe);
   }
@@ -109,6 +112,10 @@ inline std::span<const Warp> inWarpsOf(const Universe& universe, std::uint32_t s
   }
   const std::uint32_t first = universe.inBegin[s];
   return {universe.inList.data() + first, universe.inBegin[s + 1] - first};
+}
+}  // namespace detail
+inline std::span<const Warp> inWarpsOf(const Universe& universe, std::uint32_t s) {
+  return detail::inWarpList(universe, s);
 }
 // The same, for the passes that put the warps in order and mark them one-way.
 inline std::span<Warp> outWarpsOf(Universe& universe, std::uint32_t s) {
@@ -116,14 +123,7 @@ inline std::span<Warp> outWarpsOf(Universe& universe, std::uint32_t s) {
   return {sector.outWarps, sector.outCount};
 }
 inline std::span<Warp> inWarpsOf(Universe& universe, std::uint32_t s) {
-  if (!universe.inLog.empty()) {
-    sealInWarps(universe);
-  }
-  if (universe.inBegin.empty()) {
-    return {};
-  }
-  const std::uint32_t first = universe.inBegin[s];
-  return {universe.inList.data() + first, universe.inBegin[s + 1] - first};
+  return detail::inWarpList(universe, s);
 }
 
 // True when sector k fills one of the two Class 0 slots (k nonzero).
