@@ -196,10 +196,14 @@ def check_lists(driver, fail, label, page, counts):
         if counts.get(title):
             fail.check(not driver.find_elements("css selector", "#%s tbody tr" % table_id),
                        "%s: %s rows made before the list is opened" % (label, title))
-        driver.find_element("css selector", "#%s summary" % table_id).click()
-        # The rows are made on the list's toggle event, which comes after the click.
-        wait_for(lambda: not driver.find_elements(
-            "css selector", '#%s tbody script[type="text/x-covescope-folded"]' % table_id))
+        opener = driver.find_element("css selector", "#%s summary" % table_id)
+        # Clear of the sticky filter bar, so that the click reaches the list.
+        driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", opener)
+        opener.click()
+        # The rows are made on the list's toggle event, a task that comes
+        # after the click: waited for until the rows are there, or time is up.
+        wait_for(lambda: len(driver.find_elements(
+            "css selector", "#%s tbody tr" % table_id)) == counts.get(title, -1))
         rows = driver.find_elements("css selector", "#%s tbody tr" % table_id)
         fail.check(len(rows) == counts.get(title, -1), "%s: %s table has %d rows, list file %s"
                    % (label, title, len(rows), counts.get(title)))
