@@ -153,6 +153,13 @@ run_fuzzers() {
       fi
     done
     ls -l "$work/artifacts" >&2 || true
+    # The inputs themselves, so that a finding on a machine whose build folder
+    # is gone can still be replayed (base64 -d > file; fuzz_<target> file).
+    for artifact in "$work"/artifacts/*; do
+      [ -f "$artifact" ] || continue
+      printf '\n--- base64 of %s (%s bytes)\n' "$(basename "$artifact")" "$(stat -c %s "$artifact")"
+      head -c 65536 "$artifact" | base64
+    done
     fail "fuzzing found problems: ${failed[*]} (inputs in $work/artifacts)"
   fi
   echo "Fuzzing: no crash in any target."

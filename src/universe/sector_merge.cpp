@@ -53,7 +53,7 @@ SourceMerge beginSourceMerge(Universe& universe, const MergeOptions& options) {
   return merge;
 }
 
-bool claimClass0Slot(SourceMerge& merge, std::uint16_t k) {
+bool claimClass0Slot(SourceMerge& merge, std::uint16_t k, int ownSlot) {
   if (merge.options.class0Given) {
     return false;
   }
@@ -61,6 +61,11 @@ bool claimClass0Slot(SourceMerge& merge, std::uint16_t k) {
     return true;  // already claimed by this source
   }
   Universe& universe = *merge.universe;
+  if (ownSlot >= 0 && universe.class0Sectors[ownSlot] == 0) {
+    universe.class0Sectors[ownSlot] = k;
+    merge.slotted[ownSlot] = k;
+    return true;
+  }
   for (int slot = 0; slot < 2; ++slot) {
     if (universe.class0Sectors[slot] == 0) {
       universe.class0Sectors[slot] = k;

@@ -70,8 +70,12 @@ std::uint8_t mergeSectorReport(SourceMerge& merge, std::uint16_t k, std::uint8_t
 
 // A Class 0 port the source names apart from its records (an export's
 // header): claims a slot for k now, so that it comes before the Class 0
-// ports of the records. False when k gets no slot.
-bool claimClass0Slot(SourceMerge& merge, std::uint16_t k);
+// ports of the records. False when k gets no slot. A header that ties its
+// word to a slot (ownSlot 0 or 1) gets that slot while it is free, else the
+// first free one: a header naming only the second would otherwise move it
+// to the first, and the export written next would name another sector
+// there, so that each write and read swapped the two.
+bool claimClass0Slot(SourceMerge& merge, std::uint16_t k, int ownSlot = -1);
 
 // The Stardock the source names apart from its records (an export's header):
 // k is its Stardock whatever the records say, and its own record brings the

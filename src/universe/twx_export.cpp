@@ -555,7 +555,7 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
       named.class0[slot] = n;
     }
     if (named.class0[slot] != 0) {
-      claimClass0Slot(merge, named.class0[slot]);
+      claimClass0Slot(merge, named.class0[slot], slot);
     }
   }
 

@@ -590,6 +590,27 @@ TEST_F(TwxExportTest, HeaderNamesOnlySpecialSectorsTheRecordsHold) {
   EXPECT_EQ(bigAt(exportOf(universe, -5), 4, 4), 0);
 }
 
+// A header naming Rylos alone keeps it in the second slot, the records
+// filling the first; so an export written from it, read and written again
+// names the same sectors in the same words.
+TEST_F(TwxExportTest, HeaderRylosAloneKeepsTheSecondSlotThroughARoundTrip) {
+  HandExport onlyRylos;
+  onlyRylos.alpha = 0;
+  onlyRylos.rylos = 255;
+  onlyRylos.records[2].info = TWX_INFO_CLASS0;
+  onlyRylos.records[255].info = TWX_INFO_CLASS0;
+  Universe first = readAlone(handMade(onlyRylos));
+  EXPECT_EQ(first.class0Sectors[0], 2);
+  EXPECT_EQ(first.class0Sectors[1], 255);
+  const std::string written = exportOf(first);
+  EXPECT_EQ(bigAt(written, TWX_HEADER_ALPHA, 4), 0);
+  EXPECT_EQ(bigAt(written, TWX_HEADER_RYLOS, 4), 255);
+  Universe back = readAlone(written);
+  EXPECT_EQ(back.class0Sectors[0], 2);
+  EXPECT_EQ(back.class0Sectors[1], 255);
+  EXPECT_EQ(exportOf(back), written);
+}
+
 TEST_F(TwxExportTest, FailedOutputIsAWriteError) {
   Universe universe;
   createUniverse(universe, 100);
