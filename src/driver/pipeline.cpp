@@ -501,6 +501,7 @@ void readUniverse(const RunOptions& run, Universe& universe, RunInputs& in) {
     streams[input.kind] = {in.files[input.kind].get(), run.inputFiles[input.kind]};
     if (!input.binary && in.files[input.kind]) {
       streams[input.kind].modifiedAt = captureTime(run.inputFiles[input.kind]);
+      streams[input.kind].plainFile = isPlainFile(run.inputFiles[input.kind]);
     }
   }
   InputOptions options = run.reading;

@@ -1,9 +1,14 @@
 #include "universe/inputs.h"
 
+#include <exception>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "base/console.h"
 #include "base/diagnostics.h"
+#include "base/platform.h"
 #include "universe/plot_reader.h"
 #include "universe/twx_export.h"
 #include "universe/warp_passes.h"
@@ -89,10 +94,49 @@ void warnOfOtherStardocks(const InputFile& input, const StardockSummary& summary
   }
 }
 
+// The port capture read on a thread of its own while the inputs before it
+// are read (the sector capture above all, which takes as long): its reading
+// prints nothing and touches no universe, and what it read is merged in the
+// capture's own place, after the sector capture and the zapped ports, with
+// the progress and messages of a reading done there. Only a plain file is
+// read ahead (two readers of one pipe would share its lines out), and only
+// with a second processor to read it on. A run that ends before the merge
+// stops the reading and waits for it.
+class PortCaptureAhead {
+ public:
+  PortCaptureAhead(const InputFile& input, std::uint32_t sectorCount)
+      : thread_([this, &input, sectorCount](std::stop_token stop) {
+          try {
+            read_ = readPortCapture(*input.stream, sectorCount, std::move(stop));
+          } catch (...) {
+            failure_ = std::current_exception();
+          }
+        }) {}
+
+  PortCaptureRead take() {
+    thread_.join();
+    if (failure_) {
+      std::rethrow_exception(failure_);
+    }
+    return std::move(read_);
+  }
+
+ private:
+  PortCaptureRead read_;
+  std::exception_ptr failure_;
+  std::jthread thread_;  // last: it starts once the rest is made, and is joined first
+};
+
+bool readsPortsAhead(const InputStreams& inputs) {
+  const InputFile& ports = inputs[InputKind::PORTS];
+  return ports.stream != nullptr && ports.plainFile &&
+         inputs[InputKind::SECTORS].stream != nullptr && availableProcessors() > 1;
+}
+
 // Reads one input within its phase; the warnings it queues are printed as
 // the phase ends.
 void readInput(Universe& universe, InputKind kind, const InputFile& input,
-               const InputOptions& options) {
+               const InputOptions& options, std::optional<PortCaptureAhead>& portsAhead) {
   switch (kind) {
     case InputKind::DATABASE:
     case InputKind::AUX_DATABASE:
@@ -128,7 +172,9 @@ void readInput(Universe& universe, InputKind kind, const InputFile& input,
       }
       break;
     case InputKind::PORTS: {
-      const PortFileSummary ports = readPortFile(universe, *input.stream, input.modifiedAt);
+      const PortFileSummary ports =
+          portsAhead ? mergePortCapture(universe, portsAhead->take(), input.modifiedAt)
+                     : readPortFile(universe, *input.stream, input.modifiedAt);
       if (ports.accepted == 0) {
         warnOfNoData(input, "a port line");
       }
@@ -142,6 +188,10 @@ void readInput(Universe& universe, InputKind kind, const InputFile& input,
 
 void readInputs(Universe& universe, const InputStreams& inputs, const InputOptions& options) {
   std::uint32_t warpTotal = 0;  // the total printed last under /warps
+  std::optional<PortCaptureAhead> portsAhead;
+  if (readsPortsAhead(inputs)) {
+    portsAhead.emplace(inputs[InputKind::PORTS], universe.sectorCount);
+  }
   for (const InputDescription& description : INPUTS) {
     const InputKind kind = description.kind;
     // The zapped ports go before the port capture, which may list them again.
@@ -160,7 +210,7 @@ void readInputs(Universe& universe, const InputStreams& inputs, const InputOptio
     setCurrentFile(input.path, !description.binary);
     beginPhase(description.phase, description.quietPhase,
                kind == InputKind::PLOTS ? plotPairBlanks() : sectorCounter.blanks);
-    readInput(universe, kind, input, options);
+    readInput(universe, kind, input, options, portsAhead);
     endPhase();
     markPhaseTime(description.name);
     if (options.showWarpTotals && description.warps) {

@@ -148,6 +148,9 @@ struct InputFile {
   // 1970 when the file was last changed (the driver gives the time of the
   // run for a pipe or a device). 0 when not known: its facts have no time.
   std::int64_t modifiedAt = 0;
+  // A plain file, which no other input's reading can change: a port capture
+  // that is one may be read ahead, beside the inputs before it.
+  bool plainFile = false;
 };
 
 // The TWX export must have been checked by checkTwxExport at the universe's

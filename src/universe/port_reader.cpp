@@ -1,8 +1,12 @@
 #include "universe/port_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -53,26 +57,44 @@ bool fieldBuys(std::string_view field, unsigned index) {
 constexpr std::int64_t LARGEST_AMOUNT = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t LARGEST_PERCENT = 100;
 
-// A token of decimal digits only, at most `largest`; -1 for anything else
-// (no digits, a sign or any other character, a value above largest however
-// many digits it has). Read in one pass, stopping at the first character or
-// value that rules the token out.
-std::int64_t figure(std::string_view token, std::int64_t largest) {
-  if (token.empty()) {
-    return FACT_UNKNOWN;
+// The next blank-separated token from `at` on, as a figure: true, with its
+// value, when it is decimal digits only and at most `largest`; false for
+// anything else (no token, a sign or any other character, a value above
+// largest however many digits it has). `at` is left after what was looked
+// at, which on success is the token's end. Read in one pass over the
+// characters, stopping at the first that rules the token out.
+[[gnu::always_inline]] inline bool nextFigure(const char*& at, const char* end,
+                                              std::int64_t largest, std::int64_t& value) {
+  at = skipRunOf(' ', at, end);
+  const char* const start = at;
+  std::int64_t read = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The first eight digits at once (every figure of a listing has fewer),
+    // while the line holds eight more characters.
+    if (end - at >= 8) {
+      std::uint32_t first = 0;
+      at += leadingDigitsOfEight(at, first);
+      read = first;
+      if (read > largest) {
+        return false;
+      }
+    }
   }
-  std::int64_t value = 0;
-  for (const char c : token) {
-    const auto digit = static_cast<std::int64_t>(static_cast<unsigned char>(c)) - '0';
+  for (; at != end; ++at) {
+    const auto digit = static_cast<std::int64_t>(static_cast<unsigned char>(*at)) - '0';
     if (digit < 0 || digit > 9) {
-      return FACT_UNKNOWN;
+      break;
     }
-    value = value * 10 + digit;
-    if (value > largest) {
-      return FACT_UNKNOWN;
+    read = read * 10 + digit;
+    if (read > largest) {
+      return false;
     }
   }
-  return value;
+  if (at == start || (at != end && *at != ' ')) {
+    return false;
+  }
+  value = read;
+  return true;
 }
 
 // The amount and the percentage after the sign of a field: exactly two
@@ -84,13 +106,12 @@ bool readFigures(std::string_view field, unsigned index, SectorFacts& facts) {
   if (at >= field.size() || (field[at] != ' ' && field[at] != BUY_SIGN)) {
     return false;
   }
-  TokenCursor cursor{field, at + 1};
-  const std::string_view amountToken = nextToken(cursor, SPACE_SEPARATORS);
-  const std::string_view percentToken = nextToken(cursor, SPACE_SEPARATORS);
-  const std::int64_t amount = figure(amountToken, LARGEST_AMOUNT);
-  const std::int64_t percent = figure(percentToken, LARGEST_PERCENT);
-  if (amount == FACT_UNKNOWN || percent == FACT_UNKNOWN ||
-      !nextToken(cursor, SPACE_SEPARATORS).empty()) {
+  const char* next = field.data() + at + 1;
+  const char* const end = field.data() + field.size();
+  std::int64_t amount = 0;
+  std::int64_t percent = 0;
+  if (!nextFigure(next, end, LARGEST_AMOUNT, amount) ||
+      !nextFigure(next, end, LARGEST_PERCENT, percent) || skipRunOf(' ', next, end) != end) {
     return false;
   }
   facts.portAmount[index] = static_cast<std::int32_t>(amount);
@@ -134,69 +155,149 @@ void zapPorts(Universe& universe, const ZapList& list) {
   }
 }
 
-PortFileSummary readPortFile(Universe& universe, std::istream& in, std::int64_t capturedAt) {
-  const std::uint32_t sectorCount = universe.sectorCount;
+namespace {
+
+// Thrown from the reading's callbacks to end it at a stop it recorded.
+struct StopReading {};
+
+// The shortest line that reads as a port line: a digit, a blank and three
+// fields ended by "%", and its line feed.
+constexpr std::size_t SHORTEST_PORT_LINE = 9;
+
+// How often a reading on its own thread looks whether it should stop.
+constexpr std::uint64_t STOP_CHECK_LINES = 1024;
+
+}  // namespace
+
+PortCaptureRead readPortCapture(std::istream& in, std::uint32_t sectorCount, std::stop_token stop) {
+  PortCaptureRead read;
+  // Numbers of data lines strictly increase, so there is at most one line for
+  // each sector; 0 lets any first sector pass. The room for them is taken
+  // once, for as many as the input can hold: growing it would free the old
+  // room, and each free of a large block stops every other thread of the
+  // process for the unmapping (the reading runs beside the sector capture).
+  std::uint16_t previousSector = 0;
+  std::size_t most = sectorCount;
+  if (std::streambuf* source = in.rdbuf(); source != nullptr && !in.bad()) {
+    const std::streamsize ready = source->in_avail();
+    if (ready > 0) {
+      most = std::min(most, static_cast<std::size_t>(ready) / SHORTEST_PORT_LINE + 1);
+    }
+  }
+  read.lines.reserve(most);
+  auto stopAt = [&read](PortReadStop why, std::string_view text, std::uint64_t line) {
+    read.stop = why;
+    read.stopText = text;
+    read.stopLine = line;
+    throw StopReading{};
+  };
+  try {
+    read.lastFirstNumber = readListing(
+        in,
+        [&](ListingLine& listing) {
+          if (listing.number % STOP_CHECK_LINES == 0 && stop.stop_requested()) {
+            stopAt(PortReadStop::CANCELLED, {}, listing.number);
+          }
+          if (listing.sector > sectorCount) {
+            stopAt(PortReadStop::BEYOND_UNIVERSE, listing.first, listing.number);
+          }
+          const auto sector = static_cast<std::uint16_t>(listing.sector);
+          if (sector <= previousSector) {
+            stopAt(PortReadStop::REPEATED_SECTOR, listing.first, listing.number);
+          }
+          previousSector = sector;
+          ++read.summary.accepted;
+
+          // The fields begin after the one blank that ends the sector number.
+          const std::string_view line = listing.text;
+          const std::size_t numberEnd = listing.cursor.position;
+          TokenCursor fields{line, numberEnd < line.size() ? numberEnd + 1 : numberEnd};
+          unsigned signs = 0;
+          SectorFacts facts;
+          unsigned figuresRead = 0;
+          for (unsigned index = 0; index < COMMODITY_FIELDS; ++index) {
+            const std::string_view field = nextToken(fields, FIELD_SEPARATORS);
+            if (field.empty()) {
+              read.stopSector = sector;
+              stopAt(PortReadStop::MALFORMED_LINE, line.substr(0, numberEnd), listing.number);
+            }
+            signs = (signs << 1) | (fieldBuys(field, index) ? 1U : 0U);
+            figuresRead += readFigures(field, index, facts) ? 1U : 0U;
+          }
+          if (figuresRead < COMMODITY_FIELDS && read.summary.unreadFigureLines++ == 0) {
+            read.summary.firstUnreadFigureLine = listing.number;
+          }
+          PortLineRead& taken = read.lines.emplace_back();
+          std::copy(std::begin(facts.portAmount), std::end(facts.portAmount), taken.portAmount);
+          std::copy(std::begin(facts.portPercent), std::end(facts.portPercent), taken.portPercent);
+          taken.portClass = PORT_CLASS_BY_SIGNS[signs];
+          taken.figuresRead = static_cast<std::uint8_t>(figuresRead);
+          taken.sector = sector;
+        },
+        [&](LineRead failure, std::uint64_t linesRead) {
+          read.failure = failure;
+          stopAt(PortReadStop::READ_FAILURE, {}, linesRead);
+        });
+  } catch (const StopReading&) {
+    // The stop is recorded.
+  }
+  return read;
+}
+
+PortFileSummary mergePortCapture(Universe& universe, const PortCaptureRead& read,
+                                 std::int64_t capturedAt) {
   const std::int32_t time = factsTime(capturedAt);
   unsigned sinceShown = 0;
-  PortFileSummary summary;
-  // Numbers of data lines strictly increase; 0 lets any first sector pass.
-  std::uint16_t previousSector = 0;
-  const std::uint32_t lastFirstNumber =
-      readListing(in, PORT_FILE_READ_ERROR, [&](ListingLine& listing) {
-        if (listing.sector > sectorCount) {
-          reportSectorDataError(listing.first, listing.number, EXCEEDS_UNIVERSE,
-                                universe.sectorCount);
-        }
-        const auto sector = static_cast<std::uint16_t>(listing.sector);
-        if (sector <= previousSector) {
-          reportSectorDataError(listing.first, listing.number, DUPLICATE_SECTOR_DATA);
-        }
-        previousSector = sector;
-        ++summary.accepted;
+  auto count = [&sinceShown](std::uint16_t sector) {
+    if (++sinceShown == PORT_PROGRESS_STEP) {
+      sinceShown = 0;
+      showCount(sector);
+    }
+  };
+  for (const PortLineRead& line : read.lines) {
+    count(line.sector);
+    SectorFacts facts;
+    std::copy(std::begin(line.portAmount), std::end(line.portAmount), facts.portAmount);
+    std::copy(std::begin(line.portPercent), std::end(line.portPercent), facts.portPercent);
 
-        if (++sinceShown == PORT_PROGRESS_STEP) {
-          sinceShown = 0;
-          showCount(sector);
-        }
+    // The Stardock is listed as a port buying all three commodities, so a
+    // BBB line for the known Stardock sector confirms it and keeps class 9;
+    // any other class means another port stands there now.
+    Sector& record = sectorAt(universe, line.sector);
+    record.knownFrom |= KNOWN_FROM_PORT_CAPTURE;
+    const std::uint8_t heldClass = record.portClass;
+    if (record.portClass == PORT_STARDOCK) {
+      if (line.portClass != PORT_BBB) {
+        record.portClass = line.portClass;
+      }
+    } else {
+      record.portClass = line.portClass;
+      record.portUnconfirmed = 0;
+    }
+    mergeCapturedFigures(universe, line.sector, heldClass, facts, line.figuresRead, time);
+  }
+  switch (read.stop) {
+    case PortReadStop::END: break;
+    case PortReadStop::BEYOND_UNIVERSE:
+      reportSectorDataError(read.stopText, read.stopLine, EXCEEDS_UNIVERSE, universe.sectorCount);
+    case PortReadStop::REPEATED_SECTOR:
+      reportSectorDataError(read.stopText, read.stopLine, DUPLICATE_SECTOR_DATA);
+    case PortReadStop::MALFORMED_LINE:
+      // The line was taken (and counted) before its fields were looked at.
+      count(read.stopSector);
+      reportPortDataError(read.stopText, read.stopLine, MALFORMED_PORT_STRING);
+    case PortReadStop::READ_FAILURE:
+      reportLineFailure(PORT_FILE_READ_ERROR, read.failure, read.stopLine);
+    case PortReadStop::CANCELLED:
+      // A reading stopped from outside belongs to a run that is ending.
+      throw std::logic_error("a cancelled port capture reading was merged");
+  }
+  showCount(read.lastFirstNumber);
+  return read.summary;
+}
 
-        // The fields begin after the one blank that ends the sector number.
-        const std::string_view line = listing.text;
-        const std::size_t numberEnd = listing.cursor.position;
-        TokenCursor fields{line, numberEnd < line.size() ? numberEnd + 1 : numberEnd};
-        unsigned signs = 0;
-        SectorFacts facts;
-        unsigned figuresRead = 0;
-        for (unsigned index = 0; index < COMMODITY_FIELDS; ++index) {
-          const std::string_view field = nextToken(fields, FIELD_SEPARATORS);
-          if (field.empty()) {
-            reportPortDataError(line.substr(0, numberEnd), listing.number, MALFORMED_PORT_STRING);
-          }
-          signs = (signs << 1) | (fieldBuys(field, index) ? 1U : 0U);
-          figuresRead += readFigures(field, index, facts) ? 1U : 0U;
-        }
-        const std::uint8_t portClass = PORT_CLASS_BY_SIGNS[signs];
-        if (figuresRead < COMMODITY_FIELDS && summary.unreadFigureLines++ == 0) {
-          summary.firstUnreadFigureLine = listing.number;
-        }
-
-        // The Stardock is listed as a port buying all three commodities, so a
-        // BBB line for the known Stardock sector confirms it and keeps class 9;
-        // any other class means another port stands there now.
-        Sector& record = sectorAt(universe, sector);
-        record.knownFrom |= KNOWN_FROM_PORT_CAPTURE;
-        const std::uint8_t heldClass = record.portClass;
-        if (record.portClass == PORT_STARDOCK) {
-          if (portClass != PORT_BBB) {
-            record.portClass = portClass;
-          }
-        } else {
-          record.portClass = portClass;
-          record.portUnconfirmed = 0;
-        }
-        mergeCapturedFigures(universe, sector, heldClass, facts, figuresRead, time);
-      });
-  showCount(lastFirstNumber);
-  return summary;
+PortFileSummary readPortFile(Universe& universe, std::istream& in, std::int64_t capturedAt) {
+  return mergePortCapture(universe, readPortCapture(in, universe.sectorCount), capturedAt);
 }
 
 }  // namespace covescope

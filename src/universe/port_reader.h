@@ -3,8 +3,12 @@
 
 #include <cstdint>
 #include <istream>
+#include <stop_token>
+#include <string>
 #include <vector>
 
+#include "universe/sector_facts.h"
+#include "universe/text_capture.h"
 #include "universe/universe.h"
 
 namespace covescope {
@@ -36,5 +40,45 @@ struct PortFileSummary {
 // sector another port class than it held drops the port facts of the old
 // port first; a line whose figures all fail to read gives no facts.
 PortFileSummary readPortFile(Universe& universe, std::istream& in, std::int64_t capturedAt);
+
+// readPortFile in two steps. The first reads the capture and prints nothing
+// and touches no universe, so that it can run on a thread of its own while
+// the inputs before it are read; the second merges what it read into the
+// universe in the capture's place, printing the progress and the error the
+// reading met where readPortFile would have printed them.
+struct PortLineRead {
+  std::int32_t portAmount[3] = {FACT_UNKNOWN, FACT_UNKNOWN, FACT_UNKNOWN};
+  std::int8_t portPercent[3] = {FACT_UNKNOWN, FACT_UNKNOWN, FACT_UNKNOWN};
+  std::uint8_t portClass = 0;
+  std::uint8_t figuresRead = 0;  // fields whose amount and percentage read
+  std::uint16_t sector = 0;
+};
+
+enum class PortReadStop : std::uint8_t {
+  END,              // the whole capture was read
+  BEYOND_UNIVERSE,  // a line's sector lies beyond the universe
+  REPEATED_SECTOR,  // a line's sector does not follow the one before
+  MALFORMED_LINE,   // a line has fewer than three commodity fields
+  READ_FAILURE,     // the input failed, or a line was too long
+  CANCELLED,        // stopped from outside: never merged
+};
+
+struct PortCaptureRead {
+  std::vector<PortLineRead> lines;  // every accepted line before the stop
+  PortFileSummary summary;
+  std::uint32_t lastFirstNumber = 0;  // as readListing returns it
+  PortReadStop stop = PortReadStop::END;
+  std::string stopText;          // the text the stop's message quotes
+  std::uint64_t stopLine = 0;    // its line (READ_FAILURE: the lines read before it)
+  std::uint16_t stopSector = 0;  // MALFORMED_LINE: the line's sector, counted first
+  LineRead failure = LineRead::LINE;
+};
+
+// Reads the capture for a universe of sectorCount sectors; stops early (as
+// CANCELLED) once stop is requested.
+PortCaptureRead readPortCapture(std::istream& in, std::uint32_t sectorCount,
+                                std::stop_token stop = {});
+PortFileSummary mergePortCapture(Universe& universe, const PortCaptureRead& read,
+                                 std::int64_t capturedAt);
 
 }  // namespace covescope

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "base/errors.h"
 
@@ -346,8 +347,12 @@ struct ListingLine {
 // the readers show once more at the end. onLine refuses a sector beyond the
 // universe, so the reading ends before a number that is not shown can be the
 // last.
-template <class OnLine>
-std::uint32_t readListing(std::istream& in, FileError readErrorCode, OnLine&& onLine) {
+//
+// The overload with onFailure gives a read that yielded neither a line nor the
+// end to it instead, with the lines read before it (a reader that must not
+// print as it reads); onFailure must not return.
+template <class OnLine, class OnFailure>
+std::uint32_t readListing(std::istream& in, OnLine&& onLine, OnFailure&& onFailure) {
   std::uint64_t lineNumber = 0;
   std::uint32_t lastFirstNumber = 0;
   rewindCapture(in);
@@ -359,7 +364,7 @@ std::uint32_t readListing(std::istream& in, FileError readErrorCode, OnLine&& on
       return lastFirstNumber;
     }
     if (read != LineRead::LINE) {
-      reportLineFailure(readErrorCode, read, lineNumber);
+      onFailure(read, lineNumber);
     }
     ++lineNumber;
     ListingLine listing{line, lineNumber, TokenCursor{line}, {}, 0};
@@ -374,6 +379,14 @@ std::uint32_t readListing(std::istream& in, FileError readErrorCode, OnLine&& on
       onLine(listing);
     }
   }
+}
+
+template <class OnLine>
+std::uint32_t readListing(std::istream& in, FileError readErrorCode, OnLine&& onLine) {
+  return readListing(in, std::forward<OnLine>(onLine),
+                     [readErrorCode](LineRead read, std::uint64_t n) {
+                       reportLineFailure(readErrorCode, read, n);
+                     });
 }
 
 }  // namespace covescope

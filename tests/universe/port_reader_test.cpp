@@ -103,6 +103,11 @@ TEST_F(PortReaderTest, AmountsAndPercentagesOfEachCommodity) {
        true},
       // Not numbers, or not in range: that commodity's figures unknown.
       {"5 - 2440 100% - 15x0  60%   1790 100%", 1, {2440, -1, 1790}, {100, -1, 100}, false},
+      {"5 - 12345678 100% - 123456789  60%   1234567x 100%",
+       1,
+       {12345678, 123456789, -1},
+       {100, 60, -1},
+       false},
       {"5 - 2440 101% - 1570  60%   1790 100%", 1, {-1, 1570, 1790}, {-1, 60, 100}, false},
       {"5 - 2147483648 100% - 1570  60%   1790 100%", 1, {-1, 1570, 1790}, {-1, 60, 100}, false},
       // However many digits: leading zeros keep a figure small, and a value
@@ -296,6 +301,16 @@ TEST_F(PortReaderTest, ShowsEveryFiftiethAcceptedLineThenTheLast) {
 
   setQuietConsole(true);
   EXPECT_EQ(read(text).console, "");
+  setQuietConsole(false);
+
+  // A line is counted (and shown) before its fields are looked at, so the
+  // 50th line's count comes before the message that it is malformed.
+  std::string malformed;
+  for (int n = 1; n < 50; ++n) {
+    malformed += std::to_string(n) + " - 1 1% - 2 2% - 3 3%\n";
+  }
+  malformed += "50 - 1 1% - 2 2%\n";
+  EXPECT_EQ(read(malformed).console, shownCount(50) + portMessage(50, "50"));
 }
 
 TEST_F(PortReaderTest, ZappingClearsListedPortsAndTheListingRestoresThem) {
