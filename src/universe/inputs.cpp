@@ -105,9 +105,9 @@ void warnOfOtherStardocks(const InputFile& input, const StardockSummary& summary
 class PortCaptureAhead {
  public:
   PortCaptureAhead(const InputFile& input, std::uint32_t sectorCount)
-      : thread_([this, &input, sectorCount](std::stop_token stop) {
+      : thread_([this, &input, sectorCount](const std::stop_token& stop) {
           try {
-            read_ = readPortCapture(*input.stream, sectorCount, std::move(stop));
+            read_ = readPortCapture(*input.stream, sectorCount, stop);
           } catch (...) {
             failure_ = std::current_exception();
           }

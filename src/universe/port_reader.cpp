@@ -164,12 +164,10 @@ struct StopReading {};
 // fields ended by "%", and its line feed.
 constexpr std::size_t SHORTEST_PORT_LINE = 9;
 
-// How often a reading on its own thread looks whether it should stop.
-constexpr std::uint64_t STOP_CHECK_LINES = 1024;
-
 }  // namespace
 
-PortCaptureRead readPortCapture(std::istream& in, std::uint32_t sectorCount, std::stop_token stop) {
+PortCaptureRead readPortCapture(std::istream& in, std::uint32_t sectorCount,
+                                const std::stop_token& stop) {
   PortCaptureRead read;
   // Numbers of data lines strictly increase, so there is at most one line for
   // each sector; 0 lets any first sector pass. The room for them is taken
@@ -195,9 +193,6 @@ PortCaptureRead readPortCapture(std::istream& in, std::uint32_t sectorCount, std
     read.lastFirstNumber = readListing(
         in,
         [&](ListingLine& listing) {
-          if (listing.number % STOP_CHECK_LINES == 0 && stop.stop_requested()) {
-            stopAt(PortReadStop::CANCELLED, {}, listing.number);
-          }
           if (listing.sector > sectorCount) {
             stopAt(PortReadStop::BEYOND_UNIVERSE, listing.first, listing.number);
           }
@@ -237,7 +232,11 @@ PortCaptureRead readPortCapture(std::istream& in, std::uint32_t sectorCount, std
         [&](LineRead failure, std::uint64_t linesRead) {
           read.failure = failure;
           stopAt(PortReadStop::READ_FAILURE, {}, linesRead);
-        });
+        },
+        stop);
+    if (stop.stop_requested()) {
+      read.stop = PortReadStop::CANCELLED;
+    }
   } catch (const StopReading&) {
     // The stop is recorded.
   }

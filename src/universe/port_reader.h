@@ -77,7 +77,7 @@ struct PortCaptureRead {
 // Reads the capture for a universe of sectorCount sectors; stops early (as
 // CANCELLED) once stop is requested.
 PortCaptureRead readPortCapture(std::istream& in, std::uint32_t sectorCount,
-                                std::stop_token stop = {});
+                                const std::stop_token& stop = {});
 PortFileSummary mergePortCapture(Universe& universe, const PortCaptureRead& read,
                                  std::int64_t capturedAt);
 

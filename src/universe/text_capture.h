@@ -25,6 +25,7 @@
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -350,15 +351,23 @@ struct ListingLine {
 //
 // The overload with onFailure gives a read that yielded neither a line nor the
 // end to it instead, with the lines read before it (a reader that must not
-// print as it reads); onFailure must not return.
+// print as it reads); onFailure must not return. It also ends the reading
+// early, within STOP_CHECK_LINES lines of any kind, once stop is requested
+// (a reading on a thread of its own whose run is ending).
+constexpr std::uint64_t STOP_CHECK_LINES = 1024;
+
 template <class OnLine, class OnFailure>
-std::uint32_t readListing(std::istream& in, OnLine&& onLine, OnFailure&& onFailure) {
+std::uint32_t readListing(std::istream& in, OnLine&& onLine, OnFailure&& onFailure,
+                          const std::stop_token& stop = {}) {
   std::uint64_t lineNumber = 0;
   std::uint32_t lastFirstNumber = 0;
   rewindCapture(in);
   CaptureLines lines(in);
   std::string_view line;
   for (;;) {
+    if (lineNumber % STOP_CHECK_LINES == 0 && stop.stop_requested()) {
+      return lastFirstNumber;
+    }
     const LineRead read = lines.next(line);
     if (read == LineRead::END_OF_INPUT) {
       return lastFirstNumber;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,56 @@ TEST(PortCaptureReadAhead, AFailedReadIsReportedInItsPlace) {
   EXPECT_TRUE(read.result.stopped);
   EXPECT_EQ(read.result.exitCode, EXIT_FILE_ERROR);
   expectSameRun(read, readPair(pair, false, &inPlace.in), pair.name);
+}
+
+// Serves `total` bytes of lines that are no port lines, a block at a time,
+// and counts what it served.
+class JunkLines : public std::streambuf {
+ public:
+  explicit JunkLines(std::uint64_t total) : left_(total) {
+    for (std::size_t at = 0; at + 5 <= sizeof block_; at += 5) {
+      std::memcpy(block_ + at, "junk\n", 5);
+    }
+  }
+  std::uint64_t served() const { return served_; }
+
+ protected:
+  int_type underflow() override {
+    if (left_ == 0) {
+      return traits_type::eof();
+    }
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(left_, sizeof block_));
+    left_ -= size;
+    served_ += size;
+    setg(block_, block_, block_ + size);
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  char block_[65535];  // whole lines of 5 bytes
+  std::uint64_t left_;
+  std::uint64_t served_ = 0;
+};
+
+TEST(PortCaptureReadAhead, ARunThatEndsStopsTheReadingAhead) {
+  // A sector capture that fails at once, beside a port capture of 1 GB that
+  // holds no port line: the run ends without reading it through.
+  constexpr std::uint64_t GIGABYTE = std::uint64_t{1} << 30;
+  JunkLines junk(GIGABYTE);
+  std::istream ports(&junk);
+  std::istringstream sectors("2000 1\n");
+  Universe universe;
+  createUniverse(universe, 1000);
+  prepareSectorCounter(1000);
+  setQuietConsole(true);
+  InputStreams inputs;
+  inputs[InputKind::SECTORS] = {&sectors, "sectors.txt", 0, true};
+  inputs[InputKind::PORTS] = {&ports, "ports.txt", 0, true};
+  const FatalResult result = runCapturingFatal([&] { readInputs(universe, inputs, {}); });
+  setQuietConsole(false);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.exitCode, EXIT_DATA_ERROR);
+  EXPECT_LT(junk.served(), GIGABYTE / 4);
 }
 
 }  // namespace
