@@ -101,7 +101,7 @@ constexpr std::int64_t LARGEST_PERCENT = 100;
 // blank-separated numbers, after a sign that is a blank or BUY_SIGN (any
 // other character there says the line is not laid out as the listing is).
 // False when they are not, both left unknown.
-bool readFigures(std::string_view field, unsigned index, SectorFacts& facts) {
+bool readFigures(std::string_view field, unsigned index, PortLineRead& figures) {
   const std::size_t at = signPosition(index);
   if (at >= field.size() || (field[at] != ' ' && field[at] != BUY_SIGN)) {
     return false;
@@ -114,8 +114,8 @@ bool readFigures(std::string_view field, unsigned index, SectorFacts& facts) {
       !nextFigure(next, end, LARGEST_PERCENT, percent) || skipRunOf(' ', next, end) != end) {
     return false;
   }
-  facts.portAmount[index] = static_cast<std::int32_t>(amount);
-  facts.portPercent[index] = static_cast<std::int8_t>(percent);
+  figures.portAmount[index] = static_cast<std::int32_t>(amount);
+  figures.portPercent[index] = static_cast<std::int8_t>(percent);
   return true;
 }
 
@@ -208,7 +208,7 @@ PortCaptureRead readPortCapture(std::istream& in, std::uint32_t sectorCount,
           const std::size_t numberEnd = listing.cursor.position;
           TokenCursor fields{line, numberEnd < line.size() ? numberEnd + 1 : numberEnd};
           unsigned signs = 0;
-          SectorFacts facts;
+          PortLineRead taken;
           unsigned figuresRead = 0;
           for (unsigned index = 0; index < COMMODITY_FIELDS; ++index) {
             const std::string_view field = nextToken(fields, FIELD_SEPARATORS);
@@ -217,17 +217,15 @@ PortCaptureRead readPortCapture(std::istream& in, std::uint32_t sectorCount,
               stopAt(PortReadStop::MALFORMED_LINE, line.substr(0, numberEnd), listing.number);
             }
             signs = (signs << 1) | (fieldBuys(field, index) ? 1U : 0U);
-            figuresRead += readFigures(field, index, facts) ? 1U : 0U;
+            figuresRead += readFigures(field, index, taken) ? 1U : 0U;
           }
           if (figuresRead < COMMODITY_FIELDS && read.summary.unreadFigureLines++ == 0) {
             read.summary.firstUnreadFigureLine = listing.number;
           }
-          PortLineRead& taken = read.lines.emplace_back();
-          std::copy(std::begin(facts.portAmount), std::end(facts.portAmount), taken.portAmount);
-          std::copy(std::begin(facts.portPercent), std::end(facts.portPercent), taken.portPercent);
           taken.portClass = PORT_CLASS_BY_SIGNS[signs];
           taken.figuresRead = static_cast<std::uint8_t>(figuresRead);
           taken.sector = sector;
+          read.lines.push_back(taken);
         },
         [&](LineRead failure, std::uint64_t linesRead) {
           read.failure = failure;

@@ -47,8 +47,8 @@ PortFileSummary readPortFile(Universe& universe, std::istream& in, std::int64_t 
 // universe in the capture's place, printing the progress and the error the
 // reading met where readPortFile would have printed them.
 struct PortLineRead {
-  std::int32_t portAmount[3] = {FACT_UNKNOWN, FACT_UNKNOWN, FACT_UNKNOWN};
-  std::int8_t portPercent[3] = {FACT_UNKNOWN, FACT_UNKNOWN, FACT_UNKNOWN};
+  std::int32_t portAmount[COMMODITY_COUNT] = {FACT_UNKNOWN, FACT_UNKNOWN, FACT_UNKNOWN};
+  std::int8_t portPercent[COMMODITY_COUNT] = {FACT_UNKNOWN, FACT_UNKNOWN, FACT_UNKNOWN};
   std::uint8_t portClass = 0;
   std::uint8_t figuresRead = 0;  // fields whose amount and percentage read
   std::uint16_t sector = 0;

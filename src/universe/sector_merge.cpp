@@ -1,6 +1,7 @@
 #include "universe/sector_merge.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace covescope {
@@ -61,13 +62,9 @@ bool claimClass0Slot(SourceMerge& merge, std::uint16_t k, int ownSlot) {
     return true;  // already claimed by this source
   }
   Universe& universe = *merge.universe;
-  if (ownSlot >= 0 && universe.class0Sectors[ownSlot] == 0) {
-    universe.class0Sectors[ownSlot] = k;
-    merge.slotted[ownSlot] = k;
-    return true;
-  }
-  for (int slot = 0; slot < 2; ++slot) {
-    if (universe.class0Sectors[slot] == 0) {
+  // The slot of its own first, then the first free one.
+  for (const int slot : {ownSlot, 0, 1}) {
+    if (slot >= 0 && universe.class0Sectors[slot] == 0) {
       universe.class0Sectors[slot] = k;
       merge.slotted[slot] = k;
       return true;
