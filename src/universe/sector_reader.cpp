@@ -56,9 +56,9 @@ std::uint64_t readLines(Universe& universe, std::istream& in, const SectorReadOp
         }
         // Every further token is one more warp, however many the line holds; a
         // seventh distinct one stops the run inside addOutWarp.
-        for (NumberToken warp = nextNumberToken(listing.cursor, SPACE_SEPARATORS);
-             !warp.text.empty(); warp = nextNumberToken(listing.cursor, SPACE_SEPARATORS)) {
-          const std::string_view token = warp.text;
+        for (NumberToken warp = nextNumberToken(listing.cursor, SPACE_SEPARATORS); warp.size != 0;
+             warp = nextNumberToken(listing.cursor, SPACE_SEPARATORS)) {
+          const std::string_view token = warp.text();
           const std::uint32_t number = warp.number;
           if (number == 0) {
             reportSectorDataError(token, listing.number, NOT_AN_INTEGER);

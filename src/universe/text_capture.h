@@ -258,10 +258,16 @@ inline std::uint32_t tokenNumber(std::string_view token) {
   return value;
 }
 
-// A token and its number by the rule above.
+// A token and its number by the rule above, in 16 bytes so that it is
+// handed back in two registers: the readers take one for every token of
+// every line, and a larger one went through memory, where reading it back
+// whole waited for the two halves written apart.
 struct NumberToken {
-  std::string_view text;  // empty at the end of the line
+  const char* data = nullptr;
+  std::uint32_t size = 0;  // 0 at the end of the line (a line is far shorter than 4 GB)
   std::uint32_t number = 0;
+
+  std::string_view text() const { return {data, size}; }
 };
 
 // The digits that start the eight characters at `at` (on a little-endian
@@ -324,11 +330,11 @@ inline unsigned leadingDigitsOfEight(const char* at, std::uint32_t& value) {
   if (at != first && (at == end || isSeparator(*at))) {
     const auto size = static_cast<std::size_t>(at - first);
     cursor.position = start + size;
-    return {line.substr(start, size), value};
+    return {first, static_cast<std::uint32_t>(size), value};
   }
   cursor.position = start;
   const std::string_view text = nextToken(cursor, separators);
-  return {text, tokenNumber(text)};
+  return {text.data(), static_cast<std::uint32_t>(text.size()), tokenNumber(text)};
 }
 
 // One line of a sector or port listing whose first token is a sector number.
@@ -378,10 +384,10 @@ std::uint32_t readListing(std::istream& in, OnLine&& onLine, OnFailure&& onFailu
     ++lineNumber;
     ListingLine listing{line, lineNumber, TokenCursor{line}, {}, 0};
     const NumberToken first = nextNumberToken(listing.cursor, SPACE_SEPARATORS);
-    if (first.text.empty()) {
+    if (first.size == 0) {
       continue;
     }
-    listing.first = first.text;
+    listing.first = first.text();
     listing.sector = first.number;
     lastFirstNumber = listing.sector;
     if (listing.sector != 0) {

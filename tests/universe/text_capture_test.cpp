@@ -191,8 +191,8 @@ TEST(NextNumberToken, GivesWhatNextTokenAndTokenNumberGive) {
       for (;;) {
         const std::string_view token = nextToken(plain, separators);
         const NumberToken number = nextNumberToken(fused, separators);
-        ASSERT_EQ(number.text, token) << "[" << line << "]";
-        ASSERT_EQ(number.text.data(), token.data()) << "[" << line << "]";
+        ASSERT_EQ(number.text(), token) << "[" << line << "]";
+        ASSERT_EQ(number.data, token.data()) << "[" << line << "]";
         ASSERT_EQ(number.number, tokenNumber(token)) << "[" << line << "]";
         ASSERT_EQ(fused.position, plain.position) << "[" << line << "]";
         if (token.empty()) {
