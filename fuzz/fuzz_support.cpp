@@ -61,11 +61,27 @@ void checkUniverseInvariants(const Universe& universe) {
   if (universe.sectors.size() != count) {
     fuzzFinding("sector vector and sectorCount disagree");
   }
-  // The facts are none or one per sector.
-  for (const std::size_t size : {universe.facts.sectors.size(), universe.facts.twxRecords.size()}) {
+  // The facts are none or one place per sector, and each record belongs to
+  // exactly one sector.
+  const UniverseFacts& facts = universe.facts;
+  for (const std::size_t size : {facts.recordOf.size(), facts.twxRecords.size()}) {
     if (size != 0 && size != count) {
       fuzzFinding("facts and sectorCount disagree");
     }
+  }
+  std::vector<std::uint8_t> owned(facts.records.size(), 0);
+  std::size_t placed = 0;
+  for (const std::uint16_t place : facts.recordOf) {
+    if (place == 0) {
+      continue;
+    }
+    if (place > owned.size() || owned[place - 1U]++ != 0) {
+      fuzzFinding("a facts record beyond the list or shared by two sectors");
+    }
+    ++placed;
+  }
+  if (placed != facts.records.size()) {
+    fuzzFinding("a facts record that no sector holds");
   }
   auto inRange = [count](std::uint32_t n) { return n >= 1 && n <= count; };
   if (universe.stardockSector != 0 && !inRange(universe.stardockSector)) {

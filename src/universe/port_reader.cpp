@@ -251,6 +251,8 @@ PortFileSummary mergePortCapture(Universe& universe, const PortCaptureRead& read
       showCount(sector);
     }
   };
+  // Each line with figures may give its sector its first facts.
+  reserveFactRecords(universe, read.lines.size());
   for (const PortLineRead& line : read.lines) {
     count(line.sector);
     SectorFacts facts;

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <iterator>
 
-#include "base/platform.h"
 #include "universe/universe.h"
 
 namespace covescope {
@@ -108,10 +107,34 @@ void countTime(std::int32_t time, std::int32_t& oldest, std::int32_t& newest) {
 
 }  // namespace
 
-bool holdsSectorFacts(const Universe& universe) { return !universe.facts.sectors.empty(); }
+bool holdsSectorFacts(const Universe& universe) { return !universe.facts.recordOf.empty(); }
 
 const SectorFacts* sectorFactsOf(const Universe& universe, std::uint32_t n) {
-  return universe.facts.sectors.empty() ? nullptr : &universe.facts.sectors[n - 1];
+  static const SectorFacts NOTHING_KNOWN;
+  const UniverseFacts& facts = universe.facts;
+  if (facts.recordOf.empty()) {
+    return nullptr;
+  }
+  const std::uint16_t place = facts.recordOf[n - 1];
+  return place == 0 ? &NOTHING_KNOWN : &facts.records[place - 1U];
+}
+
+SectorFacts& factsToWrite(Universe& universe, std::uint32_t n) {
+  UniverseFacts& facts = universe.facts;
+  if (facts.recordOf.empty()) {
+    facts.recordOf.assign(universe.sectorCount, 0);
+  }
+  std::uint16_t& place = facts.recordOf[n - 1];
+  if (place == 0) {
+    facts.records.emplace_back();
+    place = static_cast<std::uint16_t>(facts.records.size());
+  }
+  return facts.records[place - 1U];
+}
+
+void reserveFactRecords(Universe& universe, std::size_t more) {
+  std::vector<SectorFacts>& records = universe.facts.records;
+  records.reserve(std::min<std::size_t>(records.size() + more, universe.sectorCount));
 }
 
 bool givesSectorGroup(const SectorFacts& facts) {
@@ -128,13 +151,7 @@ void mergeSectorFacts(Universe& universe, std::uint32_t n, const SectorFacts& gi
   if (!sectorGroup && !portGroup) {
     return;
   }
-  std::vector<SectorFacts>& all = universe.facts.sectors;
-  if (all.empty()) {
-    all.reserve(universe.sectorCount);
-    prepareForWriting(all.data(), std::size_t{universe.sectorCount} * sizeof(SectorFacts));
-    all.resize(universe.sectorCount);
-  }
-  SectorFacts& held = all[n - 1];
+  SectorFacts& held = factsToWrite(universe, n);
   if (held == SectorFacts{}) {
     // Nothing held: the rule takes every field given, and the times, as they
     // are (the common case of an export read into a fresh universe).
@@ -152,10 +169,12 @@ void mergeSectorFacts(Universe& universe, std::uint32_t n, const SectorFacts& gi
 }
 
 void dropPortFacts(Universe& universe, std::uint32_t n) {
-  if (universe.facts.sectors.empty()) {
+  // A sector without a record holds no port group to forget.
+  const UniverseFacts& facts = universe.facts;
+  if (facts.recordOf.empty() || facts.recordOf[n - 1] == 0) {
     return;
   }
-  SectorFacts& held = universe.facts.sectors[n - 1];
+  SectorFacts& held = factsToWrite(universe, n);
   const SectorFacts none;
   std::copy(std::begin(none.portAmount), std::end(none.portAmount), held.portAmount);
   std::copy(std::begin(none.portPercent), std::end(none.portPercent), held.portPercent);
@@ -164,8 +183,10 @@ void dropPortFacts(Universe& universe, std::uint32_t n) {
 }
 
 FactSummary summarizeFacts(const Universe& universe) {
+  // A sector without a record knows nothing and has no time, so it counts
+  // nowhere.
   FactSummary summary;
-  for (const SectorFacts& f : universe.facts.sectors) {
+  for (const SectorFacts& f : universe.facts.records) {
     const std::int32_t st = f.sectorUpdate;
     const std::int32_t pt = f.portUpdate;
     bool amounts = false;

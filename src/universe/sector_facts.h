@@ -7,7 +7,11 @@
 //
 // The facts live beside the sectors (Universe::facts), out of the way of the
 // search: its vectors stay empty, costing nothing, unless an input brings a
-// fact; then they hold one entry per sector, index = sector number - 1.
+// fact. Then each sector has a place in an index, and a record of its own
+// once an input gives it a fact; a sector without one reads as SectorFacts{}
+// (nothing known). A port capture gives facts to the sectors with ports
+// alone, about two in five of an explored universe, and a record is 48 bytes
+// where a place is 2: the run touches that much less memory.
 //
 // Every value is kept as the input gave it, whatever the number, so that an
 // export comes back as it was read; only FACT_UNKNOWN (-1) means "not known".
@@ -34,6 +38,7 @@
 // newer facts, and an input read twice changes nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -124,7 +129,11 @@ struct TwxHeaderAsRead {
 };
 
 struct UniverseFacts {
-  std::vector<SectorFacts> sectors;         // empty, or one per sector
+  // Empty, or one per sector (index = sector number - 1): 0 for a sector
+  // without a record, else its record's place in `records` + 1 (a universe
+  // has at most 65,535 sectors, and so at most as many records).
+  std::vector<std::uint16_t> recordOf;
+  std::vector<SectorFacts> records;         // in the order their sectors were first given a fact
   std::vector<TwxRecordAsRead> twxRecords;  // empty unless an export was read
   TwxHeaderAsRead twxHeader;
 };
@@ -141,6 +150,16 @@ bool holdsSectorFacts(const Universe& universe);
 // The facts of sector n, or null when the universe holds none. Requires:
 // 1 <= n <= sectorCount.
 const SectorFacts* sectorFactsOf(const Universe& universe, std::uint32_t n);
+
+// The facts of sector n to be written, a record of SectorFacts{} made for it
+// when it had none (and the index when the universe held no facts). Requires:
+// 1 <= n <= sectorCount.
+SectorFacts& factsToWrite(Universe& universe, std::uint32_t n);
+
+// Room for `more` records beyond those held, taken at once before a reader
+// that may give that many sectors their first facts: grown record by record,
+// the list would copy itself into fresh memory again and again.
+void reserveFactRecords(Universe& universe, std::size_t more);
 
 // Whether facts give anything of a group: a field that is not -1, or a time.
 bool givesSectorGroup(const SectorFacts& facts);

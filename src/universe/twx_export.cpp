@@ -108,26 +108,29 @@ std::uint8_t portClassOf(const HeaderSectors& named, std::uint16_t k, std::int8_
 // How the records' facts go into the universe. When it held none as the read
 // began, each record's facts go straight to their place: the merge rule takes
 // whatever is given where nothing is held, so that is the rule's result, at a
-// fraction of its cost; the room is made at the first record that gives a
-// fact. Otherwise by the rule.
+// fraction of its cost; a record that gives nothing (SectorFacts{}) takes no
+// place, which reads the same. Otherwise by the rule.
 struct FactsReading {
   bool fresh = false;
+  std::uint32_t records = 0;  // in the export
 };
 
 void readFacts(Universe& universe, std::uint16_t k, const std::uint8_t* record,
                const FactsReading& reading) {
-  std::vector<SectorFacts>& all = universe.facts.sectors;
-  if (reading.fresh && !all.empty()) {
-    decodeTwxFactsInto(all[k - 1U], record);
+  if (!reading.fresh) {
+    mergeSectorFacts(universe, k, decodeTwxFacts(record));
     return;
   }
-  const SectorFacts facts = decodeTwxFacts(record);
-  if (!reading.fresh) {
-    mergeSectorFacts(universe, k, facts);
-  } else if (facts.sectorFrom != 0 || facts.portFrom != 0) {
-    all.resize(universe.sectorCount);
-    all[k - 1U] = facts;
+  SectorFacts facts;
+  decodeTwxFactsInto(facts, record);
+  if (facts.sectorFrom == 0 && facts.portFrom == 0) {
+    return;  // neither group gives anything: SectorFacts{}
   }
+  if (!holdsSectorFacts(universe)) {
+    // Each record from here on may give facts.
+    reserveFactRecords(universe, reading.records - k + 1U);
+  }
+  factsToWrite(universe, k) = facts;
 }
 
 // The order of clean warp places (TwxRecordAsRead::warpOrder). Places in
@@ -562,7 +565,8 @@ TwxReadResult readTwxExport(Universe& universe, std::istream& in, const MergeOpt
   universe.facts.twxRecords.clear();
   universe.facts.twxRecords.reserve(count);
   FactsReading facts;
-  facts.fresh = universe.facts.sectors.empty();
+  facts.fresh = !holdsSectorFacts(universe);
+  facts.records = count;
   std::uint8_t block[BLOCK_SIZE];
   std::uint32_t k = 1;
   while (k <= count) {

@@ -39,16 +39,50 @@ TEST(SectorFacts, NoneAreHeldUntilAnInputGivesOne) {
   // Nothing given (every field -1, no time): still no room taken.
   mergeSectorFacts(universe, 5, SectorFacts{});
   dropPortFacts(universe, 5);
-  EXPECT_TRUE(universe.facts.sectors.empty());
+  EXPECT_TRUE(universe.facts.recordOf.empty());
+  EXPECT_TRUE(universe.facts.records.empty());
 
   mergeSectorFacts(universe, 5, sectorGroup(0, 12, -1));
   ASSERT_TRUE(holdsSectorFacts(universe));
-  EXPECT_EQ(universe.facts.sectors.size(), 100U);
+  // A place for every sector, a record for the one given a fact.
+  EXPECT_EQ(universe.facts.recordOf.size(), 100U);
+  EXPECT_EQ(universe.facts.records.size(), 1U);
   EXPECT_EQ(sectorFactsOf(universe, 5)->fighters, 12);
   EXPECT_EQ(*sectorFactsOf(universe, 6), SectorFacts{});
   // A fresh universe forgets them.
   createUniverse(universe, 100);
   EXPECT_FALSE(holdsSectorFacts(universe));
+}
+
+TEST(SectorFacts, EachSectorReadsItsOwnRecordWhateverOrderTheyCameIn) {
+  // Records are kept in the order sectors were first given a fact, so a mix-up
+  // of places shows as one sector reading another's facts.
+  Universe universe;
+  createUniverse(universe, 100);
+  const std::uint32_t order[] = {90, 3, 100, 47, 1};
+  for (const std::uint32_t s : order) {
+    mergeSectorFacts(universe, s, sectorGroup(1000, static_cast<std::int32_t>(s) * 10, -1));
+  }
+  mergeSectorFacts(universe, 3, portGroup(2000, 77, 40, FACTS_FROM_PORT_CAPTURE));
+  dropPortFacts(universe, 50);  // no record: none is made for it
+  EXPECT_EQ(universe.facts.records.size(), 5U);
+  SectorFacts three = sectorGroup(1000, 30, -1);
+  three.portUpdate = 2000;
+  three.portAmount[0] = 77;
+  three.portPercent[0] = 40;
+  three.portFrom = FACTS_FROM_PORT_CAPTURE;
+  for (std::uint32_t s = 1; s <= 100; ++s) {
+    const SectorFacts* facts = sectorFactsOf(universe, s);
+    ASSERT_NE(facts, nullptr);
+    if (s == 3) {
+      EXPECT_EQ(*facts, three);
+    } else if (s == 1 || s == 47 || s == 90 || s == 100) {
+      EXPECT_EQ(*facts, sectorGroup(1000, static_cast<std::int32_t>(s) * 10, -1)) << s;
+    } else {
+      EXPECT_EQ(*facts, SectorFacts{}) << s;
+    }
+  }
+  EXPECT_EQ(summarizeFacts(universe).sectors, 5U);
 }
 
 TEST(SectorFacts, LaterFactsReplaceEarlierOnesWhenAtLeastAsNew) {
