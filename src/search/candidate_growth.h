@@ -54,8 +54,11 @@ struct Worker {
 
   // mark[s] == generation: s is a member of the current candidate (or reached
   // by the current growth walk). A new generation empties the set at once.
-  std::vector<std::uint32_t> mark;
-  std::uint32_t generation = 0;
+  // 16 bits a sector: the growth looks marks up at random, and 128 KB stay in
+  // the nearest caches better than 256 KB; the marks are cleared once every
+  // 65,535 generations, a few microseconds each time.
+  std::vector<std::uint16_t> mark;
+  std::uint16_t generation = 0;
   // slot[s] = j + 1 when s is the target of the current entrance's out-warp j,
   // else 0. Set per entrance; the outside warps of a split are then a mask.
   std::vector<std::uint8_t> slot;
