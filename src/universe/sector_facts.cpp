@@ -105,12 +105,14 @@ void countTime(std::int32_t time, std::int32_t& oldest, std::int32_t& newest) {
   }
 }
 
+// What a sector without a record of its own reads as.
+constexpr SectorFacts NOTHING_KNOWN;
+
 }  // namespace
 
 bool holdsSectorFacts(const Universe& universe) { return !universe.facts.recordOf.empty(); }
 
 const SectorFacts* sectorFactsOf(const Universe& universe, std::uint32_t n) {
-  static const SectorFacts NOTHING_KNOWN;
   const UniverseFacts& facts = universe.facts;
   if (facts.recordOf.empty()) {
     return nullptr;
@@ -170,11 +172,12 @@ void mergeSectorFacts(Universe& universe, std::uint32_t n, const SectorFacts& gi
 
 void dropPortFacts(Universe& universe, std::uint32_t n) {
   // A sector without a record holds no port group to forget.
-  const UniverseFacts& facts = universe.facts;
-  if (facts.recordOf.empty() || facts.recordOf[n - 1] == 0) {
+  UniverseFacts& facts = universe.facts;
+  const std::uint16_t place = facts.recordOf.empty() ? 0 : facts.recordOf[n - 1];
+  if (place == 0) {
     return;
   }
-  SectorFacts& held = factsToWrite(universe, n);
+  SectorFacts& held = facts.records[place - 1U];
   const SectorFacts none;
   std::copy(std::begin(none.portAmount), std::end(none.portAmount), held.portAmount);
   std::copy(std::begin(none.portPercent), std::end(none.portPercent), held.portPercent);

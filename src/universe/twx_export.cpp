@@ -117,12 +117,11 @@ struct FactsReading {
 
 void readFacts(Universe& universe, std::uint16_t k, const std::uint8_t* record,
                const FactsReading& reading) {
+  const SectorFacts facts = decodeTwxFacts(record);
   if (!reading.fresh) {
-    mergeSectorFacts(universe, k, decodeTwxFacts(record));
+    mergeSectorFacts(universe, k, facts);
     return;
   }
-  SectorFacts facts;
-  decodeTwxFactsInto(facts, record);
   if (facts.sectorFrom == 0 && facts.portFrom == 0) {
     return;  // neither group gives anything: SectorFacts{}
   }
@@ -385,11 +384,6 @@ static_assert(TWX_RECORD_FIGHTERS + 16 == TWX_RECORD_PORT_AMOUNTS &&
 
 SectorFacts decodeTwxFacts(const std::uint8_t* record) {
   SectorFacts facts;
-  decodeTwxFactsInto(facts, record);
-  return facts;
-}
-
-void decodeTwxFactsInto(SectorFacts& facts, const std::uint8_t* record) {
   facts.sectorUpdate = decodeBig32(record + TWX_RECORD_SECTOR_UPDATE);
   facts.fighters = decodeBig32(record + TWX_RECORD_FIGHTERS);
   facts.density = decodeBig32(record + TWX_RECORD_DENSITY);
@@ -419,6 +413,7 @@ void decodeTwxFactsInto(SectorFacts& facts, const std::uint8_t* record) {
                         std::memcmp(record + TWX_RECORD_PORT_UPDATE, NEVER, 4) == 0;
   facts.sectorFrom = sectorNone ? 0 : FACTS_FROM_TWX;
   facts.portFrom = portNone ? 0 : FACTS_FROM_TWX;
+  return facts;
 }
 
 void encodeTwxFacts(std::uint8_t* record, const SectorFacts& facts) {

@@ -237,7 +237,6 @@ void writeTwxExport(const Universe& universe, std::ostream& out, std::int64_t cr
 // The facts fields of a record (all but the info code and the warps), as
 // read and as written; the read marks the groups it gives FACTS_FROM_TWX.
 SectorFacts decodeTwxFacts(const std::uint8_t* record);
-void decodeTwxFactsInto(SectorFacts& facts, const std::uint8_t* record);
 void encodeTwxFacts(std::uint8_t* record, const SectorFacts& facts);
 
 }  // namespace covescope
